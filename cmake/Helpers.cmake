@@ -1,0 +1,59 @@
+# Sources of a folder, found by pattern so that adding a file needs no edit here.
+function(tradelark_sources out dir)
+  file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c" "${dir}/*.S")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Links libraries whole, so that objects nobody references (built-in module registrations,
+# exported functions) still land in the executable.
+# The archives go whole at the front of the link line; their later normal mentions then add
+# nothing.
+function(tradelark_link_whole target)
+  foreach(lib ${ARGN})
+    get_target_property(kind ${lib} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      target_link_libraries(${target} PRIVATE ${lib})
+      target_link_options(${target} PRIVATE
+        "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+      add_dependencies(${target} ${lib})
+    endif()
+  endforeach()
+endfunction()
+
+# One GoogleTest executable from the *Test.cpp files of a tests folder, registered with CTest.
+# LABELS: "unit" suites also run in the sanitizer build; "gui" suites need DISPLAY.
+function(tradelark_test_suite name dir)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;WHOLE" ${ARGN})
+  file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
+  if(NOT found)
+    return()
+  endif()
+  add_executable(${name} ${found})
+  target_link_libraries(${name} PRIVATE tradelark_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_WHOLE)
+    tradelark_link_whole(${name} ${ARG_WHOLE})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  add_dependencies(tradelark_unit_tests ${name})
+endfunction()
+
+# A static library of the sources found in the given folders; an interface library while the
+# folders are still empty, so that dependants configure either way.
+function(tradelark_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  set(all "")
+  foreach(dir ${ARG_DIRS})
+    tradelark_sources(found ${dir})
+    list(APPEND all ${found})
+  endforeach()
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER all EXCLUDE REGEX "${pattern}")
+  endforeach()
+  if(all)
+    add_library(${name} STATIC ${all})
+    set(${name}_KIND PUBLIC PARENT_SCOPE)
+  else()
+    add_library(${name} INTERFACE)
+    set(${name}_KIND INTERFACE PARENT_SCOPE)
+  endif()
+endfunction()

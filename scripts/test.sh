@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the CTest suites (GUI ones under an Xvfb
+# started here), the unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and each libFuzzer target for a bounded time. Exits non-zero when any of it fails.
+#   FUZZ_SECONDS   seconds per fuzz target (default 30)
+#   TEST_FILTER    a CTest -R pattern, to run only matching tests of the first stage
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh || exit 1
+
+status=0
+fail() { echo "FAILED: $1"; status=1; }
+
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+start_xvfb || exit 1
+trap stop_xvfb EXIT
+
+echo "== build and CTest"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build build || exit 1
+ctest --test-dir build --output-on-failure -j "$(nproc)" ${TEST_FILTER:+-R "$TEST_FILTER"} || fail "ctest"
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRADELARK_SANITIZE=ON >/dev/null &&
+   cmake --build build-asan --target tradelark_unit_tests; then
+  ctest --test-dir build-asan -L unit --output-on-failure -j "$(nproc)" || fail "sanitizer ctest"
+else
+  fail "sanitizer build"
+fi
+
+echo "== fuzz targets"
+if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELARK_FUZZ=ON \
+     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
+   cmake --build build-fuzz --target fuzz_targets; then
+  for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    corpus=$(mktemp -d)
+    [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$corpus/"
+    echo "-- $name"
+    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 "$corpus" >"build-fuzz/$name.log" 2>&1 ||
+      { tail -40 "build-fuzz/$name.log"; fail "$name"; }
+    grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || true
+    rm -rf "$corpus"
+  done
+else
+  fail "fuzz build"
+fi
+
+echo "== summary"
+ctest --test-dir build -N | tail -1
+[ $status -eq 0 ] && echo "all stages passed" || echo "some stage failed"
+exit $status
