@@ -259,7 +259,7 @@ polygon title/list_normal.png 12 6 '#D6E6FC' "0,0 12,0 6,6"
 polygon title/list_press.png 12 6 "$WHITE" "0,0 12,0 6,6"
 badge() {  # OUT FILL TEXT
   save "$1" $(canvas 38 11) -fill "$2" -stroke none -draw "roundrectangle 0,0 37,10 5,5" \
-    -fill "$WHITE" -font "$FONT" -pointsize 9 -gravity center -annotate +0+0 "$3"
+    -fill "$WHITE" -font "$FONT" -pointsize 10 -gravity center -annotate +0+0 "$3"
 }
 badge title/话费正常.png '#FF9F1C' "话费"
 badge title/话费经过.png '#FFC061' "话费"
