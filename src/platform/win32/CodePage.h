@@ -15,7 +15,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
 
-// The pages behind CP_ACP and CP_THREAD_ACP (the thread's is switchable, e.g. to 936 for tests).
+// The pages behind CP_ACP and CP_THREAD_ACP: settings of the process, so every thread sees the
+// same page; the thread page is switchable, e.g. to 936 (GBK) for tests.
 UINT GetACP();
 void SetProcessAnsiCodePage(UINT codePage);
 UINT GetThreadAnsiCodePage();
