@@ -325,6 +325,7 @@ close_set wxlogonerror/wxcode_close 16 pushed
 # The program icon (not in the archive): a shopping bag with a star on the title bar's blue.
 save TradeLark.png $(canvas 48 48) \
   -fill "$BLUE" -stroke none -draw "roundrectangle 0,0 47,47 10,10" \
-  -fill none -stroke "$WHITE" -strokewidth 3 -draw "arc 16,8 32,24 180,360" \
-  -stroke none -fill "$WHITE" -draw "roundrectangle 10,16 38,40 4,4" \
-  -fill "$GOLD" -draw "polygon 24,20 26.6,25.6 32.5,26 28,30 29.4,36 24,32.8 18.6,36 20,30 15.5,26 21.4,25.6"
+  -fill none -stroke "$WHITE" -strokewidth 2.5 -draw "arc 18,9 30,25 180,360" \
+  -stroke none -fill "$WHITE" -draw "polygon 13,17 35,17 39,41 9,41" \
+  -fill "$BLUE" -draw "circle 18,21 18,22.5" -draw "circle 30,21 30,22.5" \
+  -fill "$GOLD" -draw "polygon 24,23 26.3,28 31.5,28.4 27.6,31.9 28.8,37 24,34.3 19.2,37 20.4,31.9 16.5,28.4 21.7,28"
