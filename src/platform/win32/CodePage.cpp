@@ -256,3 +256,20 @@ UINT GetACP() { return g_processPage.load(); }
 void SetProcessAnsiCodePage(UINT codePage) { g_processPage.store(codePage); }
 UINT GetThreadAnsiCodePage() { return g_threadPage.load(); }
 void SetThreadAnsiCodePage(UINT codePage) { g_threadPage.store(codePage); }
+
+std::u16string WidenText(UINT codePage, std::string_view text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::u16string out(n, u'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string NarrowText(UINT codePage, std::u16string_view text) {
+  if (text.empty()) return {};
+  const int n =
+      WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}

@@ -2,6 +2,9 @@
 // Code-page conversions between UTF-16 and narrow text. CP_ACP and CP_THREAD_ACP are settings of
 // this layer, both UTF-8 (65001) unless switched; other pages go through iconv.
 
+#include <string>
+#include <string_view>
+
 #include "Types.h"
 
 constexpr UINT CP_ACP = 0;
@@ -21,3 +24,8 @@ UINT GetACP();
 void SetProcessAnsiCodePage(UINT codePage);
 UINT GetThreadAnsiCodePage();
 void SetThreadAnsiCodePage(UINT codePage);
+
+// Whole-text conveniences over the two calls (flags 0, so they never fail on bad input; an
+// unknown page gives an empty result).
+std::u16string WidenText(UINT codePage, std::string_view text);
+std::string NarrowText(UINT codePage, std::u16string_view text);
