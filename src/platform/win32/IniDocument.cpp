@@ -59,7 +59,11 @@ IniDocument IniDocument::Parse(std::string_view text) {
     const size_t nl = text.find('\n');
     Line line;
     if (nl == std::string_view::npos) {
-      line.text = std::string(text);
+      // A last line without its LF may still carry the CR; keep it apart so that a line added
+      // later completes the break instead of joining this line.
+      const bool cr = text.back() == '\r';
+      line.text = std::string(text.substr(0, text.size() - (cr ? 1 : 0)));
+      line.ending = cr ? "\r" : "";
       text = {};
     } else {
       const bool cr = nl > 0 && text[nl - 1] == '\r';
@@ -130,6 +134,11 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   return names;
 }
 
+void IniDocument::Terminate(Line& line) const {
+  if (line.ending.empty()) line.ending = m_newline;
+  if (line.ending == "\r") line.ending = "\r\n";
+}
+
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
@@ -141,7 +150,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   const std::string text = std::string(key) + "=" + std::string(value);
   auto header = FindSection(section);
   if (!header) {
-    if (!m_lines.empty() && m_lines.back().ending.empty()) m_lines.back().ending = m_newline;
+    if (!m_lines.empty()) Terminate(m_lines.back());
     m_lines.push_back({"[" + std::string(section) + "]", m_newline});
     m_lines.push_back({text, m_newline});
     return true;
@@ -153,7 +162,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   // After the section's last non-blank line, so that a blank line before the next section stays.
   size_t at = SectionEnd(*header);
   while (at > *header + 1 && Trim(m_lines[at - 1].text).empty()) --at;
-  if (m_lines[at - 1].ending.empty()) m_lines[at - 1].ending = m_newline;
+  Terminate(m_lines[at - 1]);
   m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), Line{text, m_newline});
   return true;
 }

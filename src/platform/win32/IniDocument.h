@@ -28,8 +28,10 @@ class IniDocument {
  private:
   struct Line {
     std::string text;    // without its line break
-    std::string ending;  // "\r\n", "\n" or "" for a last line without one
+    std::string ending;  // "\r\n", "\n", or "\r" or "" for a last line without LF
   };
+  // Gives a line without LF (the last one) a complete line break, before a line follows it.
+  void Terminate(Line& line) const;
   // Index of the section's header line; the section's lines run to the next header.
   std::optional<size_t> FindSection(std::string_view section) const;
   size_t SectionEnd(size_t header) const;

@@ -1,0 +1,34 @@
+// The Base64 module's hand-made UTF-8 decoder and encoder on arbitrary bytes: no read outside
+// the input, no write outside the buffers, and a result that matches the buffer it describes.
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/pConvert.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Every buffer announces itself with a "SetNews" line; keep the run's output readable.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  const auto* text = reinterpret_cast<const char*>(data);
+  const int length = static_cast<int>(size);
+  char16_t* units = nullptr;
+  const int count = pConvert().pUtf8ToUnicode(text, &length, &units);
+  if (count > 0) {
+    if (units == nullptr || count > length) std::abort();
+    for (int i = 0; i < count; ++i) {
+      if (units[i] == 0) std::abort();
+    }
+    if (units[count] != 0) std::abort();
+    char* bytes = nullptr;
+    if (pConvert().pToUtf8(units, &count, &bytes) <= 0 || bytes == nullptr) std::abort();
+  } else if (units != nullptr) {
+    std::abort();
+  }
+  return 0;
+}
