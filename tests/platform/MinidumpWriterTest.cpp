@@ -4,11 +4,19 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <string>
 
+#include "dbghelp/DbgHelp.h"
 #include "dbghelp/MinidumpWriter.h"
 #include "support/MinidumpReader.h"
+#include "win32/Files.h"
+#include "win32/Handle.h"
+#include "win32/Module.h"
 
 namespace {
 
@@ -105,6 +113,40 @@ TEST(MinidumpWriter, SurvivesAStackPointerIntoNothing) {
   ASSERT_EQ(dump.threads.size(), 1u);
   EXPECT_TRUE(dump.threads[0].stack.empty());
   EXPECT_TRUE(dump.memory.empty());
+}
+
+TEST(MinidumpWriter, IsReachedThroughDbgHelpAndWritesTheFile) {
+  HMODULE dbgHelp = LoadLibraryW(u"DbgHelp.dll");
+  ASSERT_NE(dbgHelp, nullptr);
+  auto write = reinterpret_cast<MINIDUMPWRITEDUMP>(GetProcAddress(dbgHelp, "MiniDumpWriteDump"));
+  ASSERT_NE(write, nullptr);
+
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("dbghelp-" + std::to_string(getpid()) + ".dmp")).string();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(write(nullptr, static_cast<DWORD>(getpid()) + 1, file, MiniDumpNormal, nullptr,
+                     nullptr, nullptr));
+  ucontext_t context;
+  getcontext(&context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = SIGBUS;
+  EXCEPTION_POINTERS pointers{&record, &context};
+  MINIDUMP_EXCEPTION_INFORMATION info{0, &pointers, FALSE};
+  EXPECT_TRUE(write(nullptr, static_cast<DWORD>(getpid()), file, MiniDumpNormal, &info, nullptr, nullptr));
+  CloseHandle(file);
+  FreeLibrary(dbgHelp);
+
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::remove(path.c_str());
+  MinidumpReader dump;
+  ASSERT_TRUE(dump.Parse(bytes.str()));
+  ASSERT_TRUE(dump.exception.has_value());
+  EXPECT_EQ(dump.exception->code, static_cast<std::uint32_t>(SIGBUS));
+  EXPECT_EQ(dump.exception->threadId, static_cast<std::uint32_t>(OwnThread()));
 }
 
 }  // namespace
