@@ -96,12 +96,22 @@ void CContainerUI::DoPaint(cairo_t* cr, const RECT& rcPaint) {
                std::min(rcPaint.right, m_rcItem.right), std::min(rcPaint.bottom, m_rcItem.bottom)};
   if (clip.left >= clip.right || clip.top >= clip.bottom) return;
   CControlUI::DoPaint(cr, clip);
-  cairo_save(cr);
-  cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-  cairo_clip(cr);
+  // Children are clipped to the container only when one reaches outside it: every clip costs,
+  // on a window a request to the X server.
+  bool overflow = false;
+  for (const auto& item : m_items) {
+    const RECT& rc = item->GetPos();
+    overflow |= item->IsVisible() && (rc.left < m_rcItem.left || rc.top < m_rcItem.top ||
+                                      rc.right > m_rcItem.right || rc.bottom > m_rcItem.bottom);
+  }
+  if (overflow) {
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    cairo_clip(cr);
+  }
   for (const auto& item : m_items)
     if (item->IsVisible()) item->DoPaint(cr, clip);
-  cairo_restore(cr);
+  if (overflow) cairo_restore(cr);
 }
 
 }  // namespace DuiLib

@@ -191,12 +191,11 @@ void CControlUI::PaintText(cairo_t*) {}
 
 void CControlUI::DrawImage(cairo_t* cr, const ImageSpec& image) {
   if (image.file.empty() || !m_pManager) return;
-  const Picture& picture = m_pManager->GetPictures().Get(image.file, cr);
   RECT dest = m_rcItem;
   if (image.hasDest)
     dest = {m_rcItem.left + image.dest.left, m_rcItem.top + image.dest.top,
             m_rcItem.left + image.dest.right, m_rcItem.top + image.dest.bottom};
-  DrawPicture(cr, picture, dest);
+  m_pManager->GetPictures().Draw(cr, image.file, dest);
 }
 
 void CControlUI::DoEvent(TEventUI&) {}

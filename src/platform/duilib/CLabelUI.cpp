@@ -1,7 +1,6 @@
 #include "CLabelUI.h"
 
 #include "CPaintManagerUI.h"
-#include "TextPainter.h"
 #include "UIText.h"
 
 namespace DuiLib {
@@ -63,7 +62,7 @@ DWORD CLabelUI::CurrentTextColor() const {
 
 void CLabelUI::PaintText(cairo_t* cr) {
   if (m_sText.empty() || !m_pManager) return;
-  DuiLib::PaintText(cr, {&m_pManager->GetFonts(), m_iFont, m_uTextStyle}, ToUtf8(m_sText),
+  m_textBlock.Paint(cr, {&m_pManager->GetFonts(), m_iFont, m_uTextStyle}, ToUtf8(m_sText),
                     TextRect(), CurrentTextColor());
 }
 

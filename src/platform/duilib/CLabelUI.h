@@ -3,6 +3,7 @@
 // wrapped, with an ellipsis where it does not fit.
 
 #include "CControlUI.h"
+#include "TextPainter.h"
 
 namespace DuiLib {
 
@@ -40,6 +41,7 @@ class CLabelUI : public CControlUI {
   DWORD m_dwDisabledTextColor = 0;
   int m_iFont = -1;
   RECT m_rcTextPadding{};
+  TextBlock m_textBlock;
 };
 
 }  // namespace DuiLib

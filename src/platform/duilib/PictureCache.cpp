@@ -36,16 +36,22 @@ cairo_surface_t* Decode(const std::string& bytes) {
 
 PictureCache::~PictureCache() { Clear(); }
 
+void PictureCache::Release(Entry& entry) {
+  if (entry.picture.surface) cairo_surface_destroy(entry.picture.surface);
+  for (auto& [size, surface] : entry.stretched) cairo_surface_destroy(surface);
+  entry.picture = {};
+  entry.stretched.clear();
+}
+
 void PictureCache::Clear() {
-  for (auto& [name, entry] : m_entries)
-    if (entry.picture.surface) cairo_surface_destroy(entry.picture.surface);
+  for (auto& [name, entry] : m_entries) Release(entry);
   m_entries.clear();
 }
 
 void PictureCache::Remove(const std::string& name) {
   auto it = m_entries.find(name);
   if (it == m_entries.end()) return;
-  if (it->second.picture.surface) cairo_surface_destroy(it->second.picture.surface);
+  Release(it->second);
   m_entries.erase(it);
 }
 
@@ -57,8 +63,7 @@ const Picture& PictureCache::Get(const std::string& name, cairo_t* cr) {
 }
 
 void PictureCache::Load(const std::string& name, Entry& entry, cairo_t* cr) {
-  if (entry.picture.surface) cairo_surface_destroy(entry.picture.surface);
-  entry.picture = {};
+  Release(entry);
   auto bytes = LoadSkinFile(m_archive, name);
   cairo_surface_t* image = bytes ? Decode(*bytes) : nullptr;
   if (bytes) ++m_stats.decodes;
@@ -81,22 +86,35 @@ void PictureCache::Load(const std::string& name, Entry& entry, cairo_t* cr) {
   entry.targetType = cairo_surface_get_type(cairo_get_target(cr));
 }
 
-void DrawPicture(cairo_t* cr, const Picture& picture, const RECT& dest) {
+void PictureCache::Draw(cairo_t* cr, const std::string& name, const RECT& dest) {
   int width = dest.right - dest.left;
   int height = dest.bottom - dest.top;
-  if (!picture.surface || width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0)
-    return;
+  if (width <= 0 || height <= 0) return;
+  const Picture& picture = Get(name, cr);
+  if (!picture.surface) return;
+  cairo_surface_t* source = picture.surface;
+  if (width != picture.width || height != picture.height) {
+    Entry& entry = m_entries.find(name)->second;
+    cairo_surface_t*& stretched = entry.stretched[{width, height}];
+    if (!stretched) {
+      stretched = cairo_surface_create_similar(picture.surface, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+      cairo_t* scale = cairo_create(stretched);
+      cairo_scale(scale, static_cast<double>(width) / picture.width,
+                  static_cast<double>(height) / picture.height);
+      cairo_set_source_surface(scale, picture.surface, 0, 0);
+      // Padding keeps a stretched picture's edges from fading into the transparent outside.
+      cairo_pattern_set_extend(cairo_get_source(scale), CAIRO_EXTEND_PAD);
+      cairo_pattern_set_filter(cairo_get_source(scale), CAIRO_FILTER_GOOD);
+      cairo_set_operator(scale, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(scale);
+      cairo_destroy(scale);
+    }
+    source = stretched;
+  }
   cairo_save(cr);
   cairo_rectangle(cr, dest.left, dest.top, width, height);
   cairo_clip(cr);
-  cairo_translate(cr, dest.left, dest.top);
-  if (width != picture.width || height != picture.height)
-    cairo_scale(cr, static_cast<double>(width) / picture.width,
-                static_cast<double>(height) / picture.height);
-  cairo_set_source_surface(cr, picture.surface, 0, 0);
-  // Padding keeps a stretched picture's edges from fading into the transparent outside.
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_set_source_surface(cr, source, dest.left, dest.top);
   cairo_paint(cr);
   cairo_restore(cr);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <utility>
 #include <string>
 
 #include "win32/Types.h"
@@ -37,6 +38,9 @@ class PictureCache {
 
   // The picture ready to draw on cr's target; its surface is null when there is none.
   const Picture& Get(const std::string& name, cairo_t* cr);
+  // Draws the picture stretched over dest (window coordinates); a stretched size is made once
+  // and kept, so that a redraw only copies pixels.
+  void Draw(cairo_t* cr, const std::string& name, const RECT& dest);
   void Remove(const std::string& name);
   void Clear();
   const Stats& GetStats() const { return m_stats; }
@@ -44,17 +48,17 @@ class PictureCache {
  private:
   struct Entry {
     Picture picture;
+    std::map<std::pair<int, int>, cairo_surface_t*> stretched;
     int targetType = -1;  // the cairo surface type the copy was made for
     bool failed = false;
   };
   void Load(const std::string& name, Entry& entry, cairo_t* cr);
+  static void Release(Entry& entry);
 
   const SkinArchive& m_archive;
   std::map<std::string, Entry, std::less<>> m_entries;
   Stats m_stats;
 };
 
-// Draws the picture stretched over dest (window coordinates), clipped to clip.
-void DrawPicture(cairo_t* cr, const Picture& picture, const RECT& dest);
 
 }  // namespace DuiLib

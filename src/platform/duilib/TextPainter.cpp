@@ -47,38 +47,56 @@ PangoContext* MeasuringContext() {
 
 }  // namespace
 
-void PaintText(cairo_t* cr, const TextFormat& format, std::string_view utf8, const RECT& rc,
-               DWORD color) {
+TextBlock::~TextBlock() {
+  if (m_layout) g_object_unref(m_layout);
+}
+
+void TextBlock::Paint(cairo_t* cr, const TextFormat& format, std::string_view utf8, const RECT& rc,
+                      DWORD color) {
   int width = rc.right - rc.left;
   int height = rc.bottom - rc.top;
   if (utf8.empty() || width <= 0 || height <= 0 || !format.fonts) return;
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  Configure(layout, format, utf8, width);
-  bool multiline = (format.style & DT_WORDBREAK) != 0;
-  // A multi-line text is clipped to whole lines that fit, with the ellipsis on the last one.
-  if (multiline && (format.style & DT_END_ELLIPSIS)) pango_layout_set_height(layout, height * PANGO_SCALE);
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  // Without a width the layout is as wide as its text; place it by the alignment ourselves.
-  int x = rc.left;
-  if (pango_layout_get_width(layout) < 0) {
-    if (format.style & DT_CENTER) x += (width - logical.width) / 2;
-    else if (format.style & DT_RIGHT) x += width - logical.width;
-  }
-  int y = rc.top;
-  if (!multiline) {
-    if (format.style & DT_VCENTER) y += (height - logical.height) / 2;
-    else if (format.style & DT_BOTTOM) y += height - logical.height;
+  bool same = m_layout && m_text == utf8 && m_format.fonts == format.fonts &&
+              m_format.font == format.font && m_format.style == format.style && m_width == width &&
+              m_height == height;
+  if (!m_layout) m_layout = pango_cairo_create_layout(cr);
+  else pango_cairo_update_layout(cr, m_layout);
+  if (!same) {
+    m_text.assign(utf8);
+    m_format = format;
+    m_width = width;
+    m_height = height;
+    pango_layout_set_attributes(m_layout, nullptr);
+    pango_layout_set_width(m_layout, -1);
+    pango_layout_set_height(m_layout, -1);
+    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD);
+    pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
+    Configure(m_layout, format, utf8, width);
+    bool multiline = (format.style & DT_WORDBREAK) != 0;
+    // A multi-line text is clipped to whole lines that fit, with the ellipsis on the last one.
+    if (multiline && (format.style & DT_END_ELLIPSIS)) pango_layout_set_height(m_layout, height * PANGO_SCALE);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(m_layout, nullptr, &logical);
+    // Without a width the layout is as wide as its text; place it by the alignment ourselves.
+    m_offset = {0, 0};
+    if (pango_layout_get_width(m_layout) < 0) {
+      if (format.style & DT_CENTER) m_offset.x = (width - logical.width) / 2;
+      else if (format.style & DT_RIGHT) m_offset.x = width - logical.width;
+    }
+    if (!multiline) {
+      if (format.style & DT_VCENTER) m_offset.y = (height - logical.height) / 2;
+      else if (format.style & DT_BOTTOM) m_offset.y = height - logical.height;
+    }
   }
   cairo_save(cr);
   cairo_rectangle(cr, rc.left, rc.top, width, height);
   cairo_clip(cr);
   cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
                        (color & 0xFF) / 255.0);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, layout);
+  cairo_move_to(cr, rc.left + m_offset.x, rc.top + m_offset.y);
+  pango_cairo_show_layout(cr, m_layout);
   cairo_restore(cr);
-  g_object_unref(layout);
 }
 
 SIZE MeasureText(const TextFormat& format, std::string_view utf8, int width) {
