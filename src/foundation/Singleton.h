@@ -9,7 +9,7 @@ template <typename T>
 class Singleton {
  public:
   virtual ~Singleton() {
-    T* self = static_cast<T*>(this);
+    Singleton* self = this;
     s_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
   }
 
@@ -19,11 +19,12 @@ class Singleton {
   }
   // The pointer is cleared before the instance goes, so that nobody finds it half destroyed.
   static void DestroyInstance() { delete s_instance.exchange(nullptr, std::memory_order_acq_rel); }
-  static T* GetInstance() { return s_instance.load(std::memory_order_acquire); }
+  static T* GetInstance() { return static_cast<T*>(s_instance.load(std::memory_order_acquire)); }
 
  protected:
-  Singleton() { s_instance.store(static_cast<T*>(this), std::memory_order_release); }
+  // Kept as the base until read: T is not yet constructed while this runs.
+  Singleton() { s_instance.store(this, std::memory_order_release); }
 
  private:
-  static inline std::atomic<T*> s_instance{nullptr};
+  static inline std::atomic<Singleton*> s_instance{nullptr};
 };
