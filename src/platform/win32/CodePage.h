@@ -2,6 +2,9 @@
 // Code-page conversions between UTF-16 and narrow text. CP_ACP and CP_THREAD_ACP are settings of
 // this layer, both UTF-8 (65001) unless switched; other pages go through iconv.
 
+#include <string>
+#include <string_view>
+
 #include "Types.h"
 
 constexpr UINT CP_ACP = 0;
@@ -15,8 +18,14 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
 
-// The pages behind CP_ACP and CP_THREAD_ACP (the thread's is switchable, e.g. to 936 for tests).
+// The pages behind CP_ACP and CP_THREAD_ACP: settings of the process, so every thread sees the
+// same page; the thread page is switchable, e.g. to 936 (GBK) for tests.
 UINT GetACP();
 void SetProcessAnsiCodePage(UINT codePage);
 UINT GetThreadAnsiCodePage();
 void SetThreadAnsiCodePage(UINT codePage);
+
+// Whole-text conveniences over the two calls (flags 0, so they never fail on bad input; an
+// unknown page gives an empty result).
+std::u16string WidenText(UINT codePage, std::string_view text);
+std::string NarrowText(UINT codePage, std::u16string_view text);

@@ -1,0 +1,24 @@
+#pragma once
+// Conversions between the three forms of text in the program: narrow text in the thread's ANSI
+// code page (the program's own), UTF-8 (the server edge) and UTF-16 (the kit and the wide
+// calls). UnicodeToAnsi, Utf8ToUnicode, UnicodeToUtf8 and the two chains built on them raise
+// ConversionError when the system conversion fails; AnsiToUnicode and ToAnsiString give an
+// empty result instead. Text the target page lacks is replaced, never reported.
+
+#include <stdexcept>
+#include <string>
+
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string UnicodeToAnsi(const std::u16string& text);
+std::u16string Utf8ToUnicode(const std::string& text);
+std::string UnicodeToUtf8(const std::u16string& text);
+std::u16string AnsiToUnicode(const std::string& text);
+std::string Utf8ToAnsi(const std::string& text);
+std::string AnsiToUtf8(const std::string& text);
+
+// Narrows with the system code page (CP_ACP) rather than the thread's.
+std::string ToAnsiString(const std::u16string& text);

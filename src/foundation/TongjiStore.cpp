@@ -1,0 +1,57 @@
+#include "foundation/TongjiStore.h"
+
+#include <climits>
+#include <cstdio>
+#include <mutex>
+
+#include "foundation/TextConversion.h"
+#include "win32/ModulePath.h"
+#include "win32/Guid.h"
+#include "win32/Profile.h"
+
+namespace {
+
+constexpr char16_t kSection[] = u"Tongji";
+constexpr DWORD kValueCapacity = 260;
+
+}  // namespace
+
+std::string GetTongjiIniPath() {
+  std::u16string path(PATH_MAX, u'\0');
+  if (GetModuleFileNameW(nullptr, path.data(), PATH_MAX) == 0) return {};
+  path.resize(path.find(u'\0'));
+  path.erase(path.rfind(u'/') + 1);
+  return ToAnsiString(path + u"tongji.ini");
+}
+
+std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
+  const std::string path = GetTongjiIniPath();
+  if (path.empty()) return UnicodeToAnsi(defaultValue ? defaultValue : u"");
+  char16_t buffer[kValueCapacity] = {};
+  GetPrivateProfileStringW(kSection, key, defaultValue, buffer, kValueCapacity, AnsiToUnicode(path).c_str());
+  return UnicodeToAnsi(buffer);
+}
+
+void WriteTongji(const char16_t* key, const char16_t* value) {
+  const std::string path = GetTongjiIniPath();
+  if (path.empty()) return;
+  WritePrivateProfileStringW(kSection, key, value, AnsiToUnicode(path).c_str());
+}
+
+std::string GetDeviceGuid() {
+  static std::mutex mutex;
+  static std::string cached;
+  std::lock_guard lock(mutex);
+  if (!cached.empty()) return cached;
+  cached = ReadTongji(u"Guid", u"0");
+  if (cached != "0" && !cached.empty()) return cached;
+  GUID guid;
+  if (CoCreateGuid(&guid) != S_OK) return cached;
+  char text[64];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
+                guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
+                guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  cached = text;
+  WriteTongji(u"Guid", AnsiToUnicode(cached).c_str());
+  return cached;
+}

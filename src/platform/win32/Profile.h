@@ -1,0 +1,26 @@
+#pragma once
+// Private-profile (INI) files with the system's semantics: sections and keys match without case,
+// values are trimmed, a missing file or key gives the default, and a null section (key) lists
+// the section (key) names, each zero-terminated, with one more zero at the end. A write keeps
+// every other line, creates the file when missing (readable by its owner only: these files hold
+// session secrets) and replaces it atomically, so a reader never sees half a file. The narrow
+// calls pass the file's bytes through; the wide ones convert with the system code page.
+
+#include "Types.h"
+
+// Copies at most size - 1 characters and a zero; returns the count copied (size - 1 when cut,
+// size - 2 for a cut list).
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                               LPCSTR fileName);
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
+                               LPCWSTR fileName);
+
+// A null value deletes the key, a null key the whole section. FALSE when the file cannot be
+// written or a name or the value holds a line break (which would forge other lines).
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+
+// The value's leading decimal number (optionally signed); 0 when it has none, the default when
+// the key is missing.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWSTR fileName);

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "foundation/TextConversion.h"
+#include "support/ScopedCodePage.h"
+
+TEST(TextConversionTest, RoundTripsBetweenTheThreeForms) {
+  const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87 ok \xF0\x9F\x98\x80";
+  const std::u16string wide = u"\u4E2D\u6587 ok \U0001F600";
+  EXPECT_EQ(Utf8ToUnicode(utf8), wide);
+  EXPECT_EQ(UnicodeToUtf8(wide), utf8);
+  EXPECT_EQ(Utf8ToAnsi(utf8), utf8);  // the default ANSI page is UTF-8
+  EXPECT_EQ(AnsiToUtf8(utf8), utf8);
+  EXPECT_EQ(AnsiToUnicode(utf8), wide);
+  EXPECT_EQ(UnicodeToAnsi(wide), utf8);
+  EXPECT_EQ(ToAnsiString(wide), utf8);
+}
+
+TEST(TextConversionTest, EmptyInputAndInnerZeros) {
+  EXPECT_EQ(Utf8ToUnicode(""), u"");
+  EXPECT_EQ(UnicodeToAnsi(u""), "");
+  EXPECT_EQ(AnsiToUtf8(""), "");
+  EXPECT_EQ(Utf8ToUnicode(std::string("ab\0cd", 5)), u"ab");
+  EXPECT_EQ(UnicodeToUtf8(std::u16string(u"ab\0cd", 5)), "ab");
+  EXPECT_EQ(ToAnsiString(std::u16string(u"x\0y", 3)), "x");
+}
+
+TEST(TextConversionTest, AnsiMeansTheThreadPageAndToAnsiStringTheSystemPage) {
+  ScopedCodePage gbk(936);
+  EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "\xD6\xD0");
+  EXPECT_EQ(AnsiToUtf8("\xD6\xD0"), "\xE4\xB8\xAD");
+  EXPECT_EQ(UnicodeToAnsi(u"\u4E2D"), "\xD6\xD0");
+  EXPECT_EQ(ToAnsiString(u"\u4E2D"), "\xE4\xB8\xAD");
+  // A character GBK lacks is replaced, not reported.
+  EXPECT_EQ(Utf8ToAnsi("a\xE0\xB8\x81z"), "a?z");
+}
+
+TEST(TextConversionTest, FailingConversionsRaiseOrGiveEmptyResults) {
+  ScopedCodePage unknown(12345, 12345);
+  try {
+    UnicodeToAnsi(u"abc");
+    FAIL() << "no exception";
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "Error in conversion.");
+  }
+  EXPECT_THROW(Utf8ToAnsi("abc"), std::exception);
+  EXPECT_EQ(AnsiToUnicode("abc"), u"");
+  EXPECT_EQ(AnsiToUtf8("abc"), "");
+  EXPECT_EQ(ToAnsiString(u"abc"), "");
+}

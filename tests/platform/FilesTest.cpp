@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "support/TempExeFolder.h"
+#include "win32/Files.h"
+#include "win32/FindFile.h"
+#include "win32/Handle.h"
+#include "win32/LastError.h"
+
+namespace {
+
+void Write(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  EXPECT_EQ(written, bytes.size());
+}
+
+}  // namespace
+
+TEST(FilesTest, CreatesWritesSeeksAndKeepsExistingContent) {
+  TempExeFolder dir;
+  const std::string path = dir.File("a.txt");
+  HANDLE file = CreateFileW(u"", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+
+  file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  Write(file, "hello");
+  ASSERT_TRUE(CloseHandle(file));
+  EXPECT_FALSE(CloseHandle(file));  // a handle closes once
+
+  const std::u16string wide(path.begin(), path.end());
+  file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_END), 5u);
+  Write(file, " world");
+  EXPECT_EQ(GetFileSize(file, nullptr), 11u);
+  CloseHandle(file);
+  EXPECT_EQ(dir.Read("a.txt"), "hello world");
+
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(CreateFileA(dir.File("none").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  char buffer[16] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "hello world");
+  CloseHandle(file);
+
+  file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  CloseHandle(file);
+  EXPECT_EQ(dir.Read("a.txt"), "");
+}
+
+TEST(FilesTest, AppendingHandlesWriteAtTheEndWhateverThePointer) {
+  TempExeFolder dir;
+  HANDLE first = CreateFileA(dir.File("log").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  HANDLE second = CreateFileA(dir.File("log").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  Write(first, "one\n");
+  Write(second, "two\n");
+  Write(first, "three\n");
+  CloseHandle(first);
+  CloseHandle(second);
+  EXPECT_EQ(dir.Read("log"), "one\ntwo\nthree\n");
+}
+
+TEST(FilesTest, RejectsHandlesThatAreNotFiles) {
+  int notAHandle = 0;
+  DWORD written = 7;
+  EXPECT_FALSE(WriteFile(&notAHandle, "x", 1, &written, nullptr));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(WriteFile(INVALID_HANDLE_VALUE, "x", 1, nullptr, nullptr));
+  EXPECT_EQ(SetFilePointer(nullptr, 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
+
+TEST(FilesTest, DirectoriesExistenceAndDeletion) {
+  TempExeFolder dir;
+  const std::string sub = dir.File("sub");
+  EXPECT_FALSE(PathFileExistsA(sub.c_str()));
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  EXPECT_TRUE(PathFileExistsA(sub.c_str()));
+  EXPECT_FALSE(CreateDirectoryA(sub.c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(DeleteFileA(sub.c_str()));  // a folder is no file
+
+  dir.Write("f", "x");
+  const std::string f = dir.File("f");
+  EXPECT_TRUE(PathFileExistsW(std::u16string(f.begin(), f.end()).c_str()));
+  EXPECT_TRUE(DeleteFileW(std::u16string(f.begin(), f.end()).c_str()));
+  EXPECT_FALSE(PathFileExistsA(f.c_str()));
+  EXPECT_FALSE(DeleteFileA(f.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(FilesTest, FindsEntriesByPatternWithoutCase) {
+  TempExeFolder dir;
+  dir.Write("one.dmp", "12345");
+  dir.Write("TWO.DMP", "");
+  dir.Write("three.txt", "");
+  dir.Write("\xE4\xB8\xAD.dmp", "");
+
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA(dir.File("*.dmp").c_str(), &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::set<std::string> names;
+  do {
+    names.insert(data.cFileName);
+    if (std::string(data.cFileName) == "one.dmp") {
+      EXPECT_EQ(data.nFileSizeLow, 5u);
+      EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    }
+  } while (FindNextFileA(search, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(search));
+  EXPECT_EQ(names, (std::set<std::string>{"one.dmp", "TWO.DMP", "\xE4\xB8\xAD.dmp"}));
+
+  const std::string all = dir.File("*.*");
+  WIN32_FIND_DATAW wide;
+  search = FindFirstFileW(std::u16string(all.begin(), all.end()).c_str(), &wide);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::set<std::u16string> wideNames{wide.cFileName};
+  while (FindNextFileW(search, &wide)) wideNames.insert(wide.cFileName);
+  FindClose(search);
+  EXPECT_EQ(wideNames, (std::set<std::u16string>{u".", u"..", u"one.dmp", u"TWO.DMP", u"three.txt", u"\u4E2D.dmp"}));
+
+  EXPECT_EQ(FindFirstFileA(dir.File("*.zip").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirstFileA(dir.File("missing/*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "support/TempExeFolder.h"
+#include "win32/Profile.h"
+
+namespace {
+
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+class ProfileTest : public testing::Test {
+ protected:
+  std::string Get(const char* section, const char* key, const char* def = "", DWORD size = 256) {
+    std::string buffer(size, '\x7F');
+    DWORD n = GetPrivateProfileStringA(section, key, def, buffer.data(), size, m_path.c_str());
+    EXPECT_EQ(buffer[n], '\0');
+    return buffer.substr(0, n);
+  }
+
+  TempExeFolder m_dir;
+  std::string m_path = m_dir.File("test.ini");
+};
+
+}  // namespace
+
+TEST_F(ProfileTest, ReadsWithoutCaseTrimsAndUnquotes) {
+  m_dir.Write("test.ini",
+              "; comment\r\n"
+              "[Tongji]\r\n"
+              "  toke  =  abc def  \r\n"
+              "Quoted=\"  spaced  \"\r\n"
+              "Single='x'\r\n"
+              "Empty=\r\n"
+              "[ Other ]\r\n"
+              "toke=other\r\n");
+  EXPECT_EQ(Get("tongji", "TOKE"), "abc def");
+  EXPECT_EQ(Get("Tongji", "Quoted"), "  spaced  ");
+  EXPECT_EQ(Get("Tongji", "Single"), "x");
+  EXPECT_EQ(Get("Tongji", "Empty", "dflt"), "");
+  EXPECT_EQ(Get("Other", "toke"), "other");
+  EXPECT_EQ(Get("Tongji", "Missing", "0  "), "0");
+  EXPECT_EQ(Get("Nowhere", "toke", "d"), "d");
+  EXPECT_EQ(Get("Tongji", "toke", "", 4), "abc");
+
+  std::string list(64, '\x7F');
+  DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", list.data(), 64, m_path.c_str());
+  EXPECT_EQ(list.substr(0, n + 1), std::string("Tongji\0Other\0\0", 14));
+  n = GetPrivateProfileStringA("Tongji", nullptr, "", list.data(), 64, m_path.c_str());
+  EXPECT_EQ(list.substr(0, n + 1), std::string("toke\0Quoted\0Single\0Empty\0\0", 26));
+  n = GetPrivateProfileStringA(nullptr, nullptr, "", list.data(), 5, m_path.c_str());
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(list.substr(0, 5), std::string("Ton\0\0", 5));
+
+  char16_t wide[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"TONGJI", u"toke", u"0", wide, 8, Wide(m_path).c_str()), 7u);
+  EXPECT_EQ(std::u16string(wide), u"abc def");
+}
+
+TEST_F(ProfileTest, MissingFileGivesTheDefault) {
+  EXPECT_EQ(Get("Tongji", "toke", "0"), "0");
+  EXPECT_EQ(GetPrivateProfileIntA("Tongji", "n", 42, m_path.c_str()), 42u);
+  char16_t wide[4];
+  EXPECT_EQ(GetPrivateProfileStringW(u"Tongji", u"toke", nullptr, wide, 4, Wide(m_path).c_str()), 0u);
+  EXPECT_EQ(wide[0], u'\0');
+}
+
+TEST_F(ProfileTest, WriteKeepsEveryOtherLineByteForByte) {
+  const std::string before =
+      "\xEF\xBB\xBF; kept comment\n"
+      "[Server]\n"
+      "host = example \n"
+      "\n"
+      "[Tongji]\n"
+      "toke=old\n"
+      "Cookie=c\n"
+      "\n"
+      "[Tail]\n"
+      "x=1";
+  m_dir.Write("test.ini", before);
+  ASSERT_TRUE(WritePrivateProfileStringA("TONGJI", "TOKE", "new", m_path.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Tongji", "Guid", "g", m_path.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Added", "k", "v", m_path.c_str()));
+  EXPECT_EQ(m_dir.Read("test.ini"),
+            "\xEF\xBB\xBF; kept comment\n"
+            "[Server]\n"
+            "host = example \n"
+            "\n"
+            "[Tongji]\n"
+            "TOKE=new\n"
+            "Cookie=c\n"
+            "Guid=g\n"
+            "\n"
+            "[Tail]\n"
+            "x=1\n"
+            "[Added]\n"
+            "k=v\n");
+
+  ASSERT_TRUE(WritePrivateProfileStringA("Tongji", "Cookie", nullptr, m_path.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Server", nullptr, nullptr, m_path.c_str()));
+  EXPECT_EQ(m_dir.Read("test.ini"),
+            "\xEF\xBB\xBF; kept comment\n"
+            "[Tongji]\n"
+            "TOKE=new\n"
+            "Guid=g\n"
+            "\n"
+            "[Tail]\n"
+            "x=1\n"
+            "[Added]\n"
+            "k=v\n");
+}
+
+TEST_F(ProfileTest, CreatesTheFileForItsOwnerOnlyAndKeepsAnExistingMode) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Tongji", u"toke", u"\u4E2D secret", Wide(m_path).c_str()));
+  EXPECT_EQ(m_dir.Read("test.ini"), "[Tongji]\r\ntoke=\xE4\xB8\xAD secret\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  chmod(m_path.c_str(), 0640);
+  ASSERT_TRUE(WritePrivateProfileStringA("Tongji", "toke", "0", m_path.c_str()));
+  ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Get("Tongji", "toke"), "0");
+}
+
+TEST_F(ProfileTest, RefusesTextThatWouldForgeOtherLines) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Tongji", "Cookie", "a", m_path.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "Cookie", "x\r\n[Tongji]\r\ntoke=forged", m_path.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "a=b", "v", m_path.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("Ton]gji", "k", "v", m_path.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "", "v", m_path.c_str()));
+  EXPECT_EQ(m_dir.Read("test.ini"), "[Tongji]\r\nCookie=a\r\n");
+  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "k", "v", m_dir.File("no/such/dir.ini").c_str()));
+}
+
+TEST_F(ProfileTest, ReadsLeadingIntegers) {
+  m_dir.Write("test.ini", "[S]\na=42\nb=-7\nc=12abc\nd=abc\ne=\n");
+  struct Case {
+    const char* key;
+    UINT expected;
+  } cases[] = {{"a", 42}, {"b", static_cast<UINT>(-7)}, {"c", 12}, {"d", 0}, {"e", 0}, {"missing", 9}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetPrivateProfileIntA("S", c.key, 9, m_path.c_str()), c.expected) << c.key;
+  }
+  EXPECT_EQ(GetPrivateProfileIntW(u"s", u"A", 9, Wide(m_path).c_str()), 42u);
+}
