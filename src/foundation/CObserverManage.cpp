@@ -40,7 +40,10 @@ void CObserverManage::Notify(ObserverEvent event) {
     }
     return;
   }
+  if (CObserverManage* bus = GetInstance()) bus->NotifyOnOwnerThread(event);
+}
 
+void CObserverManage::NotifyOnOwnerThread(const ObserverEvent& event) {
   auto entry = m_observers.find(static_cast<int>(event.eventId));
   if (entry != m_observers.end()) {
     std::set<ObserverItem>& items = entry->second;

@@ -65,14 +65,17 @@ class CObserverManage : public Singleton<CObserverManage> {
   // removed; always returns false.
   bool RemoveObserver(int eventId, int observerId);
   // Any thread. On the UI thread runs the event's callbacks at once; from another thread blocks
-  // until they have run there, or drops the event when there is no main window.
-  void Notify(ObserverEvent event);
+  // until they have run there, or drops the event when there is no main window. Static, so that
+  // a worker finishing at shut-down never touches a bus that the UI thread is destroying: call
+  // it as CObserverManage::Notify(event); without a bus the event is dropped.
+  static void Notify(ObserverEvent event);
   // UI thread: the event's subscriptions still held, marked ones included.
   std::size_t CountItems(int eventId) const;
 
  private:
   friend class Singleton<CObserverManage>;
   CObserverManage();
+  void NotifyOnOwnerThread(const ObserverEvent& event);
   void SweepIfDue();
 
   std::map<int, std::set<ObserverItem>> m_observers;

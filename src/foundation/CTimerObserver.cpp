@@ -28,6 +28,6 @@ void CTimerObserver::KillAllTimers() {
 }
 
 int CTimerObserver::OnTimer(unsigned timerId) {
-  if (CObserverManage* bus = CObserverManage::GetInstance()) bus->Notify(ObserverEvent{timerId, 0, 0, 0, 0});
+  CObserverManage::Notify(ObserverEvent{timerId, 0, 0, 0, 0});
   return 1;
 }

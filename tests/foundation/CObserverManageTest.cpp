@@ -151,13 +151,12 @@ TEST_F(ObserverManageTest, WorkerNotifyAfterTheBusEndedPublishesNothing) {
     ++calls;
     return true;
   }, 0);
-  // The UI thread ends the bus while the main window still lives; a worker that read the bus
-  // pointer just before raises its event afterwards.
-  CObserverManage* stale = bus;
+  // The UI thread ends the bus while the main window still lives; a worker raises its event
+  // afterwards.
   Singleton<CObserverManage>::DestroyInstance();
   std::atomic<bool> workerDone{false};
   std::thread worker([&] {
-    stale->Notify(ObserverEvent{static_cast<ObserverWord>(event), 0, 0, 0, 0});
+    CObserverManage::Notify(ObserverEvent{static_cast<ObserverWord>(event), 0, 0, 0, 0});
     workerDone = true;
   });
   EXPECT_TRUE(PumpUntil([&] { return workerDone.load(); }));

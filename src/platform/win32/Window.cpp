@@ -73,6 +73,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   } else {
     record->surface = CreateWindowSurface(*record, create, &hwnd);
     if (!record->surface) return 0;
+    SetClassDoubleClicks(*record->surface, (wc.style & CS_DBLCLKS) != 0);
   }
   record->hwnd = hwnd;
   record->queue->AddWindow(hwnd);
@@ -87,10 +88,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   return IsWindow(hwnd) ? hwnd : 0;
 }
 
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE:
       return TRUE;
+    case WM_SETICON: {
+      std::shared_ptr<WindowRecord> record = FindWindowRecord(hwnd);
+      if (!record || !record->surface) return 0;
+      return reinterpret_cast<LRESULT>(
+          SurfaceSetIcon(*record->surface, wParam == ICON_BIG, reinterpret_cast<HICON>(lParam)));
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

@@ -38,7 +38,8 @@ struct MSG {
   LPARAM lParam;
 };
 
-// The drawing context of a paint: a cairo context clipped to rcPaint, valid until EndPaint.
+// The drawing context of a paint: the cairo_t* of the window's draw (reinterpret_cast it), in
+// client coordinates and clipped to rcPaint, valid until EndPaint.
 struct HDC__;
 using HDC = HDC__*;
 
@@ -69,7 +70,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 
 // Painting: InvalidateRect queues a WM_PAINT for the union of the invalid rectangles (null: the
-// whole client area); BeginPaint/EndPaint bracket the drawing inside WM_PAINT.
+// whole client area); WM_PAINT arrives from GTK's draw, before the window's child widgets (the
+// browser) draw above it. BeginPaint/EndPaint bracket the drawing inside WM_PAINT; outside it
+// BeginPaint gives null.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
@@ -103,5 +106,7 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// An icon resource (type "ICON", a PNG); the HICON is a GdkPixbuf* kept for the process's life.
+// WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the HICON) puts it on the window.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 inline LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) { return reinterpret_cast<LPCWSTR>(id); }
