@@ -156,6 +156,8 @@ void WindowSurfaceDeleter::operator()(WindowSurface* surface) const {
     g_signal_handlers_disconnect_matched(surface->fixed, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                          reinterpret_cast<gpointer>(surface->hwnd));
     gtk_widget_destroy(surface->window);
+    // The X window must be gone before anyone asks the server about the handle again.
+    gdk_display_sync(gdk_display_get_default());
   }
   delete surface;
 }
