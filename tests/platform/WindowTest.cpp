@@ -103,7 +103,11 @@ TEST_F(WindowTest, CreationSendsNcCreateThenCreateAndGivesTheX11Id) {
 
 TEST_F(WindowTest, PlacesAndShowsAtRootCoordinatesNegativeOnesToo) {
   HWND hwnd = Create(0, 0, 200, 150);
+  g_seen.clear();
   ASSERT_TRUE(MoveWindow(hwnd, -130, -100, 276, 480, TRUE));
+  ASSERT_EQ(g_seen.size(), 1u) << "the new size is told before MoveWindow returns";
+  EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_SIZE));
+  EXPECT_EQ(g_seen[0].lParam, MAKELPARAM(276, 480));
   ASSERT_TRUE(SetWindowPos(hwnd, 0, -130, -100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW));
   EXPECT_TRUE(IsWindowVisible(hwnd));
   ASSERT_TRUE(ServerShows(hwnd, -130, -100));

@@ -84,6 +84,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     DestroyWindow(hwnd);
     return 0;
   }
+  if (record->surface && IsWindow(hwnd)) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    CallWindowProcedure(hwnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+  }
   if (IsWindow(hwnd) && (style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOW);
   return IsWindow(hwnd) ? hwnd : 0;
 }

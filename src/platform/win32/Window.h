@@ -49,7 +49,8 @@ struct PAINTSTRUCT {
 };
 
 ATOM RegisterClassW(const WNDCLASSW* wc);
-// Sends WM_NCCREATE (lParam: CREATESTRUCTW*) and WM_CREATE before it returns; 0 on failure.
+// Sends WM_NCCREATE (lParam: CREATESTRUCTW*), WM_CREATE and WM_SIZE before it returns; 0 on
+// failure. SetWindowPos and MoveWindow send WM_SIZE before they return when the size changes.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND owner, HMENU menu, HINSTANCE instance,
                      LPVOID param);

@@ -2,7 +2,7 @@
 // WM_TRANSIENT_FOR, the tool-window style as skip-taskbar and utility type. GTK's signals
 // become window messages: draw → WM_PAINT (BeginPaint hands out the signal's cairo context,
 // clipped to what was invalidated), pointer events → WM_MOUSEMOVE / WM_LBUTTON* / WM_MOUSELEAVE,
-// size changes → WM_SIZE, the window manager's close → WM_CLOSE, and "_WIN32_MESSAGE"
+// the window manager's close → WM_CLOSE, and "_WIN32_MESSAGE"
 // ClientMessages from other processes → posted window messages.
 
 #include <string>
@@ -21,7 +21,9 @@ struct WindowSurface {
   HWND hwnd = 0;
   GtkWidget* window = nullptr;
   GtkWidget* fixed = nullptr;
-  RECT rect{};  // root coordinates, as last placed or configured
+  // Root coordinates, as last placed: nobody but the program moves or sizes these undecorated
+  // windows, and Windows programs expect the new place at once, not when the server confirms it.
+  RECT rect{};
   bool dblclks = false;
   cairo_t* paintContext = nullptr;  // set while WM_PAINT runs inside the draw signal
   RECT paintRect{};
@@ -88,19 +90,6 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   if (event->detail != GDK_NOTIFY_INFERIOR) CallWindowProcedure(HandleOf(data), WM_MOUSELEAVE, 0, 0);
-  return FALSE;
-}
-
-gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
-  const HWND hwnd = HandleOf(data);
-  WindowSurface* surface = SurfaceOf(hwnd);
-  if (!surface) return FALSE;
-  const LONG oldWidth = surface->rect.right - surface->rect.left;
-  const LONG oldHeight = surface->rect.bottom - surface->rect.top;
-  surface->rect = RECT{event->x, event->y, event->x + event->width, event->y + event->height};
-  if (event->width != oldWidth || event->height != oldHeight) {
-    CallWindowProcedure(hwnd, WM_SIZE, 0, MAKELPARAM(event->width, event->height));
-  }
   return FALSE;
 }
 
@@ -172,7 +161,7 @@ WindowSurfacePtr CreateWindowSurface(WindowRecord& record, const CREATESTRUCTW& 
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_title(GTK_WINDOW(window), Utf8(create.lpszName).c_str());
   gtk_widget_add_events(window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK | GDK_STRUCTURE_MASK);
+                                    GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK );
   const bool useDefault = create.x == CW_USEDEFAULT;
   const int x = useDefault ? 0 : create.x;
   const int y = useDefault ? 0 : create.y;
@@ -196,7 +185,6 @@ WindowSurfacePtr CreateWindowSurface(WindowRecord& record, const CREATESTRUCTW& 
   g_signal_connect(window, "button-press-event", G_CALLBACK(OnButton), data);
   g_signal_connect(window, "button-release-event", G_CALLBACK(OnButton), data);
   g_signal_connect(window, "leave-notify-event", G_CALLBACK(OnLeave), data);
-  g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), data);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), data);
   gdk_window_add_filter(gdkWindow, &OnXEvent, data);
   ApplyOwner(*surface, record.owner);
@@ -245,10 +233,14 @@ void SurfacePlace(WindowSurface& surface, const RECT* position, const SIZE* size
     gtk_window_move(window, position->left, position->top);
   }
   if (size && size->cx > 0 && size->cy > 0) {
+    const bool changed = size->cx != surface.rect.right - surface.rect.left ||
+                         size->cy != surface.rect.bottom - surface.rect.top;
     surface.rect.right = surface.rect.left + size->cx;
     surface.rect.bottom = surface.rect.top + size->cy;
     gtk_window_set_default_size(window, size->cx, size->cy);
     gtk_window_resize(window, size->cx, size->cy);
+    // As on Windows, the window hears of its new size before the call returns.
+    if (changed) CallWindowProcedure(surface.hwnd, WM_SIZE, 0, MAKELPARAM(size->cx, size->cy));
   }
 }
 
