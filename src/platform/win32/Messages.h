@@ -57,6 +57,8 @@ constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
@@ -72,6 +74,8 @@ constexpr int SW_SHOWNA = 8;
 inline const HWND HWND_TOP = 0;
 inline const HWND HWND_TOPMOST = static_cast<HWND>(-1);
 inline const HWND HWND_NOTOPMOST = static_cast<HWND>(-2);
+// As the owner in CreateWindowExW: a window without a GtkWindow that only handles messages.
+inline const HWND HWND_MESSAGE = static_cast<HWND>(-3);
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
@@ -83,5 +87,6 @@ constexpr UINT SWP_HIDEWINDOW = 0x0080;
 constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 
 constexpr int GWLP_USERDATA = -21;
+constexpr int GWLP_WNDPROC = -4;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;

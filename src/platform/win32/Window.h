@@ -38,7 +38,8 @@ struct MSG {
   LPARAM lParam;
 };
 
-// The drawing context of a paint: a cairo context clipped to rcPaint, valid until EndPaint.
+// The drawing context of a paint: the cairo_t* of the window's draw (reinterpret_cast it), in
+// client coordinates and clipped to rcPaint, valid until EndPaint.
 struct HDC__;
 using HDC = HDC__*;
 
@@ -48,7 +49,8 @@ struct PAINTSTRUCT {
 };
 
 ATOM RegisterClassW(const WNDCLASSW* wc);
-// Sends WM_NCCREATE (lParam: CREATESTRUCTW*) and WM_CREATE before it returns; 0 on failure.
+// Sends WM_NCCREATE (lParam: CREATESTRUCTW*), WM_CREATE and WM_SIZE before it returns; 0 on
+// failure. SetWindowPos and MoveWindow send WM_SIZE before they return when the size changes.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND owner, HMENU menu, HINSTANCE instance,
                      LPVOID param);
@@ -69,7 +71,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 
 // Painting: InvalidateRect queues a WM_PAINT for the union of the invalid rectangles (null: the
-// whole client area); BeginPaint/EndPaint bracket the drawing inside WM_PAINT.
+// whole client area); WM_PAINT arrives from GTK's draw, before the window's child widgets (the
+// browser) draw above it. BeginPaint/EndPaint bracket the drawing inside WM_PAINT; outside it
+// BeginPaint gives null.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
@@ -87,7 +91,14 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 // meanwhile.
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Serves messages sent from other threads while it waits; the filters are not supported (every
+// caller of this program passes none).
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// Does not block: runs what is due, then gives the first posted message, if any (filters are
+// not supported, as with GetMessageW).
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);
@@ -96,5 +107,7 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// An icon resource (type "ICON", a PNG); the HICON is a GdkPixbuf* kept for the process's life.
+// WM_SETICON (wParam ICON_BIG or ICON_SMALL, lParam the HICON) puts it on the window.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 inline LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) { return reinterpret_cast<LPCWSTR>(id); }

@@ -1,0 +1,46 @@
+#include "BrowserModule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace DuiLib {
+
+namespace {
+
+bool g_loaded = false;
+
+std::string ExecutableFolder() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (length <= 0) return {};
+  std::string folder(path, static_cast<size_t>(length));
+  return folder.substr(0, folder.rfind('/') + 1);
+}
+
+void* OpenModule() {
+  std::string beside = ExecutableFolder() + kBrowserModuleFile;
+  if (void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+#ifdef TRADELARK_BROWSER_MODULE_PATH
+  return dlopen(TRADELARK_BROWSER_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+#else
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+CreateBrowserViewFn LoadBrowserModule() {
+  static CreateBrowserViewFn create = [] {
+    void* handle = OpenModule();
+    g_loaded = handle != nullptr;
+    return handle ? reinterpret_cast<CreateBrowserViewFn>(dlsym(handle, kCreateBrowserViewName))
+                  : nullptr;
+  }();
+  return create;
+}
+
+bool IsBrowserModuleLoaded() { return g_loaded; }
+
+}  // namespace DuiLib

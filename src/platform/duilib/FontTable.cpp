@@ -1,0 +1,46 @@
+#include "FontTable.h"
+
+#include <pango/pango.h>
+
+namespace DuiLib {
+
+namespace {
+
+PangoFontDescription* Describe(const FontSpec& spec) {
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, spec.face.empty() ? "sans-serif" : spec.face.c_str());
+  pango_font_description_set_absolute_size(description, spec.size * PANGO_SCALE);
+  pango_font_description_set_weight(description, spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return description;
+}
+
+}  // namespace
+
+FontTable::FontTable() : m_fallback{FontSpec{}, Describe(FontSpec{})} {}
+
+FontTable::~FontTable() {
+  for (Font& font : m_fonts) pango_font_description_free(font.description);
+  pango_font_description_free(m_fallback.description);
+}
+
+int FontTable::Add(const FontSpec& spec, bool isDefault) {
+  m_fonts.push_back({spec, Describe(spec)});
+  int index = static_cast<int>(m_fonts.size()) - 1;
+  if (isDefault || m_default < 0) m_default = index;
+  return index;
+}
+
+const FontTable::Font& FontTable::Resolve(int index) const {
+  if (index >= 0 && index < static_cast<int>(m_fonts.size())) return m_fonts[static_cast<size_t>(index)];
+  if (m_default >= 0) return m_fonts[static_cast<size_t>(m_default)];
+  return m_fallback;
+}
+
+const FontSpec& FontTable::Get(int index) const { return Resolve(index).spec; }
+
+const PangoFontDescription* FontTable::Description(int index) const {
+  return Resolve(index).description;
+}
+
+}  // namespace DuiLib

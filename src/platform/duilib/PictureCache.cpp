@@ -1,0 +1,122 @@
+#include "PictureCache.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
+
+#include "SkinArchive.h"
+
+namespace DuiLib {
+
+namespace {
+
+// Decodes by content: the loader sniffs the format, whatever the name says.
+cairo_surface_t* Decode(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                    bytes.size(), nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  cairo_surface_t* surface = nullptr;
+  if (pixbuf) {
+    int width = gdk_pixbuf_get_width(pixbuf);
+    int height = gdk_pixbuf_get_height(pixbuf);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  g_object_unref(loader);
+  return surface;
+}
+
+}  // namespace
+
+PictureCache::~PictureCache() { Clear(); }
+
+void PictureCache::Release(Entry& entry) {
+  if (entry.picture.surface) cairo_surface_destroy(entry.picture.surface);
+  for (auto& [size, surface] : entry.stretched) cairo_surface_destroy(surface);
+  entry.picture = {};
+  entry.stretched.clear();
+}
+
+void PictureCache::Clear() {
+  for (auto& [name, entry] : m_entries) Release(entry);
+  m_entries.clear();
+}
+
+void PictureCache::Remove(const std::string& name) {
+  auto it = m_entries.find(name);
+  if (it == m_entries.end()) return;
+  Release(it->second);
+  m_entries.erase(it);
+}
+
+const Picture& PictureCache::Get(const std::string& name, cairo_t* cr) {
+  Entry& entry = m_entries[name];
+  int targetType = cairo_surface_get_type(cairo_get_target(cr));
+  if (!entry.failed && entry.targetType != targetType) Load(name, entry, cr);
+  return entry.picture;
+}
+
+void PictureCache::Load(const std::string& name, Entry& entry, cairo_t* cr) {
+  Release(entry);
+  auto bytes = LoadSkinFile(m_archive, name);
+  cairo_surface_t* image = bytes ? Decode(*bytes) : nullptr;
+  if (bytes) ++m_stats.decodes;
+  if (!image) {
+    entry.failed = true;
+    return;
+  }
+  int width = cairo_image_surface_get_width(image);
+  int height = cairo_image_surface_get_height(image);
+  cairo_surface_t* copy =
+      cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR_ALPHA, width, height);
+  cairo_t* upload = cairo_create(copy);
+  cairo_set_source_surface(upload, image, 0, 0);
+  cairo_set_operator(upload, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(upload);
+  cairo_destroy(upload);
+  cairo_surface_destroy(image);
+  ++m_stats.uploads;
+  entry.picture = {width, height, copy};
+  entry.targetType = cairo_surface_get_type(cairo_get_target(cr));
+}
+
+void PictureCache::Draw(cairo_t* cr, const std::string& name, const RECT& dest) {
+  int width = dest.right - dest.left;
+  int height = dest.bottom - dest.top;
+  if (width <= 0 || height <= 0) return;
+  const Picture& picture = Get(name, cr);
+  if (!picture.surface) return;
+  cairo_surface_t* source = picture.surface;
+  if (width != picture.width || height != picture.height) {
+    Entry& entry = m_entries.find(name)->second;
+    cairo_surface_t*& stretched = entry.stretched[{width, height}];
+    if (!stretched) {
+      stretched = cairo_surface_create_similar(picture.surface, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+      cairo_t* scale = cairo_create(stretched);
+      cairo_scale(scale, static_cast<double>(width) / picture.width,
+                  static_cast<double>(height) / picture.height);
+      cairo_set_source_surface(scale, picture.surface, 0, 0);
+      // Padding keeps a stretched picture's edges from fading into the transparent outside.
+      cairo_pattern_set_extend(cairo_get_source(scale), CAIRO_EXTEND_PAD);
+      cairo_pattern_set_filter(cairo_get_source(scale), CAIRO_FILTER_GOOD);
+      cairo_set_operator(scale, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(scale);
+      cairo_destroy(scale);
+    }
+    source = stretched;
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, dest.left, dest.top, width, height);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, source, dest.left, dest.top);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace DuiLib

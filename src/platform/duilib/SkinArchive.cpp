@@ -1,0 +1,65 @@
+#include "SkinArchive.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace DuiLib {
+
+SkinArchive::SkinArchive() = default;
+
+SkinArchive::~SkinArchive() { Close(); }
+
+void SkinArchive::Close() {
+  if (m_zip) zip_discard(m_zip);
+  m_zip = nullptr;
+}
+
+bool SkinArchive::Open(const void* data, size_t size) {
+  Close();
+  if (!data || size == 0) return false;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    return false;
+  }
+  m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!m_zip) zip_source_free(source);
+  zip_error_fini(&error);
+  return m_zip != nullptr;
+}
+
+std::optional<std::string> SkinArchive::Read(std::string_view name) const {
+  if (!m_zip || name.empty() || name.back() == '/') return std::nullopt;
+  std::string entry(name);
+  zip_int64_t index = zip_name_locate(m_zip, entry.c_str(), ZIP_FL_NOCASE);
+  if (index < 0) return std::nullopt;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+      !(stat.valid & ZIP_STAT_SIZE))
+    return std::nullopt;
+  zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+  if (!file) return std::nullopt;
+  std::string bytes(static_cast<size_t>(stat.size), '\0');
+  zip_int64_t read = bytes.empty() ? 0 : zip_fread(file, bytes.data(), bytes.size());
+  zip_fclose(file);
+  if (read != static_cast<zip_int64_t>(bytes.size())) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::string> LoadSkinFile(const SkinArchive& archive, std::string_view name) {
+  if (auto bytes = archive.Read(name)) return bytes;
+  if (name.empty()) return std::nullopt;
+  std::ifstream file{std::string(name), std::ios::binary};
+  if (!file) return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return std::move(content).str();
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,35 @@
+#pragma once
+// The skin archive: a zip held in memory (the caller keeps the bytes alive), read with libzip.
+// Entry names use '/' and match without case, as they did on the system the skin was made for.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct zip zip_t;
+
+namespace DuiLib {
+
+class SkinArchive {
+ public:
+  SkinArchive();
+  ~SkinArchive();
+  SkinArchive(const SkinArchive&) = delete;
+  SkinArchive& operator=(const SkinArchive&) = delete;
+
+  // Replaces what was open; false (and nothing open) when the bytes are no zip archive.
+  bool Open(const void* data, size_t size);
+  bool IsOpen() const { return m_zip != nullptr; }
+  // The bytes of a file entry; nothing for a missing entry, a folder or a damaged one.
+  std::optional<std::string> Read(std::string_view name) const;
+
+ private:
+  void Close();
+  zip_t* m_zip = nullptr;
+};
+
+// The archive first, then the name as a path on disk.
+std::optional<std::string> LoadSkinFile(const SkinArchive& archive, std::string_view name);
+
+}  // namespace DuiLib

@@ -1,0 +1,114 @@
+#include "TextPainter.h"
+
+#include <pango/pangocairo.h>
+
+#include "FontTable.h"
+#include "UIDefines.h"
+
+namespace DuiLib {
+
+namespace {
+
+std::string WithLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+void Configure(PangoLayout* layout, const TextFormat& format, std::string_view utf8, int width) {
+  pango_layout_set_font_description(layout, format.fonts->Description(format.font));
+  std::string text = WithLineBreaks(utf8);
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  if (format.fonts->Get(format.font).underline) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
+  bool multiline = (format.style & DT_WORDBREAK) != 0;
+  if (width > 0 && (multiline || (format.style & DT_END_ELLIPSIS)))
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+  if (multiline) pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  if (format.style & DT_END_ELLIPSIS) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  if (format.style & DT_CENTER)
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+  else if (format.style & DT_RIGHT)
+    pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+}
+
+PangoContext* MeasuringContext() {
+  static PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  return context;
+}
+
+}  // namespace
+
+TextBlock::~TextBlock() {
+  if (m_layout) g_object_unref(m_layout);
+}
+
+void TextBlock::Paint(cairo_t* cr, const TextFormat& format, std::string_view utf8, const RECT& rc,
+                      DWORD color) {
+  int width = rc.right - rc.left;
+  int height = rc.bottom - rc.top;
+  if (utf8.empty() || width <= 0 || height <= 0 || !format.fonts) return;
+  bool same = m_layout && m_text == utf8 && m_format.fonts == format.fonts &&
+              m_format.font == format.font && m_format.style == format.style && m_width == width &&
+              m_height == height;
+  if (!m_layout) m_layout = pango_cairo_create_layout(cr);
+  else pango_cairo_update_layout(cr, m_layout);
+  if (!same) {
+    m_text.assign(utf8);
+    m_format = format;
+    m_width = width;
+    m_height = height;
+    pango_layout_set_attributes(m_layout, nullptr);
+    pango_layout_set_width(m_layout, -1);
+    pango_layout_set_height(m_layout, -1);
+    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD);
+    pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
+    Configure(m_layout, format, utf8, width);
+    bool multiline = (format.style & DT_WORDBREAK) != 0;
+    // A multi-line text is clipped to whole lines that fit, with the ellipsis on the last one.
+    if (multiline && (format.style & DT_END_ELLIPSIS)) pango_layout_set_height(m_layout, height * PANGO_SCALE);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(m_layout, nullptr, &logical);
+    // Without a width the layout is as wide as its text; place it by the alignment ourselves.
+    m_offset = {0, 0};
+    if (pango_layout_get_width(m_layout) < 0) {
+      if (format.style & DT_CENTER) m_offset.x = (width - logical.width) / 2;
+      else if (format.style & DT_RIGHT) m_offset.x = width - logical.width;
+    }
+    if (!multiline) {
+      if (format.style & DT_VCENTER) m_offset.y = (height - logical.height) / 2;
+      else if (format.style & DT_BOTTOM) m_offset.y = height - logical.height;
+    }
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, rc.left, rc.top, width, height);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                       (color & 0xFF) / 255.0);
+  cairo_move_to(cr, rc.left + m_offset.x, rc.top + m_offset.y);
+  pango_cairo_show_layout(cr, m_layout);
+  cairo_restore(cr);
+}
+
+SIZE MeasureText(const TextFormat& format, std::string_view utf8, int width) {
+  if (utf8.empty() || !format.fonts) return {0, 0};
+  PangoLayout* layout = pango_layout_new(MeasuringContext());
+  TextFormat unclipped = format;
+  unclipped.style &= ~DT_END_ELLIPSIS;
+  Configure(layout, unclipped, utf8, width);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return {logical.width, logical.height};
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,5 @@
+#include "Com.h"
+
+HRESULT CoInitialize(LPVOID) { return S_OK; }
+
+void CoUninitialize() {}
