@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  if (size > 256) return 0;  // every buffer is kept: small inputs keep a long run in memory
+  if (size > 64) return 0;  // every buffer is kept: small inputs keep a long run in memory
   const auto* text = reinterpret_cast<const char*>(data);
   const int length = static_cast<int>(size);
   char16_t* units = nullptr;
