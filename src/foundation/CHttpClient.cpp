@@ -213,3 +213,11 @@ std::size_t CHttpClient::WriteCallback(char* data, std::size_t size, std::size_t
   body->append(data, bytes);
   return bytes;
 }
+
+std::string CHttpClient::Escape(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  if (!escaped) return {};
+  std::string result(escaped);
+  curl_free(escaped);
+  return result;
+}

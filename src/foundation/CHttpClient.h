@@ -61,6 +61,9 @@ class CHttpClient : public CObserverHolder {
   // fails the transfer) once the body would pass kMaxBodyBytes.
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* target);
 
+  // Every byte but ASCII letters, digits and "-._~" as %XX (upper-case hex).
+  static std::string Escape(const std::string& text);
+
   // The bounds given to requests started from now on.
   static void SetLimits(const HttpLimits& limits);
   static HttpLimits Limits();

@@ -60,17 +60,12 @@ void CHttpUploader::AddFormItem(const UploadFormItem& item) {
   m_multipart = true;
 }
 
-std::string CHttpUploader::EscapeUrlPath(void* handle, const std::string& url) {
+std::string CHttpUploader::EscapeUrlPath(const std::string& url) {
   const auto scheme = url.find("://");
   if (scheme == std::string::npos) return {};
   const auto slash = url.find('/', scheme + 3);
   if (slash == std::string::npos) return url + "/";
-  const std::string rest = url.substr(slash + 1);
-  char* escaped = curl_easy_escape(static_cast<CURL*>(handle), rest.data(), static_cast<int>(rest.size()));
-  if (!escaped) return {};
-  std::string result = url.substr(0, slash + 1) + escaped;
-  curl_free(escaped);
-  return result;
+  return url.substr(0, slash + 1) + CHttpClient::Escape(url.substr(slash + 1));
 }
 
 bool CHttpUploader::Perform(const std::string& url, std::string& response, int kind) {
@@ -78,7 +73,7 @@ bool CHttpUploader::Perform(const std::string& url, std::string& response, int k
   std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
   if (!handle) return false;
   CURL* curl = handle.get();
-  const std::string target = EscapeUrlPath(curl, url);
+  const std::string target = EscapeUrlPath(url);
   if (target.empty()) return false;
 
   curl_easy_setopt(curl, CURLOPT_URL, target.c_str());

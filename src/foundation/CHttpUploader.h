@@ -35,7 +35,7 @@ class CHttpUploader {
 
   // The URL as it is sent: everything after the slash that ends the host is escaped, slashes
   // included; "/" is appended when nothing follows the host; "" when the URL has no "://".
-  static std::string EscapeUrlPath(void* handle, const std::string& url);
+  static std::string EscapeUrlPath(const std::string& url);
 
  private:
   int m_timeout = 0;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -179,7 +177,6 @@ TEST_F(HttpUploaderTest, SendsAPlainBodyWithItsHeaderLines) {
 }
 
 TEST(HttpUploaderEscape, EscapesEverythingAfterTheHost) {
-  CURL* curl = curl_easy_init();
   const std::pair<const char*, const char*> cases[] = {
       {"http://up.example.com/download/DmpUpload.php", "http://up.example.com/download%2FDmpUpload.php"},
       {"http://up.example.com:8080/a b/c?d=e&f", "http://up.example.com:8080/a%20b%2Fc%3Fd%3De%26f"},
@@ -187,8 +184,7 @@ TEST(HttpUploaderEscape, EscapesEverythingAfterTheHost) {
       {"http://up.example.com/", "http://up.example.com/"},
       {"up.example.com/download", ""},
   };
-  for (const auto& [url, expected] : cases) EXPECT_EQ(CHttpUploader::EscapeUrlPath(curl, url), expected) << url;
-  curl_easy_cleanup(curl);
+  for (const auto& [url, expected] : cases) EXPECT_EQ(CHttpUploader::EscapeUrlPath(url), expected) << url;
 }
 
 }  // namespace
