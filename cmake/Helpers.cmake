@@ -13,8 +13,9 @@ function(tradelark_link_whole target)
     get_target_property(kind ${lib} TYPE)
     if(kind STREQUAL "STATIC_LIBRARY")
       target_link_libraries(${target} PRIVATE ${lib})
+      # One option per archive: CMake drops repeated identical options, which split flags lose.
       target_link_options(${target} PRIVATE
-        "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+        "LINKER:--whole-archive,$<TARGET_FILE:${lib}>,--no-whole-archive")
       add_dependencies(${target} ${lib})
     endif()
   endforeach()
