@@ -76,6 +76,7 @@ TEST_F(WindowTest, TheLayoutSizesTheWindowAndItsMessagesDriveTheTree) {
   HWND hwnd = window.Create(0, u"kit", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 50, 50);
   ASSERT_NE(hwnd, 0u);
   ASSERT_TRUE(window.built);
+  EXPECT_EQ(CPaintManagerUI::FromWindow(hwnd), &window.pm);
   window.ShowWindow(true, false);
   // The layout's minimum and maximum hold the size, whatever the window is asked for.
   MoveWindow(hwnd, 10, 10, 120, 60, TRUE);
