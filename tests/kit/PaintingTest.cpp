@@ -36,6 +36,24 @@ TEST_F(PaintingTest, LaterSiblingsPaintOverEarlierOnesAndHiddenContainersHideThe
   EXPECT_EQ(canvas.Pixel(30, 30), kRed);
 }
 
+TEST_F(PaintingTest, WhatAnOpaqueLaterSiblingCoversIsNotPaintedAndATranslucentOneShowsIt) {
+  WritePng("under.png", 4, 4, kRed);
+  WritePng("cover.png", 4, 4, kGreen);
+  Layout layout(uR"(<Window size="40,20"><VerticalLayout>
+      <Label float="true" pos="0,0,20,20" bkimage="under.png" />
+      <Label float="true" pos="0,0,20,20" bkimage="cover.png" />
+      <Label float="true" pos="20,0,40,20" bkcolor="#FFFF0000" />
+      <Label float="true" pos="20,0,40,20" bkcolor="#800000FF" />
+    </VerticalLayout></Window>)");
+  Canvas canvas(40, 20);
+  canvas.Paint(layout.Manager());
+  EXPECT_EQ(canvas.Pixel(10, 10), kGreen);
+  EXPECT_EQ(layout.Manager().GetPictures().GetStats().decodes, 1u) << "under.png is hidden";
+  std::uint32_t blend = canvas.Pixel(30, 10);
+  EXPECT_GT((blend >> 16) & 0xFF, 0x60u);
+  EXPECT_GT(blend & 0xFF, 0x60u);
+}
+
 TEST_F(PaintingTest, PicturesAreStretchedOverTheControlUnlessADestRectangleIsGiven) {
   WritePng("split.png", 4, 4, kRed, kBlue);
   Layout layout(uR"(<Window size="100,40"><VerticalLayout>
