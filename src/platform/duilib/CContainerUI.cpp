@@ -95,7 +95,9 @@ void CContainerUI::DoPaint(cairo_t* cr, const RECT& rcPaint) {
   RECT clip = {std::max(rcPaint.left, m_rcItem.left), std::max(rcPaint.top, m_rcItem.top),
                std::min(rcPaint.right, m_rcItem.right), std::min(rcPaint.bottom, m_rcItem.bottom)};
   if (clip.left >= clip.right || clip.top >= clip.bottom) return;
-  CControlUI::DoPaint(cr, clip);
+  bool covered = false;
+  for (const auto& item : m_items) covered = covered || item->CoversOpaquely(clip, cr);
+  if (!covered) CControlUI::DoPaint(cr, clip);
   // Children are clipped to the container only when one reaches outside it: every clip costs,
   // on a window a request to the X server.
   bool overflow = false;

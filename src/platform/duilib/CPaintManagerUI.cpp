@@ -202,9 +202,12 @@ void CPaintManagerUI::Render(HDC hdc, const RECT& rcPaint) {
   cairo_rectangle(cr, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left,
                   rcPaint.bottom - rcPaint.top);
   cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // Where the tree paints opaquely anyway, clearing first would only cost.
+  if (!m_root || !m_root->CoversOpaquely(rcPaint, cr)) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
   if (m_root && m_root->IsVisible()) m_root->DoPaint(cr, rcPaint);
   cairo_restore(cr);
   m_rcInvalid = {};
