@@ -6,7 +6,8 @@
 // Keys: arrows move by 10 px; Shift+arrows move the right/bottom edge; Ctrl+arrows the
 // left/top edge; P sends WM_HOST_PLACE (40, 40); Q or Escape quits.
 // Options: --popup PATH (default: TradeLark beside this program), --no-popup, --dpi 0|1,
-//          --geometry X,Y,W,H.
+//          --geometry X,Y,W,H, --retain-window (the window outlives a killed host process, so
+//          that only the process's end tells the pop-up; XKillClient removes it).
 // Output lines: "host 0x<window>", "popup-pid <pid>", "attached 0x<hwnd>",
 //               "popup-exited <code>", "geometry X Y W H".
 
@@ -43,9 +44,10 @@ struct Geometry {
 
 class Host {
  public:
-  bool Open(const Geometry& geometry) {
+  bool Open(const Geometry& geometry, bool retainWindow) {
     m_display = XOpenDisplay(nullptr);
     if (!m_display) return false;
+    if (retainWindow) XSetCloseDownMode(m_display, RetainPermanent);
     m_geometry = geometry;
     m_atom = XInternAtom(m_display, "_WIN32_MESSAGE", False);
     const int screen = DefaultScreen(m_display);
@@ -273,11 +275,14 @@ int main(int argc, char** argv) {
   std::string popupPath = DefaultPopupPath();
   std::string dpi = "0";
   bool startPopup = true;
+  bool retainWindow = false;
   Geometry geometry;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--popup" && i + 1 < argc) {
       popupPath = argv[++i];
+    } else if (arg == "--retain-window") {
+      retainWindow = true;
     } else if (arg == "--no-popup") {
       startPopup = false;
     } else if (arg == "--dpi" && i + 1 < argc) {
@@ -288,13 +293,13 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: %s [--popup PATH] [--no-popup] [--dpi 0|1] [--geometry X,Y,W,H]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--popup PATH] [--no-popup] [--dpi 0|1] [--geometry X,Y,W,H] [--retain-window]\n", argv[0]);
       return 2;
     }
   }
 
   Host host;
-  if (!host.Open(geometry)) {
+  if (!host.Open(geometry, retainWindow)) {
     std::fprintf(stderr, "cannot open the X display\n");
     return 1;
   }

@@ -1,0 +1,154 @@
+#include "CTradeLarkMainWnd.h"
+
+#include <thread>
+
+#include "HostMessages.h"
+#include "Startup.h"
+#include "duilib/CDialogBuilder.h"
+#include "foundation/CObserverManage.h"
+#include "foundation/CTimerManager.h"
+#include "foundation/MainWindowHook.h"
+#include "win32/Handle.h"
+#include "win32/Process.h"
+
+namespace {
+
+CTradeLarkMainWnd* g_mainWnd = nullptr;
+
+constexpr int kPopupWidth = 384;
+constexpr int kPopupHeight = 480;
+constexpr unsigned kDockTickMs = 30;
+
+}  // namespace
+
+CTradeLarkMainWnd::CTradeLarkMainWnd() = default;
+CTradeLarkMainWnd::~CTradeLarkMainWnd() = default;
+
+CTradeLarkMainWnd* CTradeLarkMainWnd::CreateInstance(HWND owner) {
+  if (g_mainWnd) return g_mainWnd;
+  // Stored before the system window exists, so that code running during creation finds it.
+  g_mainWnd = new CTradeLarkMainWnd();
+  if (!g_mainWnd->Create(owner, u"窗口", 0x81, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
+    // A creation that got as far as WM_NCDESTROY has already deleted the object.
+    delete g_mainWnd;
+    g_mainWnd = nullptr;
+  }
+  return g_mainWnd;
+}
+
+CTradeLarkMainWnd* CTradeLarkMainWnd::GetInstance() { return g_mainWnd; }
+
+void CTradeLarkMainWnd::SetControlVisible(bool visible, DuiLib::CControlUI* control) {
+  if (control) control->SetVisible(visible);
+}
+
+void CTradeLarkMainWnd::SetControlVisible(int visible, DuiLib::CControlUI* control) {
+  SetControlVisible(visible != 0, control);
+}
+
+DuiLib::LPCTSTR CTradeLarkMainWnd::GetWindowClassName() const { return u"TradeLarkwnd"; }
+
+UINT CTradeLarkMainWnd::GetClassStyle() const { return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS; }
+
+void CTradeLarkMainWnd::Notify(DuiLib::TNotifyUI&) {}
+
+LRESULT CTradeLarkMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  switch (msg) {
+    case WM_CREATE:
+      result = OnCreate();
+      break;
+    case WM_SETFOCUS:
+      break;
+    case WM_TIMER:
+      if (wParam == ID_TIMER_MANAGER) CTimerManager::GetInstance()->OnTimer(wParam);
+      break;
+    case WM_OBSERVER_DISPATCH:
+      if (wParam != 0 && CObserverManage::GetInstance()) {
+        CObserverManage::Notify(*reinterpret_cast<const ObserverEvent*>(wParam));
+      }
+      break;
+    case WM_HOST_EXITED:
+      result = OnHostExit(wParam, lParam);
+      break;
+    case WM_HOST_PLACE:
+      result = OnHostPlace(static_cast<int>(wParam), static_cast<int>(lParam));
+      break;
+    default:
+      break;
+  }
+  if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+  return CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+LRESULT CTradeLarkMainWnd::OnCreate() {
+  // The foundation's timers and the bus's hand-over need the window from here on.
+  SetMainWindowHandle(m_hWnd);
+  const LONG_PTR style = GetWindowLongPtrW(m_hWnd, GWL_STYLE);
+  SetWindowLongPtrW(m_hWnd, GWL_STYLE, (style & 0xFF3FFFFF) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  const LONG_PTR exStyle = GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
+  SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, (exStyle | WS_EX_TOOLWINDOW) & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW));
+
+  m_pm.Init(m_hWnd);
+  DuiLib::CDialogBuilder builder;
+  DuiLib::CControlUI* root = builder.Create(u"TradeLarkMain.xml", nullptr, nullptr, &m_pm, nullptr);
+  if (!root) PostQuitMessage(18);
+  m_pm.AttachDialog(root);
+  m_pm.AddNotifier(this);
+  // Off-screen until the first docking tick; the layout's fixed size decides the real size.
+  MoveWindow(m_hWnd, -1300, -1000, 276, kPopupHeight, TRUE);
+
+  std::thread(&CTradeLarkMainWnd::WatchHostProcess).detach();
+  m_dockTimer.SetTimer(kDockTickMs, false, [this](unsigned long timerId) { OnFollowHostTimer(timerId); });
+  return 1;
+}
+
+void CTradeLarkMainWnd::OnFollowHostTimer(unsigned long) {
+  if (g_hostWnd == 0 || !IsWindow(g_hostWnd)) {
+    OnHostExit(0, 0);
+    return;
+  }
+  if (!IsWindowVisible(g_hostWnd)) {
+    m_bHiddenByUser = false;
+    return;
+  }
+  RECT host{};
+  GetWindowRect(g_hostWnd, &host);
+  // Only the host's right and top edges count; the first rectangle seen starts the record.
+  static RECT s_lastHostRect = host;
+  if (s_lastHostRect.right == host.right && s_lastHostRect.top == host.top && IsWindowVisible(m_hWnd)) return;
+  if (m_bHiddenByUser) return;
+  s_lastHostRect = host;
+  SetWindowPos(m_hWnd, 0, host.right, host.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  PostMessageW(g_hostWnd, WM_POPUP_ATTACHED, m_hWnd, 0);
+}
+
+LRESULT CTradeLarkMainWnd::OnHostExit(WPARAM, LPARAM) {
+  ShowWindow(true, true);
+  ShowWindow(false, true);
+  Close(1);
+  PostQuitMessage(18);
+  return 1;
+}
+
+LRESULT CTradeLarkMainWnd::OnHostPlace(int x, int y) {
+  SetWindowPos(m_hWnd, HWND_TOP, x, y, kPopupWidth, kPopupHeight, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  return 1;
+}
+
+void CTradeLarkMainWnd::WatchHostProcess() {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_VM_READ, FALSE, g_hostPid);
+  if (!process) return;
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  // The hook, not the window object: the window may be gone, or going, by now.
+  if (HWND mainWindow = GetMainWindowHandle()) PostMessageW(mainWindow, WM_HOST_EXITED, 0, 0);
+}
+
+void CTradeLarkMainWnd::OnFinalMessage(HWND) {
+  SetMainWindowHandle(0);
+  delete this;
+  g_mainWnd = nullptr;
+  PostQuitMessage(18);
+}

@@ -1,0 +1,31 @@
+#include "WinMain.h"
+
+#include "CTradeLarkMainWnd.h"
+#include "HostMessages.h"
+#include "Startup.h"
+#include "duilib/CPaintManagerUI.h"
+#include "foundation/CObserverManage.h"
+#include "win32/Com.h"
+#include "win32/Window.h"
+
+int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  if (!IsShowEnabled()) return 0;
+  if (!ParseCommandLine()) return 0;
+  ApplyDpiSwitch();
+  if (LoadSkin(instance) == -1) return 1;
+  Singleton<CObserverManage>::CreateInstance();
+
+  if (g_hostWnd != 0 && IsWindow(g_hostWnd)) {
+    // A window that could not be made ends start-up: there would be nothing to end the loop.
+    if (CTradeLarkMainWnd* window = CTradeLarkMainWnd::CreateInstance(g_hostWnd)) {
+      PostMessageW(g_hostWnd, WM_POPUP_ATTACHED, window->GetHWND(), 0);
+      HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(107));
+      SendMessageW(window->GetHWND(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      DuiLib::CPaintManagerUI::MessageLoop();
+    }
+  }
+
+  Singleton<CObserverManage>::DestroyInstance();
+  CoUninitialize();
+  return 1;
+}
