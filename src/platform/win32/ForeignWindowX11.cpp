@@ -44,7 +44,8 @@ Display* Connection() {
 // X11 ids are 29 bits; a larger handle (a message-only window that is gone) is no X window.
 bool Plausible(HWND hwnd) { return hwnd != 0 && hwnd <= 0x1FFFFFFF; }
 
-// Caller holds g_mutex; true when nothing failed since Connection().
+// Caller holds g_mutex; true when nothing failed since Connection(). Only needed after requests
+// without a reply: a request with one (attributes, tree, coordinates) reports its error itself.
 bool Succeeded(Display* display) {
   XSync(display, False);
   return g_lastError == 0;
@@ -58,7 +59,7 @@ bool ForeignIsWindow(HWND hwnd) {
   Display* display = Connection();
   if (!display) return false;
   XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) != 0 && Succeeded(display);
+  return XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) != 0;
 }
 
 bool ForeignIsWindowVisible(HWND hwnd) {
@@ -67,7 +68,7 @@ bool ForeignIsWindowVisible(HWND hwnd) {
   Display* display = Connection();
   if (!display) return false;
   XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) != 0 && Succeeded(display) &&
+  return XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) != 0 &&
          attributes.map_state == IsViewable;
 }
 
@@ -82,20 +83,17 @@ bool ForeignGetWindowRect(HWND hwnd, RECT* rect) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, frame, &root, &parent, &children, &count) || !Succeeded(display)) return false;
+    if (!XQueryTree(display, frame, &root, &parent, &children, &count)) return false;
     if (children) XFree(children);
     if (parent == root || parent == 0) break;
     frame = parent;
   }
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, frame, &attributes) || !Succeeded(display)) return false;
+  // The frame's parent is the root, so its geometry is already in root coordinates.
+  Window root = 0;
   int x = 0, y = 0;
-  Window child = 0;
-  if (!XTranslateCoordinates(display, frame, attributes.root, 0, 0, &x, &y, &child) || !Succeeded(display)) {
-    return false;
-  }
-  *rect = RECT{x - attributes.border_width, y - attributes.border_width,
-               x + attributes.width + attributes.border_width, y + attributes.height + attributes.border_width};
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, frame, &root, &x, &y, &width, &height, &border, &depth)) return false;
+  *rect = RECT{x, y, x + static_cast<LONG>(width + 2 * border), y + static_cast<LONG>(height + 2 * border)};
   return true;
 }
 
@@ -123,7 +121,7 @@ bool ForeignShowWindow(HWND hwnd, int cmd) {
   Display* display = Connection();
   if (!display) return false;
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) || !Succeeded(display)) return false;
+  if (!XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes)) return false;
   if (cmd == SW_HIDE) {
     XUnmapWindow(display, static_cast<Window>(hwnd));
   } else {
