@@ -136,6 +136,7 @@ class DamageWatch {
 double CpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.rfind(')') == std::string::npos) return -1;  // the process is gone
   std::istringstream fields(text.substr(text.rfind(')') + 2));
   std::string field;
   unsigned long utime = 0, stime = 0;
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
   const pid_t popup = static_cast<pid_t>(std::stoi(ReadLine(out, "popup-pid ")));
   const Window popupWindow = std::stoul(ReadLine(out, "attached 0x"), nullptr, 16);
   DamageWatch watch(display);
-  watch.CountDamage(1000);  // let the first frames settle
+  watch.CountDamage(2000);  // let the first frames settle
   watch.Watch(popupWindow);
   const double cpuBefore = CpuSeconds(popup);
   const auto idleStart = Clock::now();
