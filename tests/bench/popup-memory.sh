@@ -19,7 +19,7 @@ export GDK_GL=disable
 
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/smaps_rollup"; }
 
-coproc BARE { exec "$build/tests/bench/BareGtkWindow"; }
+coproc BARE { exec "$build/bin/BareGtkWindow"; }
 read -r line <&"${BARE[0]}"
 sleep 0.5
 bare_rss=$(kib "$BARE_PID" Rss)
