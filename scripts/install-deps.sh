@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libjsoncpp-dev libqrencode-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xdotool x11-utils imagemagick lldb fonts-wqy-microhei
+  xvfb xdotool x11-utils imagemagick lldb fonts-wqy-microhei libxdamage-dev
 )
 
 missing=()

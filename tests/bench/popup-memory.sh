@@ -19,7 +19,7 @@ export GDK_GL=disable
 
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/smaps_rollup"; }
 
-coproc BARE { "$build/tests/bench/BareGtkWindow"; }
+coproc BARE { exec "$build/bin/BareGtkWindow"; }
 read -r line <&"${BARE[0]}"
 sleep 0.5
 bare_rss=$(kib "$BARE_PID" Rss)
@@ -27,7 +27,7 @@ bare_pss=$(kib "$BARE_PID" Pss)
 kill "$BARE_PID"
 wait "$BARE_PID" 2>/dev/null || true
 
-coproc HOST { "$build/bin/LinkHarbor" --geometry 0,0,600,480; }
+coproc HOST { exec "$build/bin/LinkHarbor" --geometry 0,0,600,480; }
 popup=""
 while read -r line <&"${HOST[0]}"; do
   case "$line" in

@@ -2,7 +2,10 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -211,19 +214,33 @@ TEST_F(WindowTest, DestroyingSendsTheLastMessagesAndDropsWhatWasPosted) {
   EXPECT_FALSE(DestroyWindow(hwnd));
 }
 
+// Foreign windows are known from the server's events, which arrive a moment after the change.
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 TEST_F(WindowTest, ForeignWindowsAreSeenAndMovedThroughTheServer) {
   Window foreign = x.CreateWindow(70, 80, 320, 240);
   EXPECT_TRUE(IsWindow(foreign));
   EXPECT_FALSE(IsWindowVisible(foreign));
   XMapWindow(x.display, foreign);
   XSync(x.display, False);
-  EXPECT_TRUE(IsWindowVisible(foreign));
+  EXPECT_TRUE(Eventually([&] { return IsWindowVisible(foreign); }));
   RECT rect{};
   ASSERT_TRUE(GetWindowRect(foreign, &rect));
   EXPECT_EQ(rect.left, 70);
   EXPECT_EQ(rect.top, 80);
   EXPECT_EQ(rect.right, 390);
   EXPECT_EQ(rect.bottom, 320);
+  XMoveResizeWindow(x.display, foreign, 75, 85, 300, 200);
+  XSync(x.display, False);
+  EXPECT_TRUE(Eventually([&] { return GetWindowRect(foreign, &rect) && rect.left == 75 && rect.bottom == 285; }))
+      << "the host's own moves come as events";
 
   ASSERT_TRUE(SetWindowPos(foreign, 0, 100, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
   int gx, gy;
@@ -231,14 +248,13 @@ TEST_F(WindowTest, ForeignWindowsAreSeenAndMovedThroughTheServer) {
   ASSERT_TRUE(x.Geometry(foreign, &gx, &gy, &gw, &gh));
   EXPECT_EQ(gx, 100);
   EXPECT_EQ(gy, 110);
-  EXPECT_EQ(gw, 320u);
+  EXPECT_EQ(gw, 300u);
   ShowWindow(foreign, SW_HIDE);
-  XSync(x.display, False);
-  EXPECT_FALSE(IsWindowVisible(foreign));
+  EXPECT_TRUE(Eventually([&] { return !IsWindowVisible(foreign); }));
 
   XDestroyWindow(x.display, foreign);
   XSync(x.display, False);
-  EXPECT_FALSE(IsWindow(foreign));
+  EXPECT_TRUE(Eventually([&] { return !IsWindow(foreign); }));
   EXPECT_FALSE(GetWindowRect(foreign, &rect));
   EXPECT_FALSE(PostMessageW(foreign, WM_USER, 0, 0)) << "a gone window is an error, not a crash";
   EXPECT_FALSE(IsWindow(0x12345678)) << "never a window";

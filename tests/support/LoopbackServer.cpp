@@ -1,11 +1,26 @@
 #include "support/LoopbackServer.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <stdexcept>
 
-LoopbackServer::LoopbackServer() {
+namespace {
+constexpr int kBacklog = 256;
+}  // namespace
+
+LoopbackServer::LoopbackServer(int threads) {
+  if (threads > 0) m_server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  int listener = -1;
+  m_server.set_socket_options([&listener](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listener = socket;
+  });
   m_port = m_server.bind_to_any_port("127.0.0.1");
   if (m_port <= 0) throw std::runtime_error("cannot bind a loopback port");
+  // The library listens with a backlog of 5: a burst of connections would lose SYNs and wait a
+  // second for their retransmission. Listening again only enlarges the queue.
+  ::listen(listener, kBacklog);
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -17,7 +32,7 @@ LoopbackServer::Handler LoopbackServer::Recording(Handler handler) {
   return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
     handler(request, response);
     std::lock_guard lock(m_mutex);
-    m_requests.push_back(request);
+    if (m_keepRequests) m_requests.push_back(request);
     m_arrived.notify_all();
   };
 }

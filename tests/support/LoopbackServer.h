@@ -1,7 +1,7 @@
 #pragma once
 // An in-process HTTP server on 127.0.0.1 with an ephemeral port, for tests and benchmarks.
 // Register one handler a route, then Start(); the destructor stops the server and joins its
-// thread. Every request that reached a handler is also recorded.
+// thread. Every request that reached a handler is also recorded (unless KeepRequests(false)).
 
 #include <httplib.h>
 
@@ -15,7 +15,8 @@ class LoopbackServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  LoopbackServer();
+  // threads: how many requests are served at once (0: the library's default).
+  explicit LoopbackServer(int threads = 0);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -23,6 +24,8 @@ class LoopbackServer {
   void Get(const std::string& pattern, Handler handler);
   void Post(const std::string& pattern, Handler handler);
   void Start();
+  // Benchmarks that send many requests keep none (the default is to keep them all).
+  void KeepRequests(bool keep) { m_keepRequests = keep; }
 
   int Port() const { return m_port; }
   // "http://127.0.0.1:<port>" followed by the path.
@@ -41,4 +44,5 @@ class LoopbackServer {
   std::mutex m_mutex;
   std::condition_variable m_arrived;
   std::vector<httplib::Request> m_requests;
+  bool m_keepRequests = true;
 };

@@ -2,9 +2,15 @@
 // (GDK's connection belongs to the UI thread). X errors on this connection (a window that went
 // away between two calls) are recorded and turned into failures; errors on other connections go
 // to whichever handler was installed before (GDK's).
+// A window asked about is watched: the server's StructureNotify events keep its state here, so
+// that the docking tick's questions every 30 ms cost no round trip to the server (they did, four
+// of them, and that was most of the pop-up's idle CPU). The state is as fresh as the events that
+// have arrived.
 
 #include "ForeignWindow.h"
 
+#include <chrono>
+#include <map>
 #include <mutex>
 
 #include <X11/Xatom.h>
@@ -44,7 +50,93 @@ Display* Connection() {
 // X11 ids are 29 bits; a larger handle (a message-only window that is gone) is no X window.
 bool Plausible(HWND hwnd) { return hwnd != 0 && hwnd <= 0x1FFFFFFF; }
 
-// Caller holds g_mutex; true when nothing failed since Connection().
+struct Watched {
+  Window frame;      // the outermost ancestor below the root: the WM's frame, or the window
+  bool mapped;       // the window itself
+  bool frameMapped;
+  RECT rect;         // the frame's outer rectangle, in root coordinates
+};
+
+// Caller holds g_mutex.
+std::map<Window, Watched> g_watched;
+
+RECT OuterRect(int x, int y, int width, int height, int border) {
+  return RECT{x, y, x + width + 2 * border, y + height + 2 * border};
+}
+
+void Apply(const XEvent& event) {
+  switch (event.type) {
+    case ConfigureNotify:
+      for (auto& [window, watched] : g_watched) {
+        const XConfigureEvent& c = event.xconfigure;
+        if (watched.frame == c.window) watched.rect = OuterRect(c.x, c.y, c.width, c.height, c.border_width);
+      }
+      break;
+    case MapNotify:
+    case UnmapNotify: {
+      const Window changed = event.type == MapNotify ? event.xmap.window : event.xunmap.window;
+      for (auto& [window, watched] : g_watched) {
+        if (window == changed) watched.mapped = event.type == MapNotify;
+        if (watched.frame == changed) watched.frameMapped = event.type == MapNotify;
+      }
+      break;
+    }
+    case DestroyNotify:
+    case ReparentNotify: {
+      // Gone, or framed anew: asked afresh next time.
+      const Window changed = event.type == DestroyNotify ? event.xdestroywindow.window : event.xreparent.window;
+      std::erase_if(g_watched, [&](const auto& entry) { return entry.first == changed || entry.second.frame == changed; });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Caller holds g_mutex: what the server has told so far, without waiting for more. The docking
+// tick asks three questions in a row; one read of the socket serves them all.
+void DrainEvents(Display* display) {
+  static std::chrono::steady_clock::time_point lastDrain;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastDrain < std::chrono::milliseconds(1)) return;
+  lastDrain = now;
+  while (XPending(display)) {
+    XEvent event;
+    XNextEvent(display, &event);
+    Apply(event);
+  }
+}
+
+// Caller holds g_mutex. The window's state, watched from now on; null when it is no window.
+const Watched* Watch(Display* display, Window window) {
+  DrainEvents(display);
+  if (auto it = g_watched.find(window); it != g_watched.end()) return &it->second;
+  // Select first, then ask: a change in between comes both in the answer and as an event.
+  XSelectInput(display, window, StructureNotifyMask);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return nullptr;
+  Watched watched{window, attributes.map_state != IsUnmapped, true, {}};
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, watched.frame, &root, &parent, &children, &count)) return nullptr;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    watched.frame = parent;
+  }
+  XWindowAttributes frame = attributes;
+  if (watched.frame != window) {
+    XSelectInput(display, watched.frame, StructureNotifyMask);
+    if (!XGetWindowAttributes(display, watched.frame, &frame)) return nullptr;
+    watched.frameMapped = frame.map_state != IsUnmapped;
+  }
+  watched.rect = OuterRect(frame.x, frame.y, frame.width, frame.height, frame.border_width);
+  return &(g_watched[window] = watched);
+}
+
+// Caller holds g_mutex; true when nothing failed since Connection(). Only needed after requests
+// without a reply: a request with one (attributes, tree, coordinates) reports its error itself.
 bool Succeeded(Display* display) {
   XSync(display, False);
   return g_lastError == 0;
@@ -56,9 +148,7 @@ bool ForeignIsWindow(HWND hwnd) {
   if (!Plausible(hwnd)) return false;
   std::lock_guard lock(g_mutex);
   Display* display = Connection();
-  if (!display) return false;
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) != 0 && Succeeded(display);
+  return display && Watch(display, static_cast<Window>(hwnd));
 }
 
 bool ForeignIsWindowVisible(HWND hwnd) {
@@ -66,9 +156,8 @@ bool ForeignIsWindowVisible(HWND hwnd) {
   std::lock_guard lock(g_mutex);
   Display* display = Connection();
   if (!display) return false;
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) != 0 && Succeeded(display) &&
-         attributes.map_state == IsViewable;
+  const Watched* watched = Watch(display, static_cast<Window>(hwnd));
+  return watched && watched->mapped && watched->frameMapped;
 }
 
 bool ForeignGetWindowRect(HWND hwnd, RECT* rect) {
@@ -76,26 +165,9 @@ bool ForeignGetWindowRect(HWND hwnd, RECT* rect) {
   std::lock_guard lock(g_mutex);
   Display* display = Connection();
   if (!display) return false;
-  // The outermost ancestor below the root is the window manager's frame, when there is one.
-  Window frame = static_cast<Window>(hwnd);
-  for (;;) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, frame, &root, &parent, &children, &count) || !Succeeded(display)) return false;
-    if (children) XFree(children);
-    if (parent == root || parent == 0) break;
-    frame = parent;
-  }
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, frame, &attributes) || !Succeeded(display)) return false;
-  int x = 0, y = 0;
-  Window child = 0;
-  if (!XTranslateCoordinates(display, frame, attributes.root, 0, 0, &x, &y, &child) || !Succeeded(display)) {
-    return false;
-  }
-  *rect = RECT{x - attributes.border_width, y - attributes.border_width,
-               x + attributes.width + attributes.border_width, y + attributes.height + attributes.border_width};
+  const Watched* watched = Watch(display, static_cast<Window>(hwnd));
+  if (!watched) return false;
+  *rect = watched->rect;
   return true;
 }
 
@@ -123,7 +195,7 @@ bool ForeignShowWindow(HWND hwnd, int cmd) {
   Display* display = Connection();
   if (!display) return false;
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes) || !Succeeded(display)) return false;
+  if (!XGetWindowAttributes(display, static_cast<Window>(hwnd), &attributes)) return false;
   if (cmd == SW_HIDE) {
     XUnmapWindow(display, static_cast<Window>(hwnd));
   } else {

@@ -75,7 +75,9 @@ void ThreadQueue::Post(const MSG& msg) {
     std::lock_guard lock(m_mutex);
     m_posted.push_back(msg);
   }
-  Wake();
+  // The owner thread looks at the queue after each iteration of its context; only another
+  // thread has to wake it (a wake-up per timer tick would cost a loop pass and two syscalls).
+  if (GetCurrentThreadId() != m_threadId) Wake();
 }
 
 LRESULT ThreadQueue::SendAndWait(const MSG& msg) {

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark of tests/bench (an optimised build, under a private Xvfb when
+# there is no DISPLAY), printing their figures.
+#   IDLE_SECONDS  the idle-CPU window of the pop-up (default 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target ObserverNotifyBench TimerCycleBench PopupBench
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+start_xvfb
+trap stop_xvfb EXIT
+build/tests/bench/ObserverNotifyBench
+build/tests/bench/TimerCycleBench
+build/tests/bench/PopupBench "${IDLE_SECONDS:-20}"

@@ -1,0 +1,221 @@
+// Figures of the running pop-up on the current X display (scripts/bench.sh gives it an Xvfb):
+//  - the time from start to the first painted frame, side by side with a bare GTK3 window that
+//    paints one rectangle (the median of several starts of each);
+//  - the idle CPU of the docked pop-up over 20 s while the host stands still (its 20 ms and
+//    30 ms ticks), and how many times it repainted meanwhile (the DAMAGE extension counts it).
+// Usage: PopupBench [idle seconds] [starts]
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::string kBin = TRADELARK_BIN_DIR;
+
+pid_t Spawn(std::vector<std::string> argv, int* stdoutFd = nullptr) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int out[2] = {-1, -1};
+  if (stdoutFd) {
+    if (pipe(out) != 0) return 0;
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+  }
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (stdoutFd) {
+    close(out[1]);
+    *stdoutFd = out[0];
+  }
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// The next line of a child's output that starts with prefix, without it ("" on its end).
+std::string ReadLine(int fd, const std::string& prefix) {
+  std::string line;
+  char c;
+  while (read(fd, &c, 1) == 1) {
+    if (c != '\n') {
+      line.push_back(c);
+      continue;
+    }
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    line.clear();
+  }
+  return "";
+}
+
+class DamageWatch {
+ public:
+  explicit DamageWatch(Display* display) : m_display(display) {
+    int error = 0;
+    XDamageQueryExtension(display, &m_eventBase, &error);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+  }
+
+  void Watch(Window window) {
+    XDamageCreate(m_display, window, XDamageReportNonEmpty);
+    XSync(m_display, False);
+  }
+
+  // Milliseconds until the first damage of a window created from now on; -1 on time-out.
+  double UntilFirstDamageOfANewWindow(Clock::time_point start, int timeoutMs) {
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+      while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == CreateNotify) {
+          Watch(event.xcreatewindow.window);
+        } else if (event.type == m_eventBase + XDamageNotify) {
+          return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+      }
+      pollfd entry{ConnectionNumber(m_display), POLLIN, 0};
+      poll(&entry, 1, 5);
+    }
+    return -1;
+  }
+
+  // Damage events of watched windows during the given time.
+  int CountDamage(int ms) {
+    int count = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) {
+      while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == m_eventBase + XDamageNotify) {
+          auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&event);
+          XDamageSubtract(m_display, damage->damage, None, None);
+          ++count;
+        }
+      }
+      pollfd entry{ConnectionNumber(m_display), POLLIN, 0};
+      poll(&entry, 1, 50);
+    }
+    return count;
+  }
+
+ private:
+  Display* m_display;
+  int m_eventBase = 0;
+};
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.rfind(')') == std::string::npos) return -1;  // the process is gone
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stoul(field);
+    if (i == 15) {
+      stime = std::stoul(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int starts = argc > 2 ? std::atoi(argv[2]) : 7;
+  Display* display = XOpenDisplay(nullptr);
+  // Windows come and go while we watch them (and some take no damage): ignore such errors.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (!display) {
+    std::fprintf(stderr, "PopupBench needs an X display\n");
+    return 1;
+  }
+
+  // A host that stays for every start.
+  int hostOut = -1;
+  const pid_t host = Spawn({kBin + "/LinkHarbor", "--no-popup", "--geometry", "100,100,400,300"}, &hostOut);
+  const std::string hostWindow = ReadLine(hostOut, "host 0x");
+  char pidArg[32];
+  std::snprintf(pidArg, sizeof pidArg, "-pid%x", static_cast<unsigned>(host));
+
+  std::vector<double> popupMs, bareMs;
+  for (int i = 0; i < starts; ++i) {
+    {
+      DamageWatch watch(display);
+      const auto start = Clock::now();
+      const pid_t bare = Spawn({kBin + "/BareGtkWindow"});
+      bareMs.push_back(watch.UntilFirstDamageOfANewWindow(start, 10000));
+      Stop(bare);
+    }
+    {
+      DamageWatch watch(display);
+      const auto start = Clock::now();
+      const pid_t popup = Spawn({kBin + "/TradeLark", pidArg, "-hwnd" + hostWindow, "-dpi0"});
+      popupMs.push_back(watch.UntilFirstDamageOfANewWindow(start, 10000));
+      Stop(popup);
+    }
+  }
+  Stop(host);
+  close(hostOut);
+
+  const double popupFirst = Median(popupMs), bareFirst = Median(bareMs);
+  std::printf("first painted frame: TradeLark %.1f ms, bare GTK3 window %.1f ms (median of %d), ratio %.2f\n",
+              popupFirst, bareFirst, starts, popupFirst / bareFirst);
+
+  // Idle: the docked pop-up with a host that stands still.
+  int out = -1;
+  const pid_t dockHost = Spawn({kBin + "/LinkHarbor", "--geometry", "100,100,400,300"}, &out);
+  const pid_t popup = static_cast<pid_t>(std::stoi(ReadLine(out, "popup-pid ")));
+  const Window popupWindow = std::stoul(ReadLine(out, "attached 0x"), nullptr, 16);
+  DamageWatch watch(display);
+  watch.CountDamage(2000);  // let the first frames settle
+  watch.Watch(popupWindow);
+  const double cpuBefore = CpuSeconds(popup);
+  const auto idleStart = Clock::now();
+  const int repaints = watch.CountDamage(idleSeconds * 1000);
+  const double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
+  const double cpu = CpuSeconds(popup) - cpuBefore;
+  std::printf("idle over %.1f s: CPU %.3f %% of one core, %d repaints while the host stood still\n", wall,
+              100.0 * cpu / wall, repaints);
+  Stop(dockHost);
+  close(out);
+  XCloseDisplay(display);
+  return 0;
+}
