@@ -1,6 +1,8 @@
 #include "ApiRoutes.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -61,16 +63,16 @@ class ApiRoutes {
     httplib::Server& server = self->m_server;
     StandInContext& context = self->m_context;
     const std::string api = context.apiPrefix + "/api";
-    self->Json(self, "query_goods_list", api + "/qlk/query_goods_list", [self](auto& req, auto& res) { self->GoodsList(req, res); });
-    self->Json(self, "up_goods_show", api + "/qlk/up_goods_show", [self](auto& req, auto& res) { self->GoodsShown(req, res); });
-    self->Json(self, "up_user_click", api + "/qlk/up_user_click", [self](auto& req, auto& res) { self->UserClick(req, res); });
-    self->Json(self, "checkOnlineStatus", api + "/user/checkOnlineStatus", [self](auto& req, auto& res) { self->OnlineStatus(req, res); });
-    self->Json(self, "mmCallback", api + "/user/mmCallback", [self](auto& req, auto& res) { self->CodeExchange(req, res); });
-    self->Json(self, "login", api + "/user/login", [self](auto& req, auto& res) { self->Login(req, res); });
-    self->Json(self, "getProgress", api + "/user/getProgress", [self](auto& req, auto& res) { self->Progress(req, res); });
-    self->Json(self, "getLotteryInfo", api + "/treasure/getLotteryInfo", [self](auto& req, auto& res) { self->LotteryInfo(req, res); });
-    self->Json(self, "draw", api + "/treasure/draw", [self](auto& req, auto& res) { self->Draw(req, res); });
-    self->Json(self, "lockReport", api + "/report/lockReport", [self](auto& req, auto& res) { self->LockReport(req, res); });
+    self->JsonRequest(self, "query_goods_list", api + "/qlk/query_goods_list", [self](auto& req, auto& res) { self->GoodsList(req, res); });
+    self->JsonRequest(self, "up_goods_show", api + "/qlk/up_goods_show", [self](auto& req, auto& res) { self->GoodsShown(req, res); });
+    self->JsonRequest(self, "up_user_click", api + "/qlk/up_user_click", [self](auto& req, auto& res) { self->UserClick(req, res); });
+    self->JsonRequest(self, "checkOnlineStatus", api + "/user/checkOnlineStatus", [self](auto& req, auto& res) { self->OnlineStatus(req, res); });
+    self->JsonRequest(self, "mmCallback", api + "/user/mmCallback", [self](auto& req, auto& res) { self->CodeExchange(req, res); });
+    self->JsonRequest(self, "login", api + "/user/login", [self](auto& req, auto& res) { self->Login(req, res); });
+    self->JsonRequest(self, "getProgress", api + "/user/getProgress", [self](auto& req, auto& res) { self->Progress(req, res); });
+    self->JsonRequest(self, "getLotteryInfo", api + "/treasure/getLotteryInfo", [self](auto& req, auto& res) { self->LotteryInfo(req, res); });
+    self->JsonRequest(self, "draw", api + "/treasure/draw", [self](auto& req, auto& res) { self->Draw(req, res); });
+    self->JsonRequest(self, "lockReport", api + "/report/lockReport", [self](auto& req, auto& res) { self->LockReport(req, res); });
 
     server.Get(context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)", [self](const auto& req, auto& res) {
       const auto picture = self->m_context.pictures.Get(req.matches[1], std::stoi(req.matches[2]));
@@ -99,7 +101,7 @@ class ApiRoutes {
 
  private:
   // A JSON request: counted, then delayed, failed or refused as the script says.
-  void Json(const std::shared_ptr<ApiRoutes>& self, const std::string& name, const std::string& path, Handler handler) {
+  void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name, const std::string& path, Handler handler) {
     m_server.Get(path, [self, name, handler](const httplib::Request& req, httplib::Response& res) {
       StandInContext& context = self->m_context;
       context.Count(name);
