@@ -12,4 +12,4 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
-pkg_check_modules(HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -13,8 +13,9 @@ function(tradelark_link_whole target)
     get_target_property(kind ${lib} TYPE)
     if(kind STREQUAL "STATIC_LIBRARY")
       target_link_libraries(${target} PRIVATE ${lib})
+      # One option per archive: CMake drops repeated identical options, which split flags lose.
       target_link_options(${target} PRIVATE
-        "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+        "LINKER:--whole-archive,$<TARGET_FILE:${lib}>,--no-whole-archive")
       add_dependencies(${target} ${lib})
     endif()
   endforeach()
@@ -23,7 +24,7 @@ endfunction()
 # One GoogleTest executable from the *Test.cpp files of a tests folder, registered with CTest.
 # LABELS: "unit" suites also run in the sanitizer build; "gui" suites need DISPLAY.
 function(tradelark_test_suite name dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;WHOLE" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS;WHOLE" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
   if(NOT found)
     return()
@@ -33,7 +34,12 @@ function(tradelark_test_suite name dir)
   if(ARG_WHOLE)
     tradelark_link_whole(${name} ${ARG_WHOLE})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  # SERIAL: nothing else runs meanwhile (screenshots must not catch other tests' windows).
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${serial})
   add_dependencies(tradelark_unit_tests ${name})
 endfunction()
 

@@ -44,7 +44,7 @@ if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELA
     corpus=$(mktemp -d)
     [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$corpus/"
     echo "-- $name"
-    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=1 "$corpus" >"build-fuzz/$name.log" 2>&1 ||
+    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=4096 -print_final_stats=1 "$corpus" >"build-fuzz/$name.log" 2>&1 ||
       { tail -40 "build-fuzz/$name.log"; fail "$name"; }
     grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || true
     rm -rf "$corpus"

@@ -5,10 +5,12 @@
 #include "Startup.h"
 #include "duilib/CPaintManagerUI.h"
 #include "foundation/CObserverManage.h"
+#include "foundation/CrashDump.h"
 #include "win32/Com.h"
 #include "win32/Window.h"
 
 int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  SetUnhandledExceptionFilter(CrashDumpFilter);
   if (!IsShowEnabled()) return 0;
   if (!ParseCommandLine()) return 0;
   ApplyDpiSwitch();

@@ -6,15 +6,16 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzSetup.h"
 #include "foundation/Base64Exports.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  KeepBuffersWithoutLeakScans(argc, argv);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  if (size > 4096 || size < 1) return 0;
+  if (size > 256 || size < 1) return 0;  // every buffer is kept: small inputs keep a long run in memory
   const auto* text = reinterpret_cast<const char*>(data);
   const int length = static_cast<int>(size);
   char* bytes = nullptr;

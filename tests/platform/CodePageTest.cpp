@@ -4,6 +4,7 @@
 
 #include "support/ScopedCodePage.h"
 #include "win32/CodePage.h"
+#include "win32/LastError.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ TEST(CodePageTest, LengthMinusOneCountsTheZeroAndNullBufferAsksForTheSize) {
 TEST(CodePageTest, RefusesTooSmallBuffersAndInvalidArguments) {
   char16_t wide[3];
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, wide, 3), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   char narrow[2];
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, narrow, 2, nullptr, nullptr), 0);
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, nullptr, 0), 0);
@@ -49,6 +51,7 @@ TEST(CodePageTest, RefusesTooSmallBuffersAndInvalidArguments) {
   BOOL used = FALSE;
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", -1, nullptr, 0, nullptr, &used), 0);
   EXPECT_EQ(MultiByteToWideChar(12345, 0, "abc", -1, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(CodePageTest, Utf8DecodingReplacesEachInvalidSequence) {

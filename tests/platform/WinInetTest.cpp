@@ -35,6 +35,8 @@ struct SplitCase {
   INTERNET_PORT port;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.url; }
+
 class WinInetSplit : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(WinInetSplit, GivesHostPortAndPathWithQuery) {

@@ -95,7 +95,9 @@ void CContainerUI::DoPaint(cairo_t* cr, const RECT& rcPaint) {
   RECT clip = {std::max(rcPaint.left, m_rcItem.left), std::max(rcPaint.top, m_rcItem.top),
                std::min(rcPaint.right, m_rcItem.right), std::min(rcPaint.bottom, m_rcItem.bottom)};
   if (clip.left >= clip.right || clip.top >= clip.bottom) return;
-  CControlUI::DoPaint(cr, clip);
+  bool covered = false;
+  for (const auto& item : m_items) covered = covered || item->CoversOpaquely(clip, cr);
+  if (!covered) CControlUI::DoPaint(cr, clip);
   // Children are clipped to the container only when one reaches outside it: every clip costs,
   // on a window a request to the X server.
   bool overflow = false;
@@ -109,8 +111,19 @@ void CContainerUI::DoPaint(cairo_t* cr, const RECT& rcPaint) {
     cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
     cairo_clip(cr);
   }
-  for (const auto& item : m_items)
-    if (item->IsVisible()) item->DoPaint(cr, clip);
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    CControlUI* item = m_items[i].get();
+    if (!item->IsVisible()) continue;
+    const RECT& rc = item->GetPos();
+    RECT visible = {std::max(rc.left, clip.left), std::max(rc.top, clip.top),
+                    std::min(rc.right, clip.right), std::min(rc.bottom, clip.bottom)};
+    if (visible.left >= visible.right || visible.top >= visible.bottom) continue;
+    // A later sibling that covers this one opaquely hides it: the lottery panel over the goods.
+    bool hidden = false;
+    for (size_t j = i + 1; j < m_items.size() && !hidden; ++j)
+      hidden = m_items[j]->CoversOpaquely(visible, cr);
+    if (!hidden) item->DoPaint(cr, clip);
+  }
   if (overflow) cairo_restore(cr);
 }
 

@@ -77,6 +77,9 @@ class CControlUI {
   // The topmost visible control under the point that takes the mouse, or null.
   virtual CControlUI* FindControlAt(POINT pt);
   virtual void DoPaint(cairo_t* cr, const RECT& rcPaint);
+  // True when the control paints every pixel of rc opaquely (its background colour or a
+  // stretched opaque picture), so that nothing below it there needs painting.
+  bool CoversOpaquely(const RECT& rc, cairo_t* cr);
   virtual void DoEvent(TEventUI& event);
   // Where a floating control goes inside its parent's rectangle.
   RECT FloatRect(const RECT& parent) const;

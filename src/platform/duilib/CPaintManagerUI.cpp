@@ -20,6 +20,11 @@ SkinArchive& Archive() {
   return archive;
 }
 
+std::vector<CPaintManagerUI*>& Managers() {
+  static std::vector<CPaintManagerUI*> managers;
+  return managers;
+}
+
 RECT Union(const RECT& a, const RECT& b) {
   if (a.left >= a.right || a.top >= a.bottom) return b;
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
@@ -39,6 +44,14 @@ CPaintManagerUI::CPaintManagerUI() : m_pictures(Archive()) {}
 CPaintManagerUI::~CPaintManagerUI() {
   // The controls tell the manager they go; it must still be whole then.
   m_root.reset();
+  std::erase(Managers(), this);
+}
+
+CPaintManagerUI* CPaintManagerUI::FromWindow(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  for (CPaintManagerUI* manager : Managers())
+    if (manager->m_hWnd == hwnd) return manager;
+  return nullptr;
 }
 
 void CPaintManagerUI::SetInstance(HINSTANCE instance) { g_instance = instance; }
@@ -60,6 +73,8 @@ void CPaintManagerUI::MessageLoop() {
 
 void CPaintManagerUI::Init(HWND hwnd) {
   m_hWnd = hwnd;
+  if (std::find(Managers().begin(), Managers().end(), this) == Managers().end())
+    Managers().push_back(this);
   RECT client{};
   if (hwnd && GetClientRect(hwnd, &client))
     m_szClient = {client.right - client.left, client.bottom - client.top};
@@ -187,9 +202,12 @@ void CPaintManagerUI::Render(HDC hdc, const RECT& rcPaint) {
   cairo_rectangle(cr, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left,
                   rcPaint.bottom - rcPaint.top);
   cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // Where the tree paints opaquely anyway, clearing first would only cost.
+  if (!m_root || !m_root->CoversOpaquely(rcPaint, cr)) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
   if (m_root && m_root->IsVisible()) m_root->DoPaint(cr, rcPaint);
   cairo_restore(cr);
   m_rcInvalid = {};

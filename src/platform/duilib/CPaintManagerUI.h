@@ -36,6 +36,9 @@ class CPaintManagerUI {
 
   void Init(HWND hwnd);
   HWND GetPaintWindow() const { return m_hWnd; }
+  // The manager that paints a window of this process, or null: how tests reach the control
+  // tree of a window they did not build themselves.
+  static CPaintManagerUI* FromWindow(HWND hwnd);
   // Takes ownership of the tree and lays it out over the client area (the layout's size before
   // the window has one).
   bool AttachDialog(CControlUI* root);

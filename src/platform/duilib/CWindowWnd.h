@@ -20,16 +20,14 @@ class CWindowWnd {
   operator HWND() const { return m_hWnd; }
 
   // Registers the class on first use and creates the window; 0 on failure.
-  HWND Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x = kUseDefault,
-              int y = kUseDefault, int cx = kUseDefault, int cy = kUseDefault, HMENU menu = nullptr);
+  HWND Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x = CW_USEDEFAULT,
+              int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT,
+              HMENU menu = nullptr);
   void ShowWindow(bool show = true, bool takeFocus = true);
   // Posts WM_CLOSE with the code in wParam.
   void Close(UINT ret = 1);
   LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   LRESULT PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
-
-  // The system's "use the default" position and size.
-  static constexpr int kUseDefault = static_cast<int>(0x80000000);
 
  protected:
   virtual LPCTSTR GetWindowClassName() const = 0;

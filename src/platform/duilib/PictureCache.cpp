@@ -4,6 +4,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 
+#include <cstdint>
+
 #include "SkinArchive.h"
 
 namespace DuiLib {
@@ -30,6 +32,19 @@ cairo_surface_t* Decode(const std::string& bytes) {
   }
   g_object_unref(loader);
   return surface;
+}
+
+bool IsOpaque(cairo_surface_t* image) {
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  int width = cairo_image_surface_get_width(image);
+  int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < width; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -73,6 +88,7 @@ void PictureCache::Load(const std::string& name, Entry& entry, cairo_t* cr) {
   }
   int width = cairo_image_surface_get_width(image);
   int height = cairo_image_surface_get_height(image);
+  bool opaque = IsOpaque(image);
   cairo_surface_t* copy =
       cairo_surface_create_similar(cairo_get_target(cr), CAIRO_CONTENT_COLOR_ALPHA, width, height);
   cairo_t* upload = cairo_create(copy);
@@ -82,7 +98,7 @@ void PictureCache::Load(const std::string& name, Entry& entry, cairo_t* cr) {
   cairo_destroy(upload);
   cairo_surface_destroy(image);
   ++m_stats.uploads;
-  entry.picture = {width, height, copy};
+  entry.picture = {width, height, copy, opaque};
   entry.targetType = cairo_surface_get_type(cairo_get_target(cr));
 }
 

@@ -22,6 +22,7 @@ struct Picture {
   int width = 0;
   int height = 0;
   cairo_surface_t* surface = nullptr;  // null when the name gave no picture
+  bool opaque = false;                 // every pixel fully opaque
 };
 
 class PictureCache {

@@ -19,7 +19,17 @@ std::string WithLineBreaks(std::string_view text) {
   return out;
 }
 
+// The program's texts are Chinese: asked with that language, fontconfig puts a CJK font first
+// for every character, so digits and Latin letters match the Chinese ones and no second font
+// is loaded for them.
+void SetChineseLanguage(PangoContext* context) {
+  static PangoLanguage* chinese = pango_language_from_string("zh-cn");
+  if (pango_context_get_language(context) != chinese) pango_context_set_language(context, chinese);
+}
+
 void Configure(PangoLayout* layout, const TextFormat& format, std::string_view utf8, int width) {
+  SetChineseLanguage(pango_layout_get_context(layout));
+  pango_layout_context_changed(layout);
   pango_layout_set_font_description(layout, format.fonts->Description(format.font));
   std::string text = WithLineBreaks(utf8);
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));

@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include "LastError.h"
+
 #include <iconv.h>
 
 #include <atomic>
@@ -219,27 +221,35 @@ int CopyOut(const Out& result, typename Out::value_type* dst, int dstLen) {
   if (result.size() > static_cast<size_t>(INT32_MAX)) return 0;
   const int needed = static_cast<int>(result.size());
   if (dst == nullptr || dstLen == 0) return needed;
-  if (dstLen < needed) return 0;
+  if (dstLen < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
   std::memcpy(dst, result.data(), result.size() * sizeof(typename Out::value_type));
   return needed;
+}
+
+int InvalidParameter() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
 }
 
 }  // namespace
 
 int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR src, int srcLen, LPWSTR dst, int dstLen) {
-  if (src == nullptr || srcLen == 0 || srcLen < -1 || dstLen < 0) return 0;
+  if (src == nullptr || srcLen == 0 || srcLen < -1 || dstLen < 0) return InvalidParameter();
   const size_t n = srcLen == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcLen);
   std::u16string result;
-  if (!DecodePage(ResolvePage(codePage), src, n, result)) return 0;
+  if (!DecodePage(ResolvePage(codePage), src, n, result)) return InvalidParameter();
   return CopyOut(result, dst, dstLen);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, BOOL* usedDefaultChar) {
-  if (src == nullptr || srcLen == 0 || srcLen < -1 || dstLen < 0) return 0;
+  if (src == nullptr || srcLen == 0 || srcLen < -1 || dstLen < 0) return InvalidParameter();
   const UINT page = ResolvePage(codePage);
   // UTF-8 has no default character; asking for one is a caller error.
-  if (page == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr)) return 0;
+  if (page == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr)) return InvalidParameter();
   size_t n = 0;
   if (srcLen == -1) {
     while (src[n] != 0) ++n;
@@ -248,7 +258,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLen, LPSTR dst
     n = static_cast<size_t>(srcLen);
   }
   std::string result;
-  if (!EncodePage(page, src, n, defaultChar, usedDefaultChar, result)) return 0;
+  if (!EncodePage(page, src, n, defaultChar, usedDefaultChar, result)) return InvalidParameter();
   return CopyOut(result, dst, dstLen);
 }
 

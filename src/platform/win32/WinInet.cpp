@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -105,7 +104,7 @@ bool FitsBuffer(LPSTR buffer, DWORD size, std::string_view part) {
 
 void CopyPart(LPSTR buffer, DWORD& size, std::string_view part) {
   if (!buffer) return;
-  std::memcpy(buffer, part.data(), part.size());
+  part.copy(buffer, part.size());
   buffer[part.size()] = '\0';
   size = static_cast<DWORD>(part.size());
 }

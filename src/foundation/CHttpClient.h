@@ -1,0 +1,79 @@
+#pragma once
+// The asynchronous HTTP client. A caller names a request owner, a URL and a callback and returns
+// at once; each transfer runs on a detached worker thread of its own and its result comes back
+// on the UI thread through the event bus. Every request is plain HTTP GET to the URL's host and
+// port (the scheme goes no further). The owner is how a component withdraws interest: cancelling
+// or destroying it drops the callbacks of its requests still in flight, while the transfers run
+// to their end without ever touching the owner.
+//
+// Transfers are bounded so that a silent or hostile server cannot hold a worker or exhaust
+// memory: a connect time-out, a stall limit that still leaves room for a half-minute long poll,
+// and a cap on the body held in memory. A bounded transfer completes as a failed one.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "CObserverHolder.h"
+
+// ok: the transfer finished without a library error and the status is 200. body (length bytes,
+// followed by a zero byte that length does not count) and cookie ("" unless ok) are valid only
+// while the callback runs. The result is not used.
+using HttpCallback = std::function<bool(bool ok, const char* body, unsigned long length, const char* cookie)>;
+
+// code: 0 saved (an existing file replaced whole), 1 request failed (no file touched), 2 the file
+// could not be written whole (an existing file is left as it was). The result is not used.
+using DownloadCallback = std::function<bool(int code, const char* path)>;
+
+// The name of every request's worker thread.
+constexpr char kWorkerThreadName[] = "http-worker";
+
+struct HttpLimits {
+  long connectTimeoutSeconds = 10;
+  // A transfer that moves no byte for this long is abandoned; the WeChat long poll holds its
+  // reply for about 30 seconds.
+  long stallSeconds = 45;
+};
+
+class CHttpClient : public CObserverHolder {
+ public:
+  // A reply larger than this is no reply of any server the program talks to.
+  static constexpr std::size_t kMaxBodyBytes = 16u << 20;
+
+  CHttpClient() = default;
+  ~CHttpClient() override;
+
+  // UI thread. False (nothing started, no callback ever) when url is null; otherwise true, and
+  // the callback runs once on the UI thread unless the owner cancels first or the bus or the
+  // main window is gone by then.
+  static bool Get(CHttpClient* owner, const char* url, HttpCallback callback);
+  // Sends the cookie text as the Cookie header (none when it is empty).
+  static bool GetWithCookie(CHttpClient* owner, const char* url, const char* cookie, HttpCallback callback);
+  // Adds the header lines "Accept-Language: zh-cn" and "Accept-Encoding:identity".
+  static bool GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback);
+  // Writes the body to path (ANSI code page) on the UI thread before the callback runs.
+  static bool Download(CHttpClient* owner, const char* url, const char* path, DownloadCallback callback);
+
+  // Drops the callbacks of every request still in flight; the owner takes new requests at once.
+  void CancelAll();
+
+  // The library's write callback: appends to the std::string given as target; refuses (and so
+  // fails the transfer) once the body would pass kMaxBodyBytes.
+  static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* target);
+
+  // Every byte but ASCII letters, digits and "-._~" as %XX (upper-case hex).
+  static std::string Escape(const std::string& text);
+
+  // The bounds given to requests started from now on.
+  static void SetLimits(const HttpLimits& limits);
+  static HttpLimits Limits();
+
+ private:
+  struct Job;
+  static bool Request(CHttpClient* owner, const char* url, const char* cookie, const char* headers,
+                      HttpCallback callback);
+  static void RequestThreadProc(const Job& job);
+  static bool Perform(const std::string& host, int port, const std::string& path, const std::string& headers,
+                      const std::string& cookie, int requestId, const HttpLimits& limits);
+  static void Publish(int requestId, bool ok, const std::string& body, const std::string& cookie);
+};

@@ -1,0 +1,95 @@
+#include "CrashDump.h"
+
+#include <cstdio>
+
+#include "CHttpUploader.h"
+#include "ExecutableNames.h"
+#include "FileVersion.h"
+#include "InstallFolders.h"
+#include "Log.h"
+#include "Settings.h"
+#include "dbghelp/DbgHelp.h"
+#include "win32/CurrentProcess.h"
+#include "win32/Debugger.h"
+#include "win32/Files.h"
+#include "win32/FindFile.h"
+#include "win32/Handle.h"
+#include "win32/LocalTime.h"
+#include "win32/Module.h"
+#include "win32/Threads.h"
+
+namespace {
+
+constexpr int kCrashDumpKind = 4;
+
+std::u16string AsciiToWide(const char* text) {
+  std::u16string wide;
+  for (; *text; ++text) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
+  return wide;
+}
+
+}  // namespace
+
+std::u16string CrashDumpFileName(const SYSTEMTIME& time, const std::u16string& version) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "Skyfern-%04d%02d%02d-%02d%02d%02d-V", time.wYear, time.wMonth, time.wDay,
+                time.wHour, time.wMinute, time.wSecond);
+  std::u16string name = AsciiToWide(stamp) + version + u"Sky.dmp";
+  if (name.size() > MAX_PATH - 1) name.resize(MAX_PATH - 1);
+  return name;
+}
+
+LONG CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
+  if (IsDebuggerPresent()) return EXCEPTION_CONTINUE_SEARCH;
+  return WriteCrashDump(pointers) == 1 ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
+}
+
+int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
+  HMODULE dbgHelp = LoadLibraryW(u"DbgHelp.dll");
+  if (!dbgHelp) return -1;
+  const auto writeDump = reinterpret_cast<MINIDUMPWRITEDUMP>(GetProcAddress(dbgHelp, "MiniDumpWriteDump"));
+  if (!writeDump) {
+    FreeLibrary(dbgHelp);
+    return -1;
+  }
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::u16string name = CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable)));
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    FreeLibrary(dbgHelp);
+    return -1;
+  }
+  MINIDUMP_EXCEPTION_INFORMATION exception{GetCurrentThreadId(), pointers, FALSE};
+  writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, pointers ? &exception : nullptr,
+            nullptr, nullptr);
+  CloseHandle(file);
+  FreeLibrary(dbgHelp);
+  UploadCrashDumps(GetExeFolderW());
+  return 1;
+}
+
+void UploadCrashDumps(std::u16string folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + u"*Sky.dmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::u16string name(found.cFileName);
+    if (name.empty() || name[0] == u'.') continue;
+    const std::u16string path = folder + name;
+    if (UploadCrashDump(path, kCrashDumpKind)) {
+      const BOOL deleted = DeleteFileW(path.c_str());
+      WriteLog(2, "[上传崩溃日志结果：%d]", deleted);
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+bool UploadCrashDump(const std::u16string& path, int kind) {
+  CHttpUploader uploader;
+  uploader.AddFormItem({"file", "", path});
+  uploader.SetTimeout(kCrashUploadTimeoutMs);
+  std::string response;
+  return uploader.Perform(Settings::Get("CrashUploadUrl"), response, kind);
+}

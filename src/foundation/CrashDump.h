@@ -1,0 +1,26 @@
+#pragma once
+// Crash dumps. CrashDumpFilter is the process's unhandled-exception filter (installed first thing
+// at start-up): on a crash it writes a minidump named "Skyfern-YYYYMMDD-HHMMSS-V<version>Sky.dmp"
+// into the current directory and, still inside the failing process, uploads every "*Sky.dmp" of
+// the executable's folder to the crash-upload server (the CrashUploadUrl setting), deleting each
+// one that went out. A dump whose upload failed waits for the next crash. Under a debugger
+// nothing is written and the debugger gets the crash.
+
+#include <string>
+
+#include "win32/Exception.h"
+#include "win32/Types.h"
+
+// A silent server must not keep a crashed process alive for long.
+constexpr int kCrashUploadTimeoutMs = 30000;
+
+LONG CrashDumpFilter(EXCEPTION_POINTERS* pointers);
+// 1 when the dump file was written (and the uploads tried), -1 when no dump could be written.
+int WriteCrashDump(EXCEPTION_POINTERS* pointers);
+// folder ends with '/'.
+void UploadCrashDumps(std::u16string folder);
+// True when the transfer completed, whatever the server answered.
+bool UploadCrashDump(const std::u16string& path, int kind);
+
+// The dump's file name for a crash at `time` of the program of that version.
+std::u16string CrashDumpFileName(const SYSTEMTIME& time, const std::u16string& version);

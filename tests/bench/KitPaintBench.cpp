@@ -1,0 +1,248 @@
+// Repaints of the main window as the pop-up first shows it: the whole window, one goods cell,
+// and beside them a hand-written cairo draw of the same scene with the same cached picture
+// surfaces. The first argument picks the target: an image surface, or an X pixmap (needs
+// DISPLAY) where the pictures live on the X server as they do on the window; the second the
+// scene: the catalogue as the pop-up first shows it, or the lottery panel over it.
+//   KitPaintBench --benchmark_counters_tabular=true
+
+// The kit's headers first: GLib's TRUE and FALSE macros would break the Win32 types.
+#include "duilib/UIlib.h"
+#include "duilib/UIText.h"
+
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace DuiLib;
+
+constexpr int kWidth = 384;
+constexpr int kHeight = 480;
+
+struct Target {
+  Display* display = nullptr;
+  Pixmap pixmap = 0;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+
+  explicit Target(bool onServer) {
+    if (onServer && (display = XOpenDisplay(nullptr))) {
+      int screen = DefaultScreen(display);
+      pixmap = XCreatePixmap(display, RootWindow(display, screen), kWidth, kHeight,
+                             static_cast<unsigned>(DefaultDepth(display, screen)));
+      surface = cairo_xlib_surface_create(display, pixmap, DefaultVisual(display, screen), kWidth, kHeight);
+    } else {
+      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    }
+    cr = cairo_create(surface);
+  }
+  ~Target() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (display) {
+      XFreePixmap(display, pixmap);
+      XCloseDisplay(display);
+    }
+  }
+  // Waits until the server has drawn everything asked of it.
+  void Finish() {
+    cairo_surface_flush(surface);
+    if (display) XSync(display, False);
+  }
+};
+
+// The main window with the groups hidden that are hidden when it first shows (the catalogue),
+// or with the lottery panel shown over it.
+enum class Scene { Catalogue, Lottery };
+
+struct MainWindow {
+  std::string archive;
+  CPaintManagerUI manager;
+  CControlUI* root = nullptr;
+  Scene scene;
+
+  explicit MainWindow(Scene shown) : scene(shown) {
+    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
+    archive.assign(std::istreambuf_iterator<char>(file), {});
+    CPaintManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()));
+    CDialogBuilder builder;
+    root = builder.Create(u"TradeLarkMain.xml", nullptr, nullptr, &manager);
+    if (!root) return;
+    manager.AttachDialog(root);
+    for (const char16_t* name : {u"lotteryAllUI", u"prizelistUI", u"TradelarkDetailInfo", u"linkmengchengUI"})
+      manager.FindControl(name)->SetVisible(false);
+    auto* goods = static_cast<CContainerUI*>(manager.FindControl(u"tradelark"));
+    for (int i = 1; i <= 6; ++i) {
+      auto* cell = static_cast<CContainerUI*>(goods->FindSubControl((u"goods_" + std::u16string(1, char16_t(u'0' + i))).c_str()));
+      cell->FindSubControl(u"goods_image")->SetBkImage(u"tradelark/imageloading.png");
+      cell->FindSubControl(u"goods_info")->SetText(u"精选好物 限时特价 第二件半价");
+    }
+    if (scene == Scene::Lottery) manager.FindControl(u"lotteryAllUI")->SetVisible(true);
+  }
+  // A goods cell, or the prize cell whose highlight the spin moves on.
+  RECT Cell() const {
+    if (scene == Scene::Lottery) return manager.FindControl(u"prize_5")->GetPos();
+    auto* goods = static_cast<CContainerUI*>(manager.FindControl(u"tradelark"));
+    return goods->FindSubControl(u"goods_5")->GetPos();
+  }
+};
+
+// One drawing step of the hand-written scene.
+struct Step {
+  RECT rc;
+  DWORD color = 0;
+  const Picture* picture = nullptr;
+  RECT dest{};
+  std::string text;
+  const PangoFontDescription* font = nullptr;
+  UINT style = 0;
+};
+
+void Collect(CControlUI* control, CPaintManagerUI& manager, cairo_t* cr, std::vector<Step>& steps) {
+  if (!control->IsVisible()) return;
+  RECT rc = control->GetPos();
+  if (control->GetBkColor() >> 24) {
+    Step step;
+    step.rc = rc;
+    step.color = control->GetBkColor();
+    steps.push_back(step);
+  }
+  auto addPicture = [&](const CDuiString& attribute) {
+    ImageSpec spec = ParseImageSpec(attribute);
+    if (spec.file.empty()) return;
+    Step step;
+    step.rc = rc;
+    step.picture = &manager.GetPictures().Get(spec.file, cr);
+    step.dest = spec.hasDest ? RECT{rc.left + spec.dest.left, rc.top + spec.dest.top, rc.left + spec.dest.right,
+                                    rc.top + spec.dest.bottom}
+                             : rc;
+    if (step.picture->surface) steps.push_back(step);
+  };
+  addPicture(control->GetBkImage());
+  if (auto* button = static_cast<CButtonUI*>(control->GetInterface(u"Button"))) addPicture(button->GetNormalImage());
+  if (auto* label = static_cast<CLabelUI*>(control->GetInterface(u"Label")); label && !label->GetText().empty()) {
+    Step step;
+    RECT pad = label->GetTextPadding();
+    step.rc = {rc.left + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom};
+    step.color = label->GetTextColor();
+    step.text = ToUtf8(label->GetText());
+    step.font = manager.GetFonts().Description(label->GetFont());
+    step.style = label->GetTextStyle();
+    steps.push_back(step);
+  }
+  if (auto* container = static_cast<CContainerUI*>(control->GetInterface(u"Container")))
+    for (int i = 0; i < container->GetCount(); ++i) Collect(container->GetItemAt(i), manager, cr, steps);
+}
+
+void DrawByHand(cairo_t* cr, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    int w = step.rc.right - step.rc.left, h = step.rc.bottom - step.rc.top;
+    if (!step.text.empty()) {
+      PangoLayout* layout = pango_cairo_create_layout(cr);
+      pango_layout_set_font_description(layout, step.font);
+      pango_layout_set_text(layout, step.text.c_str(), -1);
+      pango_layout_set_width(layout, w * PANGO_SCALE);
+      pango_layout_set_ellipsize(layout, (step.style & DT_END_ELLIPSIS) ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+      if (step.style & DT_CENTER) pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+      cairo_set_source_rgb(cr, ((step.color >> 16) & 0xFF) / 255.0, ((step.color >> 8) & 0xFF) / 255.0,
+                           (step.color & 0xFF) / 255.0);
+      cairo_move_to(cr, step.rc.left, step.rc.top);
+      pango_cairo_show_layout(cr, layout);
+      g_object_unref(layout);
+    } else if (step.picture) {
+      int dw = step.dest.right - step.dest.left, dh = step.dest.bottom - step.dest.top;
+      cairo_save(cr);
+      cairo_rectangle(cr, step.dest.left, step.dest.top, dw, dh);
+      cairo_clip(cr);
+      cairo_translate(cr, step.dest.left, step.dest.top);
+      cairo_scale(cr, double(dw) / step.picture->width, double(dh) / step.picture->height);
+      cairo_set_source_surface(cr, step.picture->surface, 0, 0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    } else {
+      cairo_set_source_rgba(cr, ((step.color >> 16) & 0xFF) / 255.0, ((step.color >> 8) & 0xFF) / 255.0,
+                            (step.color & 0xFF) / 255.0, (step.color >> 24) / 255.0);
+      cairo_rectangle(cr, step.rc.left, step.rc.top, w, h);
+      cairo_fill(cr);
+    }
+  }
+}
+
+Scene SceneOf(const benchmark::State& state) { return state.range(1) ? Scene::Lottery : Scene::Catalogue; }
+
+bool Prepare(benchmark::State& state, Target& target, MainWindow& window) {
+  if (!window.root) {
+    state.SkipWithError("no main layout");
+    return false;
+  }
+  if (state.range(0) == 1 && !target.display) {
+    state.SkipWithError("no X display");
+    return false;
+  }
+  window.manager.Render(reinterpret_cast<HDC>(target.cr), {0, 0, kWidth, kHeight});  // first frame decodes
+  target.Finish();
+  return true;
+}
+
+void ReportUploads(benchmark::State& state, MainWindow& window, size_t uploadsBefore) {
+  state.counters["uploads_during_run"] =
+      static_cast<double>(window.manager.GetPictures().GetStats().uploads - uploadsBefore);
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  Target target(state.range(0) == 1);
+  MainWindow window(SceneOf(state));
+  if (!Prepare(state, target, window)) return;
+  size_t uploads = window.manager.GetPictures().GetStats().uploads;
+  for (auto _ : state) {
+    window.manager.Render(reinterpret_cast<HDC>(target.cr), {0, 0, kWidth, kHeight});
+    target.Finish();
+  }
+  ReportUploads(state, window, uploads);
+}
+
+void BM_OneCellRepaint(benchmark::State& state) {
+  Target target(state.range(0) == 1);
+  MainWindow window(SceneOf(state));
+  if (!Prepare(state, target, window)) return;
+  RECT cell = window.Cell();
+  size_t uploads = window.manager.GetPictures().GetStats().uploads;
+  for (auto _ : state) {
+    window.manager.Render(reinterpret_cast<HDC>(target.cr), cell);
+    target.Finish();
+  }
+  ReportUploads(state, window, uploads);
+}
+
+void BM_HandWrittenFullRepaint(benchmark::State& state) {
+  Target target(state.range(0) == 1);
+  MainWindow window(SceneOf(state));
+  if (!Prepare(state, target, window)) return;
+  std::vector<Step> steps;
+  Collect(window.root, window.manager, target.cr, steps);
+  for (auto _ : state) {
+    cairo_save(target.cr);
+    cairo_set_operator(target.cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(target.cr);
+    cairo_restore(target.cr);
+    DrawByHand(target.cr, steps);
+    target.Finish();
+  }
+  state.counters["steps"] = static_cast<double>(steps.size());
+}
+
+// Args: target (0 image, 1 X pixmap), scene (0 catalogue, 1 lottery).
+BENCHMARK(BM_HandWrittenFullRepaint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneCellRepaint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,204 @@
+// The real program crashing: a SIGSEGV sent to its main thread runs the crash filter, which writes a minidump
+// into the program's folder, uploads it to the crash server and deletes it; with the server down
+// the dump stays; under a debugger nothing is written and the crash takes its default course.
+
+#include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "platform/XClient.h"
+#include "support/MinidumpReader.h"
+#include "support/RawHttpServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// True once the process has a handler for SIGSEGV, that is once start-up installed the filter.
+bool CatchesSegv(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGSEGV - 1)) & 1;
+  }
+  return false;
+}
+
+// True while the process's main thread waits in poll(2), that is while its message loop is idle.
+bool MainThreadIdle(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  syscall >> number;
+  return number == std::to_string(SYS_poll) || number == std::to_string(SYS_ppoll);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+class CrashTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_DISPLAY(x);
+    folder = fs::temp_directory_path() / ("tradelark-crash-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(TRADELARK_BIN_DIR) / "TradeLark", folder / "TradeLark");
+    host = x.CreateWindow(0, 0, 50, 50);
+    XMapWindow(x.display, host);
+    XSync(x.display, False);
+  }
+  void TearDown() override {
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  void PointUploadsAt(const std::string& url) {
+    std::ofstream(folder / "settings.ini") << "[Settings]\nCrashUploadUrl=" << url << "\n";
+  }
+
+  // Starts the program in its own folder (also its current directory) and waits until it runs.
+  std::unique_ptr<ChildProcess> Start() {
+    char hwnd[32];
+    std::snprintf(hwnd, sizeof hwnd, "-hwnd%lx", host);
+    auto program = std::make_unique<ChildProcess>(std::vector<std::string>{(folder / "TradeLark").string(), hwnd},
+                                                  folder.string());
+    EXPECT_TRUE(program->Started());
+    // A crash that takes the default course must leave no core file behind.
+    const rlimit noCore{0, 0};
+    prlimit(program->Pid(), RLIMIT_CORE, &noCore, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return CatchesSegv(program->Pid()); }));
+    // Started up: the pop-up tells its host that it is attached.
+    XClientMessageEvent attached{};
+    EXPECT_TRUE(x.NextClientMessage(&attached, 20000));
+    return program;
+  }
+
+  // The fault comes to the main thread while its loop is idle, as a bug in a handler would: a
+  // signal landing in the middle of malloc would find the heap locked, which no in-process dump
+  // writer survives.
+  static void Fault(pid_t pid) {
+    EXPECT_TRUE(WaitUntil([&] { return MainThreadIdle(pid); }));
+    EXPECT_EQ(syscall(SYS_tgkill, pid, pid, SIGSEGV), 0);
+  }
+
+  std::vector<std::string> Dumps() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().ends_with("Sky.dmp")) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  XClient x;
+  Window host = 0;
+  fs::path folder;
+};
+
+TEST_F(CrashTest, WritesUploadsAndDeletesADumpThatADebuggerReads) {
+  RawHttpServer server(RawHttpServer::Response(200, "ok"));
+  PointUploadsAt(server.Url("/download/DmpUpload.php"));
+  auto program = Start();
+  Fault(program->Pid());
+  const auto code = program->WaitForExit(60000);
+  ASSERT_TRUE(code) << "the crashed program did not end";
+  EXPECT_EQ(*code, 128 + SIGSEGV);
+
+  const auto requests = server.WaitForRequests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& raw = requests[0];
+  EXPECT_EQ(raw.substr(0, raw.find("\r\n")), "POST /download%2FDmpUpload.php HTTP/1.1");
+  EXPECT_NE(raw.find("name=\"filetype\"\r\n\r\nTradelark\r\n"), std::string::npos);
+  std::smatch name;
+  ASSERT_TRUE(std::regex_search(raw, name, std::regex("filename=\"(Skyfern-[0-9]{8}-[0-9]{6}-V1\\.0\\.0\\.1Sky\\.dmp)\"")));
+  EXPECT_TRUE(Dumps().empty()) << "the uploaded dump is deleted";
+  EXPECT_NE(ReadAll(folder / "kiki.log").find("[上传崩溃日志结果：1]"), std::string::npos);
+
+  // The uploaded bytes are a minidump naming the program's process, its main thread and SIGSEGV.
+  const std::string marker = "Content-Type: application/octet-stream\r\n\r\n";
+  const auto start = raw.find(marker) + marker.size();
+  const std::string dump = raw.substr(start, raw.rfind("\r\n--") - start);
+  MinidumpReader reader;
+  ASSERT_TRUE(reader.Parse(dump));
+  ASSERT_TRUE(reader.exception.has_value());
+  EXPECT_EQ(reader.exception->code, static_cast<std::uint32_t>(SIGSEGV));
+  EXPECT_EQ(reader.processId, static_cast<std::uint32_t>(program->Pid()));
+  ASSERT_EQ(reader.threads.size(), 1u);
+  EXPECT_EQ(reader.exception->threadId, reader.threads[0].id);
+
+  const fs::path dumpFile = folder / name[1].str();
+  std::ofstream(dumpFile, std::ios::binary) << dump;
+  const std::string command = "timeout 120 lldb -b -x -c '" + dumpFile.string() + "' '" +
+                              (folder / "TradeLark").string() + "' -o 'thread list' </dev/null 2>&1";
+  std::string output;
+  if (FILE* lldb = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, lldb)) > 0;) output.append(chunk, n);
+    pclose(lldb);
+  }
+  EXPECT_NE(output.find("Core file '" + dumpFile.string() + "' (x86_64) was loaded"), std::string::npos) << output;
+  EXPECT_NE(output.find("thread #1: tid = " + std::to_string(reader.threads[0].id)), std::string::npos) << output;
+  EXPECT_NE(output.find("stop reason = signal SIGSEGV"), std::string::npos) << output;
+}
+
+TEST_F(CrashTest, KeepsTheDumpWhenTheServerIsDown) {
+  int closedPort;
+  { closedPort = RawHttpServer("").Port(); }
+  PointUploadsAt("http://127.0.0.1:" + std::to_string(closedPort) + "/download/DmpUpload.php");
+  auto program = Start();
+  Fault(program->Pid());
+  const auto code = program->WaitForExit(60000);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 128 + SIGSEGV);
+  const auto dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u);
+  MinidumpReader reader;
+  EXPECT_TRUE(reader.Parse(ReadAll(folder / dumps[0])));
+  EXPECT_EQ(ReadAll(folder / "kiki.log").find("[上传崩溃日志结果"), std::string::npos);
+}
+
+TEST_F(CrashTest, UnderADebuggerWritesNothing) {
+  RawHttpServer server(RawHttpServer::Response(200, "ok"));
+  PointUploadsAt(server.Url("/download/DmpUpload.php"));
+  auto program = Start();
+  const pid_t pid = program->Pid();
+  ASSERT_EQ(ptrace(PTRACE_SEIZE, pid, nullptr, nullptr), 0);
+  Fault(pid);
+  // Act as the debugger: pass every signal on, until the process is gone.
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the traced program did not end";
+    const pid_t got = waitpid(pid, &status, __WALL | WNOHANG);
+    if (got == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    ASSERT_EQ(got, pid);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    const int signal = WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
+    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal == SIGTRAP ? 0 : signal)));
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << "the crash takes its default course";
+  EXPECT_TRUE(Dumps().empty());
+  EXPECT_EQ(server.Connections(), 0u);
+}
+
+}  // namespace

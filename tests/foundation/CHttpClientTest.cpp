@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "BusWindowFixture.h"
+#include "foundation/CHttpClient.h"
+#include "support/LoopbackServer.h"
+#include "support/MessagePump.h"
+#include "support/RawHttpServer.h"
+#include "support/ThreadCount.h"
+
+namespace {
+
+struct Reply {
+  bool ok = false;
+  std::string body;
+  unsigned long length = 0;
+  bool terminated = false;  // a zero byte followed the body
+  std::string cookie;
+};
+
+HttpCallback Into(std::optional<Reply>* reply) {
+  return [reply](bool ok, const char* body, unsigned long length, const char* cookie) {
+    *reply = Reply{ok, std::string(body, length), length, body[length] == '\0', cookie};
+    return true;
+  };
+}
+
+std::string Port(int port) { return std::to_string(port); }
+
+class HttpClientTest : public BusWindowFixture {
+ protected:
+  void TearDown() override {
+    // Every worker of the test hands its result over before the bus goes.
+    EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+    CHttpClient::SetLimits(HttpLimits{});
+    BusWindowFixture::TearDown();
+  }
+
+  Reply Await(std::optional<Reply>& reply) {
+    EXPECT_TRUE(PumpUntil([&] { return reply.has_value(); }));
+    return reply.value_or(Reply{});
+  }
+
+  CHttpClient owner;
+};
+
+TEST_F(HttpClientTest, SendsEachOperationsRequestByteForByte) {
+  RawHttpServer server(RawHttpServer::Response(200, "fine"));
+  const std::string host = "Host: 127.0.0.1:" + Port(server.Port()) + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<bool(const char* url, HttpCallback)> send;
+    std::string url;
+    std::string expected;
+  };
+  const std::string base = "http://127.0.0.1:" + Port(server.Port());
+  const Case cases[] = {
+      {"Get with a query", [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
+       base + "/linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=6",
+       "GET /linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=6 HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
+      {"https goes out as plain HTTP",
+       [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
+       "https://127.0.0.1:" + Port(server.Port()) + "/connect/qrconnect?appid=a",
+       "GET /connect/qrconnect?appid=a HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
+      {"a lone slash", [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
+       base + "/", "GET / HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
+      {"two leading slashes keep one",
+       [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); }, base + "//twice",
+       "GET //twice HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
+      {"the session cookie",
+       [&](const char* url, HttpCallback cb) { return CHttpClient::GetWithCookie(&owner, url, "koa:sess=abc", cb); },
+       base + "/api/user/getProgress?uid=7",
+       "GET /api/user/getProgress?uid=7 HTTP/1.1\r\n" + host + "Accept: */*\r\nCookie: koa:sess=abc\r\n\r\n"},
+      {"an empty cookie sends none",
+       [&](const char* url, HttpCallback cb) { return CHttpClient::GetWithCookie(&owner, url, "", cb); },
+       base + "/c", "GET /c HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
+      {"the two accept lines",
+       [&](const char* url, HttpCallback cb) { return CHttpClient::GetWithAcceptHeaders(&owner, url, cb); },
+       base + "/connect/l/qrconnect?uuid=u&last=404&_=1000",
+       "GET /connect/l/qrconnect?uuid=u&last=404&_=1000 HTTP/1.1\r\n" + host +
+           "Accept: */*\r\nAccept-Language: zh-cn\r\nAccept-Encoding:identity\r\n\r\n"},
+  };
+  std::size_t sent = 0;
+  for (const Case& c : cases) {
+    std::optional<Reply> reply;
+    ASSERT_TRUE(c.send(c.url.c_str(), Into(&reply))) << c.what;
+    const Reply got = Await(reply);
+    EXPECT_TRUE(got.ok) << c.what;
+    EXPECT_EQ(got.body, "fine") << c.what;
+    const auto requests = server.WaitForRequests(++sent);
+    ASSERT_EQ(requests.size(), sent);
+    EXPECT_EQ(requests.back(), c.expected) << c.what;
+  }
+}
+
+TEST_F(HttpClientTest, DownloadSendsAPlainGet) {
+  RawHttpServer server(RawHttpServer::Response(200, "png"));
+  const std::string path = (std::filesystem::temp_directory_path() / "http-download-get.png").string();
+  std::optional<int> code;
+  ASSERT_TRUE(CHttpClient::Download(&owner, server.Url("/pic/1.png").c_str(), path.c_str(),
+                                    [&](int c, const char*) { code = c; return true; }));
+  ASSERT_TRUE(PumpUntil([&] { return code.has_value(); }));
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(server.WaitForRequests(1).at(0),
+            "GET /pic/1.png HTTP/1.1\r\nHost: 127.0.0.1:" + Port(server.Port()) + "\r\nAccept: */*\r\n\r\n");
+  std::filesystem::remove(path);
+}
+
+TEST_F(HttpClientTest, BuildsTheSessionCookieText) {
+  struct Case {
+    const char* what;
+    int status;
+    std::vector<std::string> setCookies;
+    std::string expected;
+  };
+  const std::string prefix = "127.0.0.1\tFALSE\t/\tFALSE\t0\t";
+  const Case cases[] = {
+      {"only the session cookie", 200, {"Set-Cookie: koa:sess=eyJ1aWQiOjd9; path=/"}, "koa:sess=eyJ1aWQiOjd9"},
+      {"no cookie", 200, {}, ""},
+      {"session cookie, then another", 200, {"Set-Cookie: koa:sess=S1; path=/", "Set-Cookie: other=O1; path=/"},
+       "koa:sess\tS1" + prefix + "other=O1"},
+      {"no session cookie", 200, {"Set-Cookie: a=1; path=/", "Set-Cookie: b=2; path=/"},
+       prefix + "a\t1" + prefix + "b=2"},
+      {"an error status gives none", 404, {"Set-Cookie: koa:sess=S1; path=/"}, ""},
+  };
+  for (const Case& c : cases) {
+    RawHttpServer server(RawHttpServer::Response(c.status, "{}", c.setCookies));
+    std::optional<Reply> reply;
+    ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/api/user/login").c_str(), Into(&reply)));
+    const Reply got = Await(reply);
+    EXPECT_EQ(got.ok, c.status == 200) << c.what;
+    EXPECT_EQ(got.cookie, c.expected) << c.what;
+    EXPECT_EQ(got.body, "{}") << c.what;
+  }
+}
+
+TEST_F(HttpClientTest, HandsOverABodyWithZeroBytesWhole) {
+  const std::string body("a\0b\0\0c", 6);
+  RawHttpServer server(RawHttpServer::Response(200, body));
+  std::optional<Reply> reply;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/bytes").c_str(), Into(&reply)));
+  const Reply got = Await(reply);
+  EXPECT_TRUE(got.ok);
+  EXPECT_EQ(got.length, 6u);
+  EXPECT_EQ(got.body, body);
+  EXPECT_TRUE(got.terminated);
+}
+
+TEST_F(HttpClientTest, FailsUnsplittableUrlsWithoutSendingAndRefusesNull) {
+  for (const char* url : {"", "no-scheme/path", "http://"}) {
+    std::optional<Reply> reply;
+    ASSERT_TRUE(CHttpClient::Get(&owner, url, Into(&reply))) << url;
+    const Reply got = Await(reply);
+    EXPECT_FALSE(got.ok) << url;
+    EXPECT_EQ(got.length, 0u);
+    EXPECT_TRUE(got.terminated);
+    EXPECT_EQ(got.cookie, "");
+  }
+  bool called = false;
+  EXPECT_FALSE(CHttpClient::Get(&owner, nullptr, [&](bool, const char*, unsigned long, const char*) {
+    called = true;
+    return true;
+  }));
+  EXPECT_FALSE(CHttpClient::Download(&owner, nullptr, "/tmp/x", [&](int, const char*) { return called = true; }));
+  PumpFor(50);
+  EXPECT_FALSE(called);
+}
+
+TEST_F(HttpClientTest, ErrorStatusAndRefusedConnectionFail) {
+  RawHttpServer server(RawHttpServer::Response(500, "broken"));
+  std::optional<Reply> status;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/x").c_str(), Into(&status)));
+  const Reply got = Await(status);
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(got.body, "broken");
+
+  int closedPort;
+  { closedPort = RawHttpServer("").Port(); }
+  std::optional<Reply> refused;
+  const std::string url = "http://127.0.0.1:" + Port(closedPort) + "/x";
+  ASSERT_TRUE(CHttpClient::Get(&owner, url.c_str(), Into(&refused)));
+  EXPECT_FALSE(Await(refused).ok);
+}
+
+TEST_F(HttpClientTest, CancellingFromInsideACallbackDropsTheOthers) {
+  RawHttpServer server(RawHttpServer::Response(200, "r"));
+  int calls = 0;
+  auto cancelling = [&](bool, const char*, unsigned long, const char*) {
+    ++calls;
+    owner.CancelAll();
+    return true;
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/r").c_str(), cancelling));
+  ASSERT_EQ(server.WaitForRequests(3).size(), 3u);
+  ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+  EXPECT_EQ(calls, 1);
+
+  // The owner takes new requests at once.
+  std::optional<Reply> after;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/r").c_str(), Into(&after)));
+  EXPECT_TRUE(Await(after).ok);
+}
+
+TEST_F(HttpClientTest, DestroyedOwnerGetsNoCallbackAndItsWorkersEnd) {
+  LoopbackServer server;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int arrived = 0;
+  bool released = false;
+  server.Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(mutex);
+    ++arrived;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+    response.set_content("late", "text/plain");
+  });
+  server.Start();
+
+  int calls = 0;
+  auto counting = [&](bool, const char*, unsigned long, const char*) { return ++calls, true; };
+  auto doomed = std::make_unique<CHttpClient>();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(CHttpClient::Get(doomed.get(), server.Url("/slow").c_str(), counting));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return arrived == 3; }));
+  }
+  EXPECT_EQ(CountThreads(kWorkerThreadName), 3u);
+  doomed.reset();
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpClientTest, ASilentServerFailsTheRequestWithinTheBound) {
+  CHttpClient::SetLimits(HttpLimits{5, 1});
+  RawHttpServer silent("");
+  std::optional<Reply> reply;
+  ASSERT_TRUE(CHttpClient::Get(&owner, silent.Url("/connect/l/qrconnect").c_str(), Into(&reply)));
+  ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }, 30000));
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(silent.Connections(), 1u);
+}
+
+TEST_F(HttpClientTest, AnOversizedBodyFailsTheTransfer) {
+  LoopbackServer server;
+  server.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(CHttpClient::kMaxBodyBytes + 1, 'x'), "application/octet-stream");
+  });
+  server.Get("/largest", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(CHttpClient::kMaxBodyBytes, 'x'), "application/octet-stream");
+  });
+  server.Start();
+  std::optional<Reply> huge, largest;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/huge").c_str(), Into(&huge)));
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/largest").c_str(), Into(&largest)));
+  EXPECT_FALSE(Await(huge).ok);
+  EXPECT_LE(huge->length, CHttpClient::kMaxBodyBytes);
+  EXPECT_TRUE(Await(largest).ok);
+  EXPECT_EQ(largest->length, CHttpClient::kMaxBodyBytes);
+}
+
+class HttpDownloadTest : public HttpClientTest {
+ protected:
+  void SetUp() override {
+    HttpClientTest::SetUp();
+    folder = std::filesystem::temp_directory_path() / ("http-download-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    target = (folder / "picture.png").string();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder);
+    HttpClientTest::TearDown();
+  }
+
+  int Download(const std::string& url, const std::string& path) {
+    std::optional<int> code;
+    EXPECT_TRUE(CHttpClient::Download(&owner, url.c_str(), path.c_str(), [&](int c, const char* p) {
+      EXPECT_EQ(std::string(p), path);
+      code = c;
+      return true;
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return code.has_value(); }));
+    return code.value_or(-1);
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  static void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+  bool OnlyTargetInFolder() const {
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()) == 1;
+  }
+
+  std::filesystem::path folder;
+  std::string target;
+};
+
+TEST_F(HttpDownloadTest, SavesTheBodyReplacingAnOldFile) {
+  const std::string picture("\x89PNG\r\n\0\x1a", 8);
+  RawHttpServer server(RawHttpServer::Response(200, picture));
+  Write(target, "an older and longer picture");
+  EXPECT_EQ(Download(server.Url("/p.png"), target), 0);
+  EXPECT_EQ(Read(target), picture);
+  EXPECT_TRUE(OnlyTargetInFolder());
+
+  RawHttpServer empty(RawHttpServer::Response(200, ""));
+  EXPECT_EQ(Download(empty.Url("/e.png"), target), 0);
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(Read(target), "");
+}
+
+TEST_F(HttpDownloadTest, AFailedRequestTouchesNoFile) {
+  RawHttpServer server(RawHttpServer::Response(404, "not here"));
+  EXPECT_EQ(Download(server.Url("/missing.png"), target), 1);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  Write(target, "kept");
+  EXPECT_EQ(Download(server.Url("/missing.png"), target), 1);
+  EXPECT_EQ(Read(target), "kept");
+}
+
+TEST_F(HttpDownloadTest, AFileThatCannotBeWrittenGivesCodeTwo) {
+  RawHttpServer server(RawHttpServer::Response(200, "data"));
+  EXPECT_EQ(Download(server.Url("/p.png"), (folder / "no-such-folder" / "p.png").string()), 2);
+}
+
+TEST_F(HttpDownloadTest, AShortWriteGivesCodeTwoAndKeepsTheOldFile) {
+  RawHttpServer server(RawHttpServer::Response(200, std::string(64 * 1024, 'n')));
+  Write(target, "the good picture");
+  // The disk takes only part of the body: a file-size limit makes the write come up short.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int code = Download(server.Url("/big.png"), target);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(Read(target), "the good picture");
+  EXPECT_TRUE(OnlyTargetInFolder());
+}
+
+}  // namespace

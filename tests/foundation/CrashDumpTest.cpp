@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/CrashDump.h"
+#include "support/MinidumpReader.h"
+#include "support/RawHttpServer.h"
+#include "support/TempExeFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLogLine[] = "[上传崩溃日志结果：";
+
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+TEST(CrashDumpName, PadsEveryFieldAndCarriesTheVersion) {
+  SYSTEMTIME firstSecond{2026, 1, 0, 5, 9, 7, 0, 0};
+  EXPECT_EQ(CrashDumpFileName(firstSecond, u"1.0.0.1"), u"Skyfern-20260105-090700-V1.0.0.1Sky.dmp");
+  SYSTEMTIME late{2026, 12, 0, 31, 23, 59, 59, 999};
+  EXPECT_EQ(CrashDumpFileName(late, u""), u"Skyfern-20261231-235959-VSky.dmp");
+}
+
+// The executable's folder is a temporary one that is also the current directory, as when the
+// program runs from its own folder; the upload goes to a loopback server.
+class CrashDumpTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char self[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    ASSERT_EQ(symlink(self, exe.File("TradeLark").c_str()), 0);
+    previous = fs::current_path();
+    fs::current_path(exe.path());
+  }
+  void TearDown() override { fs::current_path(previous); }
+
+  void PointUploadsAt(const std::string& url) { exe.Write("settings.ini", "[Settings]\nCrashUploadUrl=" + url + "\n"); }
+
+  std::vector<std::string> Dumps() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(exe.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 7 && name.ends_with("Sky.dmp")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static int ClosedPort() { return RawHttpServer("").Port(); }
+
+  TempExeFolder exe;
+  fs::path previous;
+};
+
+TEST_F(CrashDumpTest, WritesADumpUploadsItAsKindFourAndDeletesIt) {
+  RawHttpServer server(RawHttpServer::Response(200, "ok"));
+  PointUploadsAt(server.Url("/download/DmpUpload.php"));
+  ucontext_t context;
+  getcontext(&context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = 11;
+  EXCEPTION_POINTERS pointers{&record, &context};
+
+  EXPECT_EQ(WriteCrashDump(&pointers), 1);
+  const auto requests = server.WaitForRequests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& raw = requests[0];
+  EXPECT_EQ(raw.substr(0, raw.find("\r\n")), "POST /download%2FDmpUpload.php HTTP/1.1");
+  EXPECT_NE(raw.find("name=\"filetype\"\r\n\r\nTradelark\r\n"), std::string::npos);
+  const auto fileName = raw.find("filename=\"Skyfern-");
+  ASSERT_NE(fileName, std::string::npos);
+  EXPECT_EQ(raw.compare(raw.find('"', fileName + 10) - 16, 16, "-V2.3.4.5Sky.dmp"), 0);
+  EXPECT_NE(raw.find("application/octet-stream\r\n\r\nMDMP"), std::string::npos);
+  EXPECT_TRUE(Dumps().empty());
+  EXPECT_NE(exe.Read("kiki.log").find(std::string(kLogLine) + "1]"), std::string::npos);
+}
+
+TEST_F(CrashDumpTest, KeepsTheDumpsWhenTheServerIsDownAndLogsNothing) {
+  PointUploadsAt("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/download/DmpUpload.php");
+  exe.Write("Skyfern-20260101-000000-V1Sky.dmp", "old one");
+  exe.Write("Skyfern-20260102-000000-V1Sky.dmp", "old two");
+  EXPECT_EQ(WriteCrashDump(nullptr), 1);
+  const auto dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 3u);
+  MinidumpReader fresh;
+  EXPECT_TRUE(fresh.Parse(exe.Read(dumps[2])));
+  EXPECT_FALSE(fresh.exception.has_value());
+  EXPECT_EQ(exe.Read("kiki.log").find(kLogLine), std::string::npos);
+}
+
+TEST_F(CrashDumpTest, UploadsOnlyVisibleDumps) {
+  RawHttpServer server(RawHttpServer::Response(404, "whatever"));
+  PointUploadsAt(server.Url("/download/DmpUpload.php"));
+  exe.Write("Skyfern-20260105-090700-V1.0.0.1Sky.dmp", "dump");
+  exe.Write(".hiddenSky.dmp", "hidden");
+  exe.Write("notes.txt", "other");
+  UploadCrashDumps(Wide(exe.path()));
+  EXPECT_EQ(server.WaitForRequests(1).size(), 1u);
+  EXPECT_EQ(server.Connections(), 1u);
+  EXPECT_EQ(Dumps(), std::vector<std::string>{".hiddenSky.dmp"});
+  EXPECT_TRUE(fs::exists(exe.File("notes.txt")));
+}
+
+TEST_F(CrashDumpTest, ADumpThatCannotBeDeletedIsLoggedWithZeroAndKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "root deletes from a read-only folder";
+  RawHttpServer server(RawHttpServer::Response(200, ""));
+  const fs::path locked = fs::path(exe.path()) / "locked";
+  fs::create_directory(locked);
+  std::ofstream(locked / "Skyfern-20260105-090700-VSky.dmp") << "dump";
+  PointUploadsAt(server.Url("/download/DmpUpload.php"));
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  UploadCrashDumps(Wide(locked.string() + "/"));
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_TRUE(fs::exists(locked / "Skyfern-20260105-090700-VSky.dmp"));
+  EXPECT_NE(exe.Read("kiki.log").find(std::string(kLogLine) + "0]"), std::string::npos);
+}
+
+TEST_F(CrashDumpTest, NoDumpWhereTheCurrentDirectoryTakesNoFile) {
+  const fs::path gone = fs::path(exe.path()) / "gone";
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  EXPECT_EQ(WriteCrashDump(nullptr), -1);
+  EXPECT_EQ(CrashDumpFilter(nullptr), EXCEPTION_CONTINUE_SEARCH);
+}
+
+TEST_F(CrashDumpTest, UnderADebuggerTheFilterStepsAsideAndWritesNothing) {
+  PointUploadsAt("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/download/DmpUpload.php");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(2);
+    _exit(CrashDumpFilter(nullptr) == EXCEPTION_CONTINUE_SEARCH ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Dumps().empty());
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Text in the layout's fonts: Chinese glyphs through the fallback font, opaque colours, line
+// breaks, ellipsis and measuring.
+
+#include "KitCanvas.h"
+
+namespace kit_test {
+namespace {
+
+const char16_t kFonts[] = uR"(<Font face="微软雅黑" size="12" default="true" /><Font face="微软雅黑" size="16" bold="true" />)";
+
+std::u16string Window(const std::u16string& controls) {
+  return u"<Window size=\"200,60\">" + std::u16string(kFonts) + u"<VerticalLayout bkcolor=\"#FFFFFFFF\">" +
+         controls + u"</VerticalLayout></Window>";
+}
+
+bool IsReddish(std::uint32_t pixel) {
+  return ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) < 100 && (pixel & 0xFF) < 100;
+}
+
+TEST(TextTest, ChineseTextDrawsInItsColourOpaqueWhateverTheAlphaByte) {
+  Layout layout(Window(uR"(<Label name="t" float="true" pos="0,0,200,30" text="恭喜您中奖！" font="1" textcolor="#00FF0000" />)"));
+  Canvas canvas(200, 60);
+  canvas.Paint(layout.Manager());
+  int reddish = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 200; ++x) reddish += IsReddish(canvas.Pixel(x, y));
+  EXPECT_GT(reddish, 40);
+  EXPECT_EQ(canvas.CountNot({0, 30, 200, 60}, 0xFFFFFFFF), 0) << "nothing outside the label";
+}
+
+TEST(TextTest, MeasuresTextAndBreaksLinesAtCrLfInMultiLineLabels) {
+  Layout layout(Window(uR"(<Label name="one" float="true" pos="0,0,200,60" text="14.90" />
+      <Label name="two" float="true" pos="0,0,200,60" multiline="true" text="第一行&#13;&#10;第二行" />
+      <Label name="wide" float="true" pos="0,0,200,60" font="1" text="14.90" />)"));
+  SIZE one = layout.Find<CLabelUI>(u"one")->GetTextSize();
+  SIZE two = layout.Find<CLabelUI>(u"two")->GetTextSize();
+  SIZE wide = layout.Find<CLabelUI>(u"wide")->GetTextSize();
+  EXPECT_GT(one.cx, 15);
+  EXPECT_GE(two.cy, 2 * one.cy - 2);
+  EXPECT_GT(wide.cx, one.cx);
+
+  auto* label = layout.Find<CLabelUI>(u"one");
+  label->SetText(u"1234.90");
+  EXPECT_GT(label->GetTextSize().cx, one.cx) << "measured after the text is set";
+}
+
+TEST(TextTest, AnEllipsisKeepsALongTextInsideItsControl) {
+  Layout layout(Window(uR"(<Button name="b" float="true" pos="0,0,50,20" endellipsis="true" textcolor="#FF000000"
+      text="商品不够，前往官网购买商品不够，前往官网购买" />)"));
+  Canvas canvas(200, 60);
+  canvas.Paint(layout.Manager());
+  EXPECT_GT(canvas.CountNot({0, 0, 50, 20}, 0xFFFFFFFF), 20);
+  EXPECT_EQ(canvas.CountNot({50, 0, 200, 60}, 0xFFFFFFFF), 0);
+}
+
+}  // namespace
+}  // namespace kit_test

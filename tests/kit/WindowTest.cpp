@@ -1,0 +1,139 @@
+// The kit on real windows (needs DISPLAY): a CWindowWnd with its paint manager, its size from the
+// layout, clicks and repaints through the window's own messages, the end of the window, and the
+// browser control hosted in it.
+
+#include <cstdlib>
+
+#include "KitCanvas.h"
+#include "support/MessagePump.h"
+
+namespace kit_test {
+namespace {
+
+class TestWindow : public CWindowWnd, public INotifyUI {
+ public:
+  explicit TestWindow(std::u16string layout) : m_layout(std::move(layout)) {}
+
+  void Notify(TNotifyUI& msg) override {
+    if (msg.sType == DUI_MSGTYPE_CLICK) clicks.push_back(msg.pSender);
+  }
+
+  CPaintManagerUI pm;
+  std::vector<CControlUI*> clicks;
+  bool built = false;
+  bool finalMessage = false;
+  HWND finalHandle = 0;
+  int paints = 0;
+  RECT invalidAtPaint{};
+
+ protected:
+  LPCTSTR GetWindowClassName() const override { return u"KitTestWindow"; }
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_CREATE) {
+      pm.Init(m_hWnd);
+      CDialogBuilder builder;
+      CControlUI* root = builder.Create(m_layout.c_str(), nullptr, nullptr, &pm);
+      built = root && pm.AttachDialog(root);
+      pm.AddNotifier(this);
+    } else if (msg == WM_PAINT) {
+      ++paints;
+      invalidAtPaint = pm.GetInvalidRect();
+    }
+    LRESULT result = 0;
+    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  void OnFinalMessage(HWND hwnd) override {
+    finalMessage = true;
+    finalHandle = hwnd;
+  }
+
+ private:
+  std::u16string m_layout;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  }
+  static bool SizeIs(HWND hwnd, int cx, int cy) {
+    RECT rc{};
+    return GetClientRect(hwnd, &rc) && rc.right - rc.left == cx && rc.bottom - rc.top == cy;
+  }
+  void Post(HWND hwnd, UINT msg, int x, int y) { PostMessageW(hwnd, msg, 0, MAKELPARAM(x, y)); }
+};
+
+const char16_t kLayout[] = uR"(<Window size="200,100" mininfo="200,100" maxinfo="200,100">
+  <VerticalLayout bkcolor="#FFFFFFFF">
+    <Button name="ok" float="true" pos="10,10,60,40" text="确定" />
+    <Label name="status" float="true" pos="100,10,190,40" text="0" />
+  </VerticalLayout></Window>)";
+
+TEST_F(WindowTest, TheLayoutSizesTheWindowAndItsMessagesDriveTheTree) {
+  TestWindow window(kLayout);
+  HWND hwnd = window.Create(0, u"kit", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 50, 50);
+  ASSERT_NE(hwnd, 0u);
+  ASSERT_TRUE(window.built);
+  EXPECT_EQ(CPaintManagerUI::FromWindow(hwnd), &window.pm);
+  window.ShowWindow(true, false);
+  // The layout's minimum and maximum hold the size, whatever the window is asked for.
+  MoveWindow(hwnd, 10, 10, 120, 60, TRUE);
+  EXPECT_TRUE(PumpUntil([&] { return SizeIs(hwnd, 200, 100) && window.paints > 0; }));
+
+  Post(hwnd, WM_MOUSEMOVE, 20, 20);
+  Post(hwnd, WM_LBUTTONDOWN, 20, 20);
+  Post(hwnd, WM_LBUTTONUP, 20, 20);
+  EXPECT_TRUE(PumpUntil([&] { return !window.clicks.empty(); }));
+  EXPECT_EQ(window.clicks, (std::vector<CControlUI*>{window.pm.FindControl(u"ok")}));
+
+  // A change repaints the control's rectangle only.
+  PumpFor(50);
+  int paints = window.paints;
+  window.pm.FindControl(u"status")->SetText(u"1");
+  EXPECT_TRUE(PumpUntil([&] { return window.paints > paints; }));
+  EXPECT_EQ(window.invalidAtPaint.left, 100);
+  EXPECT_EQ(window.invalidAtPaint.right, 190);
+  EXPECT_EQ(window.pm.GetInvalidRect().right, 0) << "the paint cleared it";
+
+  window.Close(1);
+  EXPECT_TRUE(PumpUntil([&] { return window.finalMessage; }));
+  EXPECT_EQ(window.finalHandle, hwnd);
+  EXPECT_EQ(window.GetHWND(), 0u);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, TheBrowserControlHostsABrowserThatNavigates) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "WebKit's own threads make LeakSanitizer fail at exit";
+#endif
+  TestWindow window(uR"(<Window size="300,200"><VerticalLayout>
+      <ActiveX name="ie" float="true" pos="10,20,290,190" delaycreate="false"
+               clsid="{8856F961-340A-11D0-A96B-00C04FD705A2}" />
+    </VerticalLayout></Window>)");
+  HWND hwnd = window.Create(0, u"web", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 200);
+  ASSERT_NE(hwnd, 0u);
+  auto* control = static_cast<CActiveXUI*>(window.pm.FindControl(u"ie")->GetInterface(u"ActiveX"));
+  ASSERT_NE(control, nullptr);
+  IWebBrowser2* browser = nullptr;
+  ASSERT_TRUE(control->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&browser)));
+  ASSERT_NE(browser, nullptr);
+  void* other = nullptr;
+  EXPECT_FALSE(control->GetControl(CLSID_WebBrowser, &other)) << "not an interface it has";
+
+  BSTR url = SysAllocString(u"data:text/html,<p>hello</p>");
+  EXPECT_EQ(browser->Navigate(url, nullptr, nullptr, nullptr, nullptr), 0);
+  SysFreeString(url);
+  EXPECT_EQ(browser->Navigate(nullptr, nullptr, nullptr, nullptr, nullptr) < 0, true);
+  EXPECT_EQ(browser->GoBack(), 0);
+  EXPECT_EQ(browser->Refresh(), 0);
+  browser->Release();
+  window.ShowWindow(true, false);
+  PumpFor(100);
+  DestroyWindow(hwnd);
+  EXPECT_TRUE(window.finalMessage);
+}
+
+}  // namespace
+}  // namespace kit_test

@@ -1,0 +1,61 @@
+#include "support/LoopbackServer.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+constexpr int kBacklog = 256;
+}  // namespace
+
+LoopbackServer::LoopbackServer(int threads) {
+  if (threads > 0) m_server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  int listener = -1;
+  m_server.set_socket_options([&listener](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listener = socket;
+  });
+  m_port = m_server.bind_to_any_port("127.0.0.1");
+  if (m_port <= 0) throw std::runtime_error("cannot bind a loopback port");
+  // The library listens with a backlog of 5: a burst of connections would lose SYNs and wait a
+  // second for their retransmission. Listening again only enlarges the queue.
+  ::listen(listener, kBacklog);
+}
+
+LoopbackServer::~LoopbackServer() {
+  m_server.stop();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+LoopbackServer::Handler LoopbackServer::Recording(Handler handler) {
+  return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+    handler(request, response);
+    std::lock_guard lock(m_mutex);
+    if (m_keepRequests) m_requests.push_back(request);
+    m_arrived.notify_all();
+  };
+}
+
+void LoopbackServer::Get(const std::string& pattern, Handler handler) {
+  m_server.Get(pattern, Recording(std::move(handler)));
+}
+
+void LoopbackServer::Post(const std::string& pattern, Handler handler) {
+  m_server.Post(pattern, Recording(std::move(handler)));
+}
+
+void LoopbackServer::Start() {
+  // Bound already: connections made before the loop runs wait in the backlog.
+  m_thread = std::thread([this] { m_server.listen_after_bind(); });
+}
+
+std::string LoopbackServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<httplib::Request> LoopbackServer::WaitForRequests(std::size_t count, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
+  return m_requests;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A loopback TCP server that keeps every request byte for byte (request line, headers in their
+// order and spelling, body) and answers each with one fixed response, for tests that check what
+// goes on the wire. With an empty response it accepts, reads and never answers, holding the
+// connection until the server is destroyed.
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RawHttpServer {
+ public:
+  explicit RawHttpServer(std::string response);
+  ~RawHttpServer();
+  RawHttpServer(const RawHttpServer&) = delete;
+  RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+  int Port() const { return m_port; }
+  std::string Url(const std::string& path) const;
+
+  // The raw requests received so far, waiting (bounded) until there are `count`.
+  std::vector<std::string> WaitForRequests(std::size_t count, int timeoutMs = 10000);
+  std::size_t Connections() const { return m_connections.load(); }
+
+  // A whole response: status line, the given header lines, Content-Length and the body.
+  static std::string Response(int status, const std::string& body, const std::vector<std::string>& headers = {});
+
+ private:
+  void AcceptLoop();
+  void Serve(int client);
+
+  std::string m_response;
+  int m_listener = -1;
+  int m_port = 0;
+  int m_wake[2] = {-1, -1};
+  std::atomic<std::size_t> m_connections{0};
+  std::thread m_acceptor;
+  std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  std::vector<std::string> m_requests;
+  std::vector<std::thread> m_clients;
+};

@@ -1,0 +1,20 @@
+#include "support/ThreadCount.h"
+
+#include <filesystem>
+#include <fstream>
+
+std::size_t CountThreads(const std::string& name) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    if (name.empty()) {
+      ++count;
+      continue;
+    }
+    std::ifstream comm(task.path() / "comm");
+    std::string taskName;
+    std::getline(comm, taskName);
+    count += taskName == name ? 1 : 0;
+  }
+  return count;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Threads of this process, counted from /proc/self/task.
+
+#include <cstddef>
+#include <string>
+
+// Every thread, or only those whose name (comm) is the given one.
+std::size_t CountThreads(const std::string& name = {});

@@ -1,0 +1,135 @@
+#include "OutcomeScript.h"
+
+#include <charconv>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct IntRange {
+  long long min, max;
+};
+
+const std::map<std::string, IntRange>& IntKeys() {
+  static const std::map<std::string, IntRange> keys = {
+      {"goodsCount", {0, 1000}},       {"scanAfterPolls", {1, 1000}}, {"confirmAfterPolls", {1, 1000}},
+      {"pollHoldMs", {0, 30000}},      {"loginError", {-100000, 100000}}, {"chances", {-1000, 1000000}},
+      {"balance", {0, 1000000000}},    {"clickGrants", {0, 1000}},
+  };
+  return keys;
+}
+
+const std::map<std::string, IntRange>& InjectedKinds() {
+  static const std::map<std::string, IntRange> kinds = {
+      {"error", {-100000, 100000}}, {"status", {0, 599}}, {"delay", {0, 30000}}};
+  return kinds;
+}
+
+const std::set<std::string>& RequestNames() {
+  static const std::set<std::string> names = {"query_goods_list", "up_goods_show", "up_user_click",
+                                              "checkOnlineStatus", "mmCallback", "login", "getProgress",
+                                              "getLotteryInfo", "draw", "lockReport"};
+  return names;
+}
+
+bool ParseInt(const std::string& text, long long& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+std::vector<int> ParseIds(const std::string& text) {
+  std::vector<int> ids;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    long long id = 0;
+    if (!ParseInt(item, id) || id < 0 || id > 7) return {};
+    ids.push_back(static_cast<int>(id));
+  }
+  return ids;
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+OutcomeScript::OutcomeScript()
+    : m_values{{"goodsCount", "40"},      {"goodsVersion", "1"},       {"scanAfterPolls", "3"},
+               {"confirmAfterPolls", "2"}, {"loginOutcome", "confirm"}, {"pollHoldMs", "1000"},
+               {"loginError", "0"},       {"chances", "3"},            {"balance", "0"},
+               {"clickGrants", "3"},      {"drawResults", "2,7,0,7,4,7,6,7"}} {}
+
+std::string OutcomeScript::Check(const std::string& key, const std::string& value) const {
+  long long number = 0;
+  if (const auto range = IntKeys().find(key); range != IntKeys().end()) {
+    if (!ParseInt(value, number) || number < range->second.min || number > range->second.max)
+      return "a whole number from " + std::to_string(range->second.min) + " to " + std::to_string(range->second.max);
+    return "";
+  }
+  if (key == "goodsVersion") return value.empty() || value.size() > 64 ? "a text of 1 to 64 characters" : "";
+  if (key == "loginOutcome") return value == "confirm" || value == "cancel" || value == "expire" ? "" : "confirm, cancel or expire";
+  if (key == "drawResults") return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
+  const auto dot = key.find('.');
+  const auto kind = dot == std::string::npos ? InjectedKinds().end() : InjectedKinds().find(key.substr(0, dot));
+  if (kind == InjectedKinds().end()) return "an unknown key";
+  if (!RequestNames().count(key.substr(dot + 1))) return "an unknown request name";
+  if (!ParseInt(value, number) || number < kind->second.min || number > kind->second.max)
+    return "a whole number from " + std::to_string(kind->second.min) + " to " + std::to_string(kind->second.max);
+  return "";
+}
+
+std::string OutcomeScript::Apply(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> changes;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) return line + ": not key=value";
+    const std::string key = Trim(line.substr(0, equals)), value = Trim(line.substr(equals + 1));
+    if (const std::string wrong = Check(key, value); !wrong.empty()) return line + ": " + key + " takes " + wrong;
+    changes.emplace_back(key, value);
+  }
+  std::lock_guard lock(m_mutex);
+  for (const auto& [key, value] : changes) {
+    if (key.find('.') != std::string::npos && value == "0")
+      m_values.erase(key);
+    else
+      m_values[key] = value;
+    if (key == "drawResults") m_drawCount = 0;
+  }
+  return "";
+}
+
+int OutcomeScript::Int(const std::string& key) const {
+  long long value = 0;
+  ParseInt(Text(key), value);
+  return static_cast<int>(value);
+}
+
+std::string OutcomeScript::Text(const std::string& key) const {
+  std::lock_guard lock(m_mutex);
+  const auto found = m_values.find(key);
+  return found == m_values.end() ? "" : found->second;
+}
+
+int OutcomeScript::Injected(const std::string& kind, const std::string& name) const {
+  return Int(kind + "." + name);
+}
+
+int OutcomeScript::NextDrawResult() {
+  std::lock_guard lock(m_mutex);
+  const std::vector<int> ids = ParseIds(m_values["drawResults"]);
+  return ids[m_drawCount++ % ids.size()];
+}
+
+Json::Value OutcomeScript::ToJson() const {
+  std::lock_guard lock(m_mutex);
+  Json::Value script(Json::objectValue);
+  for (const auto& [key, value] : m_values) script[key] = value;
+  return script;
+}

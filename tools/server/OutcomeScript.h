@@ -1,0 +1,49 @@
+#pragma once
+// What the stand-in servers answer, as settings of "key=value" lines: from --script FILE, from
+// --set, and at run time from POST /__control. A text with one bad line changes nothing.
+//
+//   goodsCount=40            goods in the catalogue (0..1000)
+//   goodsVersion=1           the list's "timestamp"; changing it makes the program re-read the list
+//   scanAfterPolls=3         the code counts as scanned at this scan poll
+//   confirmAfterPolls=2      the confirm poll that brings the outcome
+//   loginOutcome=confirm     confirm | cancel (once per code, then confirm) | expire
+//   pollHoldMs=1000          how long a poll without news is held before "408"
+//   loginError=0             an errcode every token login gets (0: none)
+//   chances=3  balance=0     a new account's lottery chances and phone-bill balance (hundredths)
+//   clickGrants=3            goods clicks of an account that each grant a chance
+//   drawResults=2,7,0        prize ids the draws give, in turn
+//   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
+//   status.<name>=500        an HTTP status that request <name> gets (0 clears)
+//   delay.<name>=2000        milliseconds before request <name> is answered
+// <name> is the last segment of an API path: query_goods_list, up_goods_show, up_user_click,
+// checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport.
+
+#include <json/json.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class OutcomeScript {
+ public:
+  OutcomeScript();
+
+  // "" when every line was applied, else the first bad line and why (nothing applied then).
+  std::string Apply(const std::string& text);
+
+  int Int(const std::string& key) const;
+  std::string Text(const std::string& key) const;
+  // The scripted errcode, HTTP status or delay of a request; 0 for none.
+  int Injected(const std::string& kind, const std::string& name) const;
+  // The prize id of the next draw, taken from drawResults in turn.
+  int NextDrawResult();
+  Json::Value ToJson() const;
+
+ private:
+  std::string Check(const std::string& key, const std::string& value) const;
+
+  mutable std::mutex m_mutex;
+  std::map<std::string, std::string> m_values;
+  std::size_t m_drawCount = 0;
+};

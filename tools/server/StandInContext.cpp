@@ -1,0 +1,61 @@
+#include "StandInContext.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+bool StandInContext::Hold(int ms) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stopping && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !stopping;
+}
+
+void StandInContext::Count(const std::string& name) {
+  std::lock_guard lock(m_countMutex);
+  ++m_counts[name];
+}
+
+Json::Value StandInContext::Counts() const {
+  std::lock_guard lock(m_countMutex);
+  Json::Value counts(Json::objectValue);
+  for (const auto& [name, count] : m_counts) counts[name] = count;
+  return counts;
+}
+
+std::string JsonText(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value);
+}
+
+void ReplyJson(httplib::Response& res, const Json::Value& value) {
+  res.set_content(JsonText(value), "application/json; charset=utf-8");
+}
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void LogRequests(httplib::Server& server, const std::string& tag) {
+  server.set_logger([tag](const httplib::Request& req, const httplib::Response& res) {
+    std::string query;
+    if (req.method == "GET")
+      for (const auto& [key, value] : req.params) query += (query.empty() ? "?" : "&") + key + "=" + value;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::printf("%s %s %s%s %d\n", tag.c_str(), req.method.c_str(), req.path.c_str(), query.c_str(), res.status);
+    std::fflush(stdout);
+  });
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the four stand-in servers share: the settings, the outcome script, the accounts, the
+// QR logins in progress, the pictures, the bound ports and the request counts.
+
+#include <httplib.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Accounts.h"
+#include "OutcomeScript.h"
+#include "Pictures.h"
+#include "QrLogins.h"
+
+struct StandInContext {
+  std::string apiPrefix;  // the path of ApiBase, "/linkHarbor"
+  std::string signKey;    // LoginSignKey
+  std::string appId;      // WxAppId
+  std::string uploadDir;
+  int apiPort = 0;
+  int wxLoginPort = 0;
+
+  OutcomeScript script;
+  Accounts accounts;
+  QrLogins logins;
+  Pictures pictures;
+  std::atomic<bool> stopping{false};
+
+  // "http://127.0.0.1:<api port>" followed by the API prefix.
+  std::string ApiBase() const { return "http://127.0.0.1:" + std::to_string(apiPort) + apiPrefix; }
+  // Waits up to ms, returning early when the servers stop; false when they stop.
+  bool Hold(int ms) const;
+  void Count(const std::string& name);
+  Json::Value Counts() const;
+
+ private:
+  mutable std::mutex m_countMutex;
+  std::map<std::string, int> m_counts;
+};
+
+// The value as compact JSON with UTF-8 text written out.
+std::string JsonText(const Json::Value& value);
+void ReplyJson(httplib::Response& res, const Json::Value& value);
+std::string HtmlEscape(const std::string& text);
+// Logs each request line to standard output, one line a request, tagged with the server's name.
+void LogRequests(httplib::Server& server, const std::string& tag);
