@@ -168,6 +168,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The pointer away from the pop-up: hovering is not idling.
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 5, 5);
+  XSync(display, False);
+
   // A host that stays for every start.
   int hostOut = -1;
   const pid_t host = Spawn({kBin + "/LinkHarbor", "--no-popup", "--geometry", "100,100,400,300"}, &hostOut);
@@ -207,13 +211,16 @@ int main(int argc, char** argv) {
   DamageWatch watch(display);
   watch.CountDamage(2000);  // let the first frames settle
   watch.Watch(popupWindow);
+  // A new damage object reports what the window already shows once; that is no repaint.
+  const int initial = watch.CountDamage(200);
   const double cpuBefore = CpuSeconds(popup);
   const auto idleStart = Clock::now();
   const int repaints = watch.CountDamage(idleSeconds * 1000);
   const double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
   const double cpu = CpuSeconds(popup) - cpuBefore;
-  std::printf("idle over %.1f s: CPU %.3f %% of one core, %d repaints while the host stood still\n", wall,
-              100.0 * cpu / wall, repaints);
+  std::printf("idle over %.1f s: CPU %.3f %% of one core, %d repaints while the host stood still"
+              " (%d damage reports on watching)\n",
+              wall, 100.0 * cpu / wall, repaints, initial);
   Stop(dockHost);
   close(out);
   XCloseDisplay(display);
