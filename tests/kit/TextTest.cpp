@@ -28,6 +28,26 @@ TEST(TextTest, ChineseTextDrawsInItsColourOpaqueWhateverTheAlphaByte) {
   EXPECT_EQ(canvas.CountNot({0, 30, 200, 60}, 0xFFFFFFFF), 0) << "nothing outside the label";
 }
 
+TEST(TextTest, AButtonsTextTakesTheColourOfItsState) {
+  Layout layout(Window(uR"(<Button name="b" float="true" pos="0,0,60,30" font="1" text="登录"
+      textcolor="#FF000000" hottextcolor="#FFFF0000" pushedtextcolor="#FF0000FF" />)"));
+  Canvas canvas(200, 60);
+  auto count = [&](std::uint32_t want) {
+    canvas.Paint(layout.Manager());
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x) n += canvas.Pixel(x, y) == want;
+    return n;
+  };
+  EXPECT_GT(count(0xFF000000), 10);
+  layout.Send(WM_MOUSEMOVE, 30, 15);
+  EXPECT_GT(count(0xFFFF0000), 10);
+  EXPECT_EQ(count(0xFF000000), 0);
+  layout.Send(WM_LBUTTONDOWN, 30, 15);
+  EXPECT_GT(count(0xFF0000FF), 10);
+  EXPECT_EQ(count(0xFFFF0000), 0);
+}
+
 TEST(TextTest, MeasuresTextAndBreaksLinesAtCrLfInMultiLineLabels) {
   Layout layout(Window(uR"(<Label name="one" float="true" pos="0,0,200,60" text="14.90" />
       <Label name="two" float="true" pos="0,0,200,60" multiline="true" text="第一行&#13;&#10;第二行" />

@@ -113,6 +113,21 @@ TEST(CrashFilterDeathTest, NullFilterLeavesTheDefaultCourse) {
       testing::KilledBySignal(SIGSEGV), "");
 }
 
+LONG Hang(EXCEPTION_POINTERS*) {
+  std::fprintf(stderr, "filter hangs\n");
+  for (;;) pause();
+}
+
+TEST(CrashFilterDeathTest, AHungFilterIsEndedWithinItsTimeLimit) {
+  EXPECT_EXIT(
+      {
+        SetCrashFilterTimeLimit(1);
+        SetUnhandledExceptionFilter(Hang);
+        WriteThroughBadPointer();
+      },
+      testing::KilledBySignal(SIGALRM), "filter hangs");
+}
+
 TEST(CrashFilter, ReturnsThePreviousFilter) {
   // Installing in this process is harmless: a null filter takes every crash's default course.
   EXPECT_EQ(SetUnhandledExceptionFilter(HandleIt), nullptr);

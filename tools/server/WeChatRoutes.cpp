@@ -25,6 +25,7 @@ void AddWxLoginRoutes(httplib::Server& server, StandInContext& context) {
 
 void AddWxPollRoutes(httplib::Server& server, StandInContext& context) {
   server.Get("/connect/l/qrconnect", [&context](const httplib::Request& req, httplib::Response& res) {
+    context.Count("poll");
     const bool confirmPoll = req.get_param_value("last") == "404";
     const PollAnswer answer = context.logins.Poll(req.get_param_value("uuid"), confirmPoll, context.script, context.accounts);
     if (answer.nothingNew && !context.Hold(context.script.Int("pollHoldMs"))) return void(res.status = 503);

@@ -39,6 +39,9 @@ void CLabelUI::SetFont(int index) {
 }
 
 void CLabelUI::SetTextPadding(RECT padding) {
+  if (padding.left == m_rcTextPadding.left && padding.top == m_rcTextPadding.top &&
+      padding.right == m_rcTextPadding.right && padding.bottom == m_rcTextPadding.bottom)
+    return;
   m_rcTextPadding = padding;
   Invalidate();
 }

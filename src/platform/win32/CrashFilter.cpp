@@ -17,7 +17,11 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // larger than the usual signal stack; it is reserved, not committed, until used.
 constexpr std::size_t kAlternateStackSize = 4u << 20;
 
+// Room for a dump and the uploads of a few dumps, each of which has its own time-out.
+constexpr unsigned kDefaultFilterTimeLimitSeconds = 120;
+
 std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> g_filter{nullptr};
+std::atomic<unsigned> g_filterTimeLimit{kDefaultFilterTimeLimitSeconds};
 std::atomic<long> g_filterThread{0};
 std::terminate_handler g_previousTerminate = nullptr;
 
@@ -51,6 +55,10 @@ LONG RunFilter(int signalNumber, const siginfo_t* info, ucontext_t* context) {
     if (info->si_code > 0) record.ExceptionAddress = info->si_addr;
   }
   EXCEPTION_POINTERS pointers{&record, context};
+  if (const unsigned limit = g_filterTimeLimit.load()) {
+    RestoreDefault(SIGALRM);
+    alarm(limit);
+  }
   return filter(&pointers);
 }
 
@@ -95,6 +103,8 @@ void InstallHandlers() {
 }
 
 }  // namespace
+
+void SetCrashFilterTimeLimit(unsigned seconds) { g_filterTimeLimit = seconds; }
 
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
   InstallHandlers();

@@ -37,6 +37,10 @@ constexpr LONG EXCEPTION_CONTINUE_SEARCH = 0;
 
 using LPTOP_LEVEL_EXCEPTION_FILTER = LONG (*)(EXCEPTION_POINTERS*);
 
+// A filter that has not returned after this many seconds (a hung upload, a lock the crash left
+// held) is ended with SIGALRM, so that a crashed process never lingers. 0 sets no limit.
+void SetCrashFilterTimeLimit(unsigned seconds);
+
 // Returns the previous filter. A null filter leaves the handlers in place and lets every crash
 // take its default course. The alternate stack is set up for the calling thread.
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
