@@ -184,9 +184,11 @@ int main(int argc, char** argv) {
     {
       DamageWatch watch(display);
       const auto start = Clock::now();
-      const pid_t bare = Spawn({kBin + "/BareGtkWindow"});
+      int bareOut = -1;  // it reports its first frame on standard output; here the server tells
+      const pid_t bare = Spawn({kBin + "/BareGtkWindow"}, &bareOut);
       bareMs.push_back(watch.UntilFirstDamageOfANewWindow(start, 10000));
       Stop(bare);
+      close(bareOut);
     }
     {
       DamageWatch watch(display);

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "Threads.h"
@@ -48,6 +50,12 @@ struct ThreadQueue::Timer {
 };
 
 std::shared_ptr<ThreadQueue> ThreadQueue::ForCurrentThread() {
+  // The main thread's queue is never destroyed: static destructors at exit (the timer manager's
+  // kills its window timer) still reach it after thread-local objects are gone.
+  if (static_cast<pid_t>(GetCurrentThreadId()) == getpid()) {
+    static auto* mainQueue = new std::shared_ptr<ThreadQueue>(std::make_shared<ThreadQueue>());
+    return *mainQueue;
+  }
   thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
   return queue;
 }
