@@ -215,7 +215,6 @@ void SurfaceShow(WindowSurface& surface, bool show, bool activate) {
     return;
   }
   gtk_window_set_focus_on_map(GTK_WINDOW(surface.window), activate);
-  gtk_window_set_accept_focus(GTK_WINDOW(surface.window), TRUE);
   // GTK may forget a hidden window's place; put it back where we last left it.
   gtk_window_move(GTK_WINDOW(surface.window), surface.rect.left, surface.rect.top);
   gtk_widget_show(surface.window);
