@@ -214,6 +214,17 @@ TEST_F(WindowTest, DestroyingSendsTheLastMessagesAndDropsWhatWasPosted) {
   EXPECT_FALSE(DestroyWindow(hwnd));
 }
 
+TEST_F(WindowTest, DestroyingAnOwnerDestroysItsOwnedWindows) {
+  HWND owner = Create(0, 0, 50, 50);
+  HWND owned = Create(60, 0, 50, 50, owner);
+  HWND other = Create(120, 0, 50, 50);
+  ASSERT_TRUE(DestroyWindow(owner));
+  EXPECT_FALSE(IsWindow(owned));
+  EXPECT_FALSE(IsWindow(owner));
+  EXPECT_TRUE(IsWindow(other)) << "a window of no owner stays";
+  created = {other};
+}
+
 // Foreign windows are known from the server's events, which arrive a moment after the change.
 bool Eventually(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -115,6 +115,8 @@ BOOL DestroyWindow(HWND hwnd) {
   std::shared_ptr<WindowRecord> record = FindWindowRecord(hwnd);
   if (!record || record->destroying || record->queue->ThreadId() != GetCurrentThreadId()) return FALSE;
   record->destroying = true;
+  // Owned windows go first, as they would on Windows.
+  for (HWND owned : OwnedWindows(hwnd)) DestroyWindow(owned);
   CallWindowProcedure(hwnd, WM_DESTROY, 0, 0);
   CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
   record->queue->ForgetWindow(hwnd);

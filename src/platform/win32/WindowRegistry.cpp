@@ -42,6 +42,16 @@ void RemoveWindowRecord(HWND hwnd) {
   registry.windows.erase(it);
 }
 
+std::vector<HWND> OwnedWindows(HWND owner) {
+  std::vector<HWND> owned;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  for (const auto& [hwnd, record] : registry.windows) {
+    if (record->owner == owner) owned.push_back(hwnd);
+  }
+  return owned;
+}
+
 LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<WindowRecord> record = FindWindowRecord(hwnd);
   if (!record || !record->proc) return 0;

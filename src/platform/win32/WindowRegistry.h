@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MessageQueue.h"
 #include "Window.h"
@@ -25,6 +26,8 @@ struct WindowRecord {
 std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd);
 void AddWindowRecord(std::shared_ptr<WindowRecord> record);
 void RemoveWindowRecord(HWND hwnd);
+// The windows whose owner is `owner`.
+std::vector<HWND> OwnedWindows(HWND owner);
 
 // Calls the window procedure of one of our windows; 0 for a handle that is not (or no longer) ours.
 LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
