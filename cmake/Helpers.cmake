@@ -23,8 +23,11 @@ endfunction()
 
 # One GoogleTest executable from the *Test.cpp files of a tests folder, registered with CTest.
 # LABELS: "unit" suites also run in the sanitizer build; "gui" suites need DISPLAY.
+# SERIAL: nothing else runs meanwhile (screenshots must not catch other tests' windows).
+# SERIAL_TESTS: a gtest filter of the tests that alone must run so, such as those that move the
+# one pointer of the display.
 function(tradelark_test_suite name dir)
-  cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS;WHOLE" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS" "LIBS;LABELS;WHOLE" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
   if(NOT found)
     return()
@@ -34,12 +37,16 @@ function(tradelark_test_suite name dir)
   if(ARG_WHOLE)
     tradelark_link_whole(${name} ${ARG_WHOLE})
   endif()
-  # SERIAL: nothing else runs meanwhile (screenshots must not catch other tests' windows).
-  set(serial FALSE)
   if(ARG_SERIAL)
-    set(serial TRUE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL TRUE)
+  elseif(ARG_SERIAL_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_TESTS}"
+      PROPERTIES LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL_TESTS}"
+      PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${serial})
   add_dependencies(tradelark_unit_tests ${name})
 endfunction()
 
