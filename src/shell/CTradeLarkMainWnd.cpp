@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "HostMessages.h"
+#include "PopupStyle.h"
 #include "Startup.h"
 #include "duilib/CDialogBuilder.h"
 #include "foundation/CObserverManage.h"
@@ -85,10 +86,7 @@ LRESULT CTradeLarkMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 LRESULT CTradeLarkMainWnd::OnCreate() {
   // The foundation's timers and the bus's hand-over need the window from here on.
   SetMainWindowHandle(m_hWnd);
-  const LONG_PTR style = GetWindowLongPtrW(m_hWnd, GWL_STYLE);
-  SetWindowLongPtrW(m_hWnd, GWL_STYLE, (style & 0xFF3FFFFF) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
-  const LONG_PTR exStyle = GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
-  SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, (exStyle | WS_EX_TOOLWINDOW) & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW));
+  MakeCaptionlessToolWindow(m_hWnd);
 
   m_pm.Init(m_hWnd);
   DuiLib::CDialogBuilder builder;
