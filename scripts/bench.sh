@@ -6,11 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target ObserverNotifyBench TimerCycleBench PopupBench
+benches=(ObserverNotifyBench TimerCycleBench CHttpClientBench KitPaintBench)
+cmake --build build --target "${benches[@]}" PopupBench
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
 start_xvfb
 trap stop_xvfb EXIT
-build/tests/bench/ObserverNotifyBench
-build/tests/bench/TimerCycleBench
+for bench in "${benches[@]}"; do build/tests/bench/$bench; done
 build/tests/bench/PopupBench "${IDLE_SECONDS:-20}"
+bash tests/bench/popup-memory.sh build
