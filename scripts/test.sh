@@ -12,6 +12,27 @@ bash scripts/install-deps.sh || exit 1
 
 status=0
 fail() { echo "FAILED: $1"; status=1; }
+passed=0
+failed=0
+# Runs CTest with the given arguments and adds its counts to the totals of the closing line.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest "$@" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line total bad
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+    total=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  elif [ "$rc" -ne 0 ]; then
+    failed=$((failed + 1))
+  fi
+  return "$rc"
+}
 
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
@@ -21,7 +42,7 @@ trap stop_xvfb EXIT
 echo "== build and CTest"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build || exit 1
-ctest --test-dir build --output-on-failure -j "$(nproc)" ${TEST_FILTER:+-R "$TEST_FILTER"} || fail "ctest"
+run_ctest --test-dir build --output-on-failure -j "$(nproc)" ${TEST_FILTER:+-R "$TEST_FILTER"} || fail "ctest"
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
@@ -29,7 +50,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRADELARK_SANITIZE=ON >/dev/null &&
    cmake --build build-asan --target tradelark_unit_tests; then
-  ctest --test-dir build-asan -L unit --output-on-failure -j "$(nproc)" || fail "sanitizer ctest"
+  run_ctest --test-dir build-asan -L unit --output-on-failure -j "$(nproc)" || fail "sanitizer ctest"
 else
   fail "sanitizer build"
 fi
@@ -54,6 +75,6 @@ else
 fi
 
 echo "== summary"
-ctest --test-dir build -N | tail -1
 [ $status -eq 0 ] && echo "all stages passed" || echo "some stage failed"
+echo "tests: $passed passed, $failed failed"
 exit $status
