@@ -57,6 +57,32 @@ PangoContext* MeasuringContext() {
 
 }  // namespace
 
+void TextBlock::CairoTarget::OptionsDeleter::operator()(cairo_font_options_t* options) const {
+  cairo_font_options_destroy(options);
+}
+
+TextBlock::CairoTarget TextBlock::CairoTarget::Of(cairo_t* cr) {
+  CairoTarget target;
+  target.options.reset(cairo_font_options_create());
+  cairo_surface_get_font_options(cairo_get_target(cr), target.options.get());
+  cairo_font_options_t* own = cairo_font_options_create();
+  cairo_get_font_options(cr, own);
+  cairo_font_options_merge(target.options.get(), own);
+  cairo_font_options_destroy(own);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  target.xx = matrix.xx;
+  target.yx = matrix.yx;
+  target.xy = matrix.xy;
+  target.yy = matrix.yy;
+  return target;
+}
+
+bool TextBlock::CairoTarget::operator==(const CairoTarget& other) const {
+  return options && other.options && cairo_font_options_equal(options.get(), other.options.get()) &&
+         xx == other.xx && yx == other.yx && xy == other.xy && yy == other.yy;
+}
+
 TextBlock::~TextBlock() {
   if (m_layout) g_object_unref(m_layout);
 }
@@ -69,8 +95,15 @@ void TextBlock::Paint(cairo_t* cr, const TextFormat& format, std::string_view ut
   bool same = m_layout && m_text == utf8 && m_format.fonts == format.fonts &&
               m_format.font == format.font && m_format.style == format.style && m_width == width &&
               m_height == height;
-  if (!m_layout) m_layout = pango_cairo_create_layout(cr);
-  else pango_cairo_update_layout(cr, m_layout);
+  if (!m_layout) {
+    m_layout = pango_cairo_create_layout(cr);
+    m_target = CairoTarget::Of(cr);
+  } else if (CairoTarget now = CairoTarget::Of(cr); !(now == m_target)) {
+    // pango_cairo_update_layout sets the context's matrix, which marks every layout of the
+    // context changed even when nothing is: called each paint, it would shape the text anew.
+    pango_cairo_update_layout(cr, m_layout);
+    m_target = std::move(now);
+  }
   if (!same) {
     m_text.assign(utf8);
     m_format = format;
