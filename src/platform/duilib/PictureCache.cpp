@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gdk/gdk.h>
 
 #include <cstdint>
 
@@ -12,6 +11,36 @@ namespace DuiLib {
 
 namespace {
 
+// The pixels in cairo's layout in one pass: RGB24 without an alpha channel, else premultiplied
+// ARGB32.
+cairo_surface_t* ToImageSurface(GdkPixbuf* pixbuf) {
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  const int sourceStride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* source = gdk_pixbuf_read_pixels(pixbuf);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  unsigned char* target = cairo_image_surface_get_data(surface);
+  const int targetStride = cairo_image_surface_get_stride(surface);
+  auto premultiply = [](unsigned value, unsigned a) { return (value * a + 127) / 255; };
+  for (int y = 0; y < height; ++y) {
+    const guchar* in = source + y * sourceStride;
+    auto* out = reinterpret_cast<std::uint32_t*>(target + y * targetStride);
+    for (int x = 0; x < width; ++x, in += channels) {
+      const unsigned a = alpha ? in[3] : 0xFF;
+      out[x] = (a << 24) | (premultiply(in[0], a) << 16) | (premultiply(in[1], a) << 8) | premultiply(in[2], a);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
 // Decodes by content: the loader sniffs the format, whatever the name says.
 cairo_surface_t* Decode(const std::string& bytes) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -19,22 +48,13 @@ cairo_surface_t* Decode(const std::string& bytes) {
                                     bytes.size(), nullptr);
   ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  cairo_surface_t* surface = nullptr;
-  if (pixbuf) {
-    int width = gdk_pixbuf_get_width(pixbuf);
-    int height = gdk_pixbuf_get_height(pixbuf);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-  }
+  cairo_surface_t* surface = pixbuf ? ToImageSurface(pixbuf) : nullptr;
   g_object_unref(loader);
   return surface;
 }
 
 bool IsOpaque(cairo_surface_t* image) {
+  if (cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24) return true;
   cairo_surface_flush(image);
   const unsigned char* data = cairo_image_surface_get_data(image);
   int width = cairo_image_surface_get_width(image);
