@@ -73,5 +73,26 @@ TEST(TextTest, AnEllipsisKeepsALongTextInsideItsControl) {
   EXPECT_EQ(canvas.CountNot({50, 0, 200, 60}, 0xFFFFFFFF), 0);
 }
 
+TEST(TextTest, AKeptLayoutFollowsTheFontOptionsOfTheContextItIsPaintedOn) {
+  Layout layout(Window(uR"(<Label name="t" float="true" pos="0,0,200,30" text="恭喜您中奖" textcolor="#FF000000" />)"));
+  Canvas canvas(200, 60);
+  auto greyPixels = [&] {
+    canvas.Paint(layout.Manager());
+    int grey = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 200; ++x) grey += canvas.Pixel(x, y) != 0xFFFFFFFF && canvas.Pixel(x, y) != 0xFF000000;
+    return grey;
+  };
+  ASSERT_GT(greyPixels(), 0) << "smoothed glyph edges";
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+  cairo_set_font_options(canvas.Cr(), options);
+  EXPECT_EQ(greyPixels(), 0) << "the same text, laid out anew without smoothing";
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_set_font_options(canvas.Cr(), options);
+  EXPECT_GT(greyPixels(), 0);
+  cairo_font_options_destroy(options);
+}
+
 }  // namespace
 }  // namespace kit_test

@@ -98,7 +98,7 @@ void TextBlock::Paint(cairo_t* cr, const TextFormat& format, std::string_view ut
   if (!m_layout) {
     m_layout = pango_cairo_create_layout(cr);
     m_target = CairoTarget::Of(cr);
-  } else if (CairoTarget now = CairoTarget::Of(cr); !(now == m_target)) {
+  } else if (CairoTarget now = CairoTarget::Of(cr); now != m_target) {
     // pango_cairo_update_layout sets the context's matrix, which marks every layout of the
     // context changed even when nothing is: called each paint, it would shape the text anew.
     pango_cairo_update_layout(cr, m_layout);
