@@ -39,6 +39,12 @@ source scripts/xvfb.sh
 start_xvfb || exit 1
 trap stop_xvfb EXIT
 
+echo "== format of the committed sources"
+unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null | while read -r f; do
+  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"
+done)
+[ -z "$unformatted" ] || { echo "$unformatted"; fail "clang-format (run clang-format -i on the files above)"; }
+
 echo "== build and CTest"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build || exit 1

@@ -1,7 +1,6 @@
 #include "CHttpClient.h"
 
 #include <curl/curl.h>
-
 #include <pthread.h>
 
 #include <cstdio>
@@ -63,7 +62,8 @@ int SaveBody(const char* path, const char* body, unsigned long length) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 2;
   DWORD written = 0;
-  const bool whole = WriteFile(file, body, static_cast<DWORD>(length), &written, nullptr) && written == length;
+  const bool whole =
+      WriteFile(file, body, static_cast<DWORD>(length), &written, nullptr) && written == length;
   const bool closed = CloseHandle(file);
   if (!whole || !closed ||
       std::rename(FileSystemPath(partial.c_str()).c_str(), FileSystemPath(path).c_str()) != 0) {
@@ -101,7 +101,8 @@ bool CHttpClient::Get(CHttpClient* owner, const char* url, HttpCallback callback
   return Request(owner, url, "", "", std::move(callback));
 }
 
-bool CHttpClient::GetWithCookie(CHttpClient* owner, const char* url, const char* cookie, HttpCallback callback) {
+bool CHttpClient::GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,
+                                HttpCallback callback) {
   return Request(owner, url, cookie ? cookie : "", "", std::move(callback));
 }
 
@@ -109,7 +110,8 @@ bool CHttpClient::GetWithAcceptHeaders(CHttpClient* owner, const char* url, Http
   return Request(owner, url, "", kAcceptHeaders, std::move(callback));
 }
 
-bool CHttpClient::Download(CHttpClient* owner, const char* url, const char* path, DownloadCallback callback) {
+bool CHttpClient::Download(CHttpClient* owner, const char* url, const char* path,
+                           DownloadCallback callback) {
   if (!url || !path) return false;
   HttpCallback adapter = [callback = std::move(callback), path = std::string(path)](
                              bool ok, const char* body, unsigned long length, const char*) {
@@ -120,19 +122,19 @@ bool CHttpClient::Download(CHttpClient* owner, const char* url, const char* path
   return Request(owner, url, "", "", std::move(adapter));
 }
 
-bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cookie, const char* headers,
-                          HttpCallback callback) {
+bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cookie,
+                          const char* headers, HttpCallback callback) {
   if (!url || !owner) return false;
   InitialiseLibrary();
   const int requestId = CObserverManage::GetInstance()->NewEventId();
   // The completion adapter unregisters before the callback runs, so that the callback may start
   // new requests or cancel the owner.
   owner->Register(requestId, [owner, requestId, callback = std::move(callback)](
-                                 int observerId, ObserverWord ok, ObserverWord body, ObserverWord length,
-                                 ObserverWord cookieText) {
+                                 int observerId, ObserverWord ok, ObserverWord body,
+                                 ObserverWord length, ObserverWord cookieText) {
     owner->Unregister(requestId, observerId);
-    return callback(ok != 0, reinterpret_cast<const char*>(body), static_cast<unsigned long>(length),
-                    reinterpret_cast<const char*>(cookieText));
+    return callback(ok != 0, reinterpret_cast<const char*>(body),
+                    static_cast<unsigned long>(length), reinterpret_cast<const char*>(cookieText));
   });
   std::thread(RequestThreadProc, Job{url, cookie, headers, requestId, Limits()}).detach();
   return true;
@@ -157,8 +159,9 @@ void CHttpClient::RequestThreadProc(const Job& job) {
 }
 
 // Worker thread.
-bool CHttpClient::Perform(const std::string& host, int port, const std::string& path, const std::string& headers,
-                          const std::string& cookie, int requestId, const HttpLimits& limits) {
+bool CHttpClient::Perform(const std::string& host, int port, const std::string& path,
+                          const std::string& headers, const std::string& cookie, int requestId,
+                          const HttpLimits& limits) {
   CurlHandle curl;
   if (!curl.handle) {
     Publish(requestId, false, {}, {});
@@ -199,14 +202,16 @@ bool CHttpClient::Perform(const std::string& host, int port, const std::string& 
 
 // Worker thread: blocks until the callback has run on the UI thread, so body and cookie stay
 // valid meanwhile. Without a bus or a main window the event is dropped.
-void CHttpClient::Publish(int requestId, bool ok, const std::string& body, const std::string& cookie) {
+void CHttpClient::Publish(int requestId, bool ok, const std::string& body,
+                          const std::string& cookie) {
   CObserverManage::Notify(ObserverEvent{static_cast<ObserverWord>(requestId), ok ? 1u : 0u,
                                         reinterpret_cast<ObserverWord>(body.c_str()),
                                         static_cast<ObserverWord>(body.size()),
                                         reinterpret_cast<ObserverWord>(cookie.c_str())});
 }
 
-std::size_t CHttpClient::WriteCallback(char* data, std::size_t size, std::size_t count, void* target) {
+std::size_t CHttpClient::WriteCallback(char* data, std::size_t size, std::size_t count,
+                                       void* target) {
   auto* body = static_cast<std::string*>(target);
   const std::size_t bytes = size * count;
   if (bytes > kMaxBodyBytes - body->size()) return 0;

@@ -19,7 +19,8 @@
 // ok: the transfer finished without a library error and the status is 200. body (length bytes,
 // followed by a zero byte that length does not count) and cookie ("" unless ok) are valid only
 // while the callback runs. The result is not used.
-using HttpCallback = std::function<bool(bool ok, const char* body, unsigned long length, const char* cookie)>;
+using HttpCallback =
+    std::function<bool(bool ok, const char* body, unsigned long length, const char* cookie)>;
 
 // code: 0 saved (an existing file replaced whole), 1 request failed (no file touched), 2 the file
 // could not be written whole (an existing file is left as it was). The result is not used.
@@ -48,11 +49,13 @@ class CHttpClient : public CObserverHolder {
   // main window is gone by then.
   static bool Get(CHttpClient* owner, const char* url, HttpCallback callback);
   // Sends the cookie text as the Cookie header (none when it is empty).
-  static bool GetWithCookie(CHttpClient* owner, const char* url, const char* cookie, HttpCallback callback);
+  static bool GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,
+                            HttpCallback callback);
   // Adds the header lines "Accept-Language: zh-cn" and "Accept-Encoding:identity".
   static bool GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback);
   // Writes the body to path (ANSI code page) on the UI thread before the callback runs.
-  static bool Download(CHttpClient* owner, const char* url, const char* path, DownloadCallback callback);
+  static bool Download(CHttpClient* owner, const char* url, const char* path,
+                       DownloadCallback callback);
 
   // Drops the callbacks of every request still in flight; the owner takes new requests at once.
   void CancelAll();
@@ -73,7 +76,8 @@ class CHttpClient : public CObserverHolder {
   static bool Request(CHttpClient* owner, const char* url, const char* cookie, const char* headers,
                       HttpCallback callback);
   static void RequestThreadProc(const Job& job);
-  static bool Perform(const std::string& host, int port, const std::string& path, const std::string& headers,
-                      const std::string& cookie, int requestId, const HttpLimits& limits);
+  static bool Perform(const std::string& host, int port, const std::string& path,
+                      const std::string& headers, const std::string& cookie, int requestId,
+                      const HttpLimits& limits);
   static void Publish(int requestId, bool ok, const std::string& body, const std::string& cookie);
 };

@@ -13,10 +13,14 @@ namespace {
 
 const char* FileTypeOf(int kind) {
   switch (kind) {
-    case 1: return "linkharbor";
-    case 2: return "skyfern";
-    case 4: return "Tradelark";
-    default: return nullptr;
+    case 1:
+      return "linkharbor";
+    case 2:
+      return "skyfern";
+    case 4:
+      return "Tradelark";
+    default:
+      return nullptr;
   }
 }
 

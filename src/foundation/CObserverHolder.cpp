@@ -3,7 +3,8 @@
 CObserverHolder::~CObserverHolder() { UnregisterAll(); }
 
 int CObserverHolder::Register(int eventId, ObserverCallback callback) {
-  const int observerId = CObserverManage::GetInstance()->AddObserver(eventId, std::move(callback), 0);
+  const int observerId =
+      CObserverManage::GetInstance()->AddObserver(eventId, std::move(callback), 0);
   m_subscriptions.insert({eventId, observerId});
   return observerId;
 }
@@ -25,6 +26,7 @@ void CObserverHolder::UnregisterAll() {
   m_subscriptions.clear();
 }
 
-CObserverHolder::Subscriptions::const_iterator CObserverHolder::Find(const Subscription& subscription) const {
+CObserverHolder::Subscriptions::const_iterator CObserverHolder::Find(
+    const Subscription& subscription) const {
   return m_subscriptions.find(subscription);
 }

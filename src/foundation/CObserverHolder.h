@@ -13,7 +13,8 @@ class CObserverHolder {
   using Subscription = std::pair<int, int>;
   struct UnsignedOrder {
     bool operator()(const Subscription& a, const Subscription& b) const {
-      return std::pair<unsigned, unsigned>(a.first, a.second) < std::pair<unsigned, unsigned>(b.first, b.second);
+      return std::pair<unsigned, unsigned>(a.first, a.second) <
+             std::pair<unsigned, unsigned>(b.first, b.second);
     }
   };
   using Subscriptions = std::set<Subscription, UnsignedOrder>;

@@ -54,7 +54,8 @@ void CObserverManage::NotifyOnOwnerThread(const ObserverEvent& event) {
       }
       const bool outermost = g_notifyOutermost == 1;
       if (outermost) g_notifyOutermost = 0;
-      it->callback(static_cast<int>(it->observerId), event.param1, event.param2, event.param3, event.param4);
+      it->callback(static_cast<int>(it->observerId), event.param1, event.param2, event.param3,
+                   event.param4);
       if (outermost) g_notifyOutermost = 1;
       ++it;
     }
@@ -72,7 +73,8 @@ void CObserverManage::SweepIfDue() {
   if (!(now > m_lastSweep + OBSERVER_SWEEP_INTERVAL)) return;
   m_lastSweep = now;
   for (auto entry = m_observers.begin(); entry != m_observers.end();) {
-    if (g_notifyOutermost == 1) std::erase_if(entry->second, [](const ObserverItem& item) { return item.removed; });
+    if (g_notifyOutermost == 1)
+      std::erase_if(entry->second, [](const ObserverItem& item) { return item.removed; });
     entry = entry->second.empty() ? m_observers.erase(entry) : std::next(entry);
   }
 }

@@ -33,7 +33,8 @@ struct ObserverEvent {
 };
 
 // (own observer id, param1..param4); the result is not used.
-using ObserverCallback = std::function<bool(int, ObserverWord, ObserverWord, ObserverWord, ObserverWord)>;
+using ObserverCallback =
+    std::function<bool(int, ObserverWord, ObserverWord, ObserverWord, ObserverWord)>;
 
 struct ObserverItem {
   ObserverCallback callback;

@@ -16,7 +16,8 @@ CTimerManager::~CTimerManager() {
   if (HWND mainWindow = GetMainWindowHandle()) ::KillTimer(mainWindow, ID_TIMER_MANAGER);
 }
 
-void CTimerManager::SetTimer(ITimerCallBack* owner, unsigned nIDEvent, unsigned uElapse, std::uint8_t mode) {
+void CTimerManager::SetTimer(ITimerCallBack* owner, unsigned nIDEvent, unsigned uElapse,
+                             std::uint8_t mode) {
   if (!owner || nIDEvent == 0 || uElapse == 0) return;
   for (TimerItem& item : m_timers) {
     if (item.owner == owner && item.nIDEvent == nIDEvent) {
@@ -28,7 +29,8 @@ void CTimerManager::SetTimer(ITimerCallBack* owner, unsigned nIDEvent, unsigned 
   }
   m_timers.push_back(TimerItem{owner, nIDEvent, uElapse, 0, mode, 1});
   if (m_timers.size() == 1) {
-    if (HWND mainWindow = GetMainWindowHandle()) ::SetTimer(mainWindow, ID_TIMER_MANAGER, TIMER_MANAGER_ELAPSE, nullptr);
+    if (HWND mainWindow = GetMainWindowHandle())
+      ::SetTimer(mainWindow, ID_TIMER_MANAGER, TIMER_MANAGER_ELAPSE, nullptr);
     m_lastCycle = GetTickCount();
   }
 }

@@ -7,8 +7,8 @@ CTimerObserver::~CTimerObserver() { KillAllTimers(); }
 unsigned CTimerObserver::SetTimer(unsigned intervalMs, bool oneShot, TimerCallback callback) {
   const unsigned id = static_cast<unsigned>(CObserverManage::GetInstance()->NewEventId());
   m_holder.Register(static_cast<int>(id),
-                    [this, id, oneShot, callback = std::move(callback)](int, ObserverWord, ObserverWord, ObserverWord,
-                                                                        ObserverWord) {
+                    [this, id, oneShot, callback = std::move(callback)](
+                        int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
                       // Killed first: the callback may end this observer.
                       if (oneShot) KillTimer(id);
                       callback(id);
@@ -18,7 +18,9 @@ unsigned CTimerObserver::SetTimer(unsigned intervalMs, bool oneShot, TimerCallba
   return id;
 }
 
-void CTimerObserver::KillTimer(unsigned timerId) { CTimerManager::GetInstance()->KillTimer(this, timerId); }
+void CTimerObserver::KillTimer(unsigned timerId) {
+  CTimerManager::GetInstance()->KillTimer(this, timerId);
+}
 
 void CTimerObserver::KillAllTimers() {
   for (const CObserverHolder::Subscription& s : m_holder.GetSubscriptions()) {

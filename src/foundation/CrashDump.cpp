@@ -32,8 +32,8 @@ std::u16string AsciiToWide(const char* text) {
 
 std::u16string CrashDumpFileName(const SYSTEMTIME& time, const std::u16string& version) {
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "Skyfern-%04d%02d%02d-%02d%02d%02d-V", time.wYear, time.wMonth, time.wDay,
-                time.wHour, time.wMinute, time.wSecond);
+  std::snprintf(stamp, sizeof stamp, "Skyfern-%04d%02d%02d-%02d%02d%02d-V", time.wYear, time.wMonth,
+                time.wDay, time.wHour, time.wMinute, time.wSecond);
   std::u16string name = AsciiToWide(stamp) + version + u"Sky.dmp";
   if (name.size() > MAX_PATH - 1) name.resize(MAX_PATH - 1);
   return name;
@@ -47,23 +47,25 @@ LONG CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
 int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   HMODULE dbgHelp = LoadLibraryW(u"DbgHelp.dll");
   if (!dbgHelp) return -1;
-  const auto writeDump = reinterpret_cast<MINIDUMPWRITEDUMP>(GetProcAddress(dbgHelp, "MiniDumpWriteDump"));
+  const auto writeDump =
+      reinterpret_cast<MINIDUMPWRITEDUMP>(GetProcAddress(dbgHelp, "MiniDumpWriteDump"));
   if (!writeDump) {
     FreeLibrary(dbgHelp);
     return -1;
   }
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::u16string name = CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable)));
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, CREATE_ALWAYS, 0, nullptr);
+  const std::u16string name =
+      CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable)));
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     FreeLibrary(dbgHelp);
     return -1;
   }
   MINIDUMP_EXCEPTION_INFORMATION exception{GetCurrentThreadId(), pointers, FALSE};
-  writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, pointers ? &exception : nullptr,
-            nullptr, nullptr);
+  writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+            pointers ? &exception : nullptr, nullptr, nullptr);
   CloseHandle(file);
   FreeLibrary(dbgHelp);
   UploadCrashDumps(GetExeFolderW());

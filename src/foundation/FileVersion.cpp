@@ -13,7 +13,8 @@ namespace {
 bool FirstTranslation(const std::vector<char>& block, unsigned long* translation) {
   LPVOID value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4) return false;
+  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4)
+    return false;
   DWORD entry;
   std::memcpy(&entry, value, sizeof entry);
   *translation = (entry << 16) | (entry >> 16);
@@ -21,7 +22,8 @@ bool FirstTranslation(const std::vector<char>& block, unsigned long* translation
 }
 
 template <typename Char, typename SizeFn, typename InfoFn>
-bool LoadBlock(const std::basic_string<Char>& path, SizeFn size, InfoFn info, std::vector<char>* block) {
+bool LoadBlock(const std::basic_string<Char>& path, SizeFn size, InfoFn info,
+               std::vector<char>* block) {
   const DWORD bytes = size(path.c_str(), nullptr);
   if (bytes == 0) return false;
   block->assign(bytes, '\0');
@@ -33,7 +35,8 @@ bool LoadBlock(const std::basic_string<Char>& path, SizeFn size, InfoFn info, st
 std::u16string GetFileVersionStringW(const std::u16string& key, const std::u16string& path) {
   std::vector<char> block;
   unsigned long translation = 0;
-  if (key.empty() || path.empty() || !LoadBlock(path, GetFileVersionInfoSizeW, GetFileVersionInfoW, &block) ||
+  if (key.empty() || path.empty() ||
+      !LoadBlock(path, GetFileVersionInfoSizeW, GetFileVersionInfoW, &block) ||
       !FirstTranslation(block, &translation)) {
     return {};
   }
@@ -49,7 +52,8 @@ std::u16string GetFileVersionStringW(const std::u16string& key, const std::u16st
 std::string GetFileVersionStringA(const std::string& key, const std::string& path) {
   std::vector<char> block;
   unsigned long translation = 0;
-  if (key.empty() || path.empty() || !LoadBlock(path, GetFileVersionInfoSizeA, GetFileVersionInfoA, &block) ||
+  if (key.empty() || path.empty() ||
+      !LoadBlock(path, GetFileVersionInfoSizeA, GetFileVersionInfoA, &block) ||
       !FirstTranslation(block, &translation)) {
     return {};
   }

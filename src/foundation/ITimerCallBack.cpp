@@ -2,4 +2,6 @@
 
 #include "CTimerManager.h"
 
-ITimerCallBack::~ITimerCallBack() { CTimerManager::GetInstance()->KillTimer(this, static_cast<unsigned>(-1)); }
+ITimerCallBack::~ITimerCallBack() {
+  CTimerManager::GetInstance()->KillTimer(this, static_cast<unsigned>(-1));
+}

@@ -1,6 +1,5 @@
 #include "foundation/InputGuards.h"
 
-
 namespace {
 
 template <typename Char>

@@ -16,7 +16,8 @@ std::basic_string<Char> ExeFolder(GetName getName, Split split) {
   if (getName(nullptr, path.data(), kPathCapacity) == 0) return {};
   std::basic_string<Char> drive(_MAX_DRIVE, Char(0));
   std::basic_string<Char> dir(kPathCapacity, Char(0));
-  if (split(path.c_str(), drive.data(), drive.size(), dir.data(), dir.size(), nullptr, 0, nullptr, 0) != 0) {
+  if (split(path.c_str(), drive.data(), drive.size(), dir.data(), dir.size(), nullptr, 0, nullptr,
+            0) != 0) {
     return {};
   }
   return std::basic_string<Char>(drive.c_str()) + dir.c_str();
@@ -27,7 +28,9 @@ std::string EnsureFolder(const std::string& path) {
   return path;
 }
 
-std::string LotterySubfolder(const char* name) { return EnsureFolder(GetLotteryFolder() + name) + "/"; }
+std::string LotterySubfolder(const char* name) {
+  return EnsureFolder(GetLotteryFolder() + name) + "/";
+}
 
 }  // namespace
 

@@ -22,13 +22,14 @@ std::string OwnFileName() {
 }  // namespace
 
 void SendLockReport(const char* type, const char* value) {
-  const std::string url = Settings::Get("ApiBase") + "/api/report/lockReport" +
-                          "?type=" + CHttpClient::Escape(AnsiToUtf8(std::string("tradelark:") + type)) +
-                          "&value=" + CHttpClient::Escape(AnsiToUtf8(value)) +
-                          "&deviceuid=" + GetDeviceGuid() +
-                          "&version=" + GetFileVersionA(OwnFileName());
+  const std::string url =
+      Settings::Get("ApiBase") + "/api/report/lockReport" +
+      "?type=" + CHttpClient::Escape(AnsiToUtf8(std::string("tradelark:") + type)) +
+      "&value=" + CHttpClient::Escape(AnsiToUtf8(value)) + "&deviceuid=" + GetDeviceGuid() +
+      "&version=" + GetFileVersionA(OwnFileName());
   // A request owner for this one report: it goes when this returns, which drops the completion
   // while the request itself still goes out on its worker.
   CHttpClient owner;
-  CHttpClient::Get(&owner, url.c_str(), [](bool, const char*, unsigned long, const char*) { return true; });
+  CHttpClient::Get(&owner, url.c_str(),
+                   [](bool, const char*, unsigned long, const char*) { return true; });
 }

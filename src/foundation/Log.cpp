@@ -21,8 +21,9 @@ void WriteLog(int level, const char* format, ...) {
   GetLocalTime(&now);
 
   char line[kLineCapacity];
-  int length = std::snprintf(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u.%03u - ", now.wYear, now.wMonth,
-                             now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+  int length =
+      std::snprintf(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u.%03u - ", now.wYear,
+                    now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
   va_list args;
   va_start(args, format);
   const int message = std::vsnprintf(line + length, kMessageLimit + 1, format, args);
@@ -33,8 +34,8 @@ void WriteLog(int level, const char* format, ...) {
   line[length] = '\0';
 
   // Appending, and one write per line: concurrent writers (threads or processes) each land whole.
-  HANDLE file = CreateFileW(u"./kiki.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, 0, nullptr);
+  HANDLE file = CreateFileW(u"./kiki.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, 0, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
     WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);

@@ -45,10 +45,22 @@ void Md5Transform(std::uint32_t state[4], const std::uint32_t block[16]) {
     std::uint32_t f;
     int g;
     switch (round) {
-      case 0: f = (b & c) | (~b & d); g = i; break;
-      case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
+      case 0:
+        f = (b & c) | (~b & d);
+        g = i;
+        break;
+      case 1:
+        f = (d & b) | (~d & c);
+        g = (5 * i + 1) % 16;
+        break;
+      case 2:
+        f = b ^ c ^ d;
+        g = (3 * i + 5) % 16;
+        break;
+      default:
+        f = c ^ (b | ~d);
+        g = (7 * i) % 16;
+        break;
     }
     const std::uint32_t next = b + Rotate(a + f + kSines[i] + block[g], kShifts[round][i % 4]);
     a = d;
@@ -90,7 +102,8 @@ void Md5Final(Md5Context* context) {
   block[15] = bits[1];
   Md5Transform(context->state, block);
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) context->digest[4 * i + j] = static_cast<std::uint8_t>(context->state[i] >> (8 * j));
+    for (int j = 0; j < 4; ++j)
+      context->digest[4 * i + j] = static_cast<std::uint8_t>(context->state[i] >> (8 * j));
   }
 }
 

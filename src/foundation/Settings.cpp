@@ -28,7 +28,8 @@ std::string Settings::FilePath() { return GetExeFolderA() + "settings.ini"; }
 std::string Settings::Get(const char* key) {
   const std::string path = FilePath();
   std::string value(kValueCapacity, '\0');
-  value.resize(GetPrivateProfileStringA("Settings", key, "", value.data(), kValueCapacity, path.c_str()));
+  value.resize(
+      GetPrivateProfileStringA("Settings", key, "", value.data(), kValueCapacity, path.c_str()));
   if (value.empty()) LogMissingOnce(key, path);
   return value;
 }

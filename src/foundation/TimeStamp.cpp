@@ -2,4 +2,6 @@
 
 #include <ctime>
 
-std::string GetTimeStampMs() { return std::to_string(static_cast<long long>(std::time(nullptr)) * 1000); }
+std::string GetTimeStampMs() {
+  return std::to_string(static_cast<long long>(std::time(nullptr)) * 1000);
+}

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "foundation/TextConversion.h"
-#include "win32/ModulePath.h"
 #include "win32/Guid.h"
+#include "win32/ModulePath.h"
 #include "win32/Profile.h"
 
 namespace {
@@ -28,7 +28,8 @@ std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
   const std::string path = GetTongjiIniPath();
   if (path.empty()) return UnicodeToAnsi(defaultValue ? defaultValue : u"");
   char16_t buffer[kValueCapacity] = {};
-  GetPrivateProfileStringW(kSection, key, defaultValue, buffer, kValueCapacity, AnsiToUnicode(path).c_str());
+  GetPrivateProfileStringW(kSection, key, defaultValue, buffer, kValueCapacity,
+                           AnsiToUnicode(path).c_str());
   return UnicodeToAnsi(buffer);
 }
 
@@ -48,9 +49,9 @@ std::string GetDeviceGuid() {
   GUID guid;
   if (CoCreateGuid(&guid) != S_OK) return cached;
   char text[64];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
-                guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
-                guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  std::snprintf(text, sizeof text, "%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1,
+                guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
+                guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
   cached = text;
   WriteTongji(u"Guid", AnsiToUnicode(cached).c_str());
   return cached;

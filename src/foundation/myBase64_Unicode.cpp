@@ -10,7 +10,8 @@ int myBase64_Unicode::pEncrypt(const char16_t* in, const int* length, char16_t**
   return Guarded("myBase64_Unicode::pEncrypt", [&] {
     if (!CheckInputW(in, length) || out == nullptr) return -1;
     char* bytes = nullptr;
-    const int byteCount = utf8 ? pConvert().pToUtf8(in, length, &bytes) : pConvert().pWString2String(in, length, &bytes);
+    const int byteCount = utf8 ? pConvert().pToUtf8(in, length, &bytes)
+                               : pConvert().pWString2String(in, length, &bytes);
     if (byteCount <= 0) return -1;
     char* encoded = nullptr;
     const int encodedCount = pEnc().pDecrypt(bytes, &byteCount, &encoded);
@@ -32,7 +33,8 @@ int myBase64_Unicode::pDecrypt(const char16_t* in, const int* length, char16_t**
     const int byteCount = pDec().pDecrypt(narrow, &narrowCount, &bytes);
     if (byteCount <= 0) return -1;
     char16_t* text = nullptr;
-    const int units = utf8 ? pConvert().pToUtf16(bytes, &byteCount, &text) : pConvert().pString2WString(bytes, &byteCount, &text);
+    const int units = utf8 ? pConvert().pToUtf16(bytes, &byteCount, &text)
+                           : pConvert().pString2WString(bytes, &byteCount, &text);
     if (units <= 0) return -1;
     *out = text;
     return units;

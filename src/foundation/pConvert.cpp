@@ -30,12 +30,14 @@ int pConvert::pUtf8ToUnicode(const char* in, const int* length, char16_t** out) 
       const int form = FormBytes(lead);
       std::uint32_t value;
       if (form == 1) {
-        value = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(lead)));
+        value =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(lead)));
       } else {
         if (!CheckSequence(i, form, n)) return 0;
         static constexpr unsigned char kLeadMask[7] = {0, 0, 0x1F, 0x0F, 0x07, 0x03, 0x01};
         value = lead & kLeadMask[form];
-        for (int k = 1; k < form; ++k) value = (value << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+        for (int k = 1; k < form; ++k)
+          value = (value << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
       }
       units[written++] = static_cast<char16_t>(value & 0xFFFF);
       i += form;

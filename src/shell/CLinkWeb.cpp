@@ -25,8 +25,8 @@ void CLinkWeb::CreateInstance(HWND owner) {
   if (g_webWnd) return;
   // Stored before the system window exists: OnCreate registers the instance found here.
   g_webWnd = new CLinkWeb();
-  if (!g_webWnd->Create(owner, u"", 0x81, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
+  if (!g_webWnd->Create(owner, u"", 0x81, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
     // No window, no object: the next opening tries again from scratch.
     delete g_webWnd;
     g_webWnd = nullptr;
@@ -68,7 +68,8 @@ void CLinkWeb::InitControls() {
   if (DuiLib::CControlUI* control = m_pm.FindControl(u"ie2")) {
     m_pBrowserCtrl = static_cast<DuiLib::CActiveXUI*>(control->GetInterface(u"ActiveX"));
   }
-  if (m_pBrowserCtrl) m_pBrowserCtrl->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&m_pWebBrowser));
+  if (m_pBrowserCtrl)
+    m_pBrowserCtrl->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&m_pWebBrowser));
   m_pGoBackBtn = m_pm.FindControl(u"gobackbtn");
   m_pRefreshBtn = m_pm.FindControl(u"refreshbtn");
   m_pWebCloseBtn = m_pm.FindControl(u"closebtn");
@@ -81,8 +82,8 @@ BOOL CLinkWeb::DockBesideMain() {
   GetWindowRect(mainWnd->GetHWND(), &main);
   m_rcPlace = {main.left - kWebWidth, main.top, main.left, main.top + kWebHeight};
   // The layout keeps the size; the window comes to the top without taking the focus.
-  return SetWindowPos(g_webWnd->GetHWND(), HWND_TOP, m_rcPlace.left, m_rcPlace.top, kWebWidth, kWebHeight,
-                      SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  return SetWindowPos(g_webWnd->GetHWND(), HWND_TOP, m_rcPlace.left, m_rcPlace.top, kWebWidth,
+                      kWebHeight, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void CLinkWeb::Navigate(const std::string& url) {

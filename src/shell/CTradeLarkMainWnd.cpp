@@ -29,8 +29,8 @@ CTradeLarkMainWnd* CTradeLarkMainWnd::CreateInstance(HWND owner) {
   if (g_mainWnd) return g_mainWnd;
   // Stored before the system window exists, so that code running during creation finds it.
   g_mainWnd = new CTradeLarkMainWnd();
-  if (!g_mainWnd->Create(owner, u"窗口", 0x81, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
+  if (!g_mainWnd->Create(owner, u"窗口", 0x81, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
     // A creation that got as far as WM_NCDESTROY has already deleted the object.
     delete g_mainWnd;
     g_mainWnd = nullptr;
@@ -98,7 +98,8 @@ LRESULT CTradeLarkMainWnd::OnCreate() {
   MoveWindow(m_hWnd, -1300, -1000, 276, kPopupHeight, TRUE);
 
   std::thread(&CTradeLarkMainWnd::WatchHostProcess).detach();
-  m_dockTimer.SetTimer(kDockTickMs, false, [this](unsigned long timerId) { OnFollowHostTimer(timerId); });
+  m_dockTimer.SetTimer(kDockTickMs, false,
+                       [this](unsigned long timerId) { OnFollowHostTimer(timerId); });
   return 1;
 }
 
@@ -115,10 +116,13 @@ void CTradeLarkMainWnd::OnFollowHostTimer(unsigned long) {
   GetWindowRect(g_hostWnd, &host);
   // Only the host's right and top edges count; the first rectangle seen starts the record.
   static RECT s_lastHostRect = host;
-  if (s_lastHostRect.right == host.right && s_lastHostRect.top == host.top && IsWindowVisible(m_hWnd)) return;
+  if (s_lastHostRect.right == host.right && s_lastHostRect.top == host.top &&
+      IsWindowVisible(m_hWnd))
+    return;
   if (m_bHiddenByUser) return;
   s_lastHostRect = host;
-  SetWindowPos(m_hWnd, 0, host.right, host.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(m_hWnd, 0, host.right, host.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   PostMessageW(g_hostWnd, WM_POPUP_ATTACHED, m_hWnd, 0);
 }
 
@@ -131,7 +135,8 @@ LRESULT CTradeLarkMainWnd::OnHostExit(WPARAM, LPARAM) {
 }
 
 LRESULT CTradeLarkMainWnd::OnHostPlace(int x, int y) {
-  SetWindowPos(m_hWnd, HWND_TOP, x, y, kPopupWidth, kPopupHeight, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(m_hWnd, HWND_TOP, x, y, kPopupWidth, kPopupHeight,
+               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   return 1;
 }
 

@@ -6,4 +6,7 @@ namespace {
 const char kModule = 0;
 }  // namespace
 
-int main() { return wWinMain(reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModule)), nullptr, nullptr, SW_SHOWNORMAL); }
+int main() {
+  return wWinMain(reinterpret_cast<HINSTANCE>(const_cast<char*>(&kModule)), nullptr, nullptr,
+                  SW_SHOWNORMAL);
+}

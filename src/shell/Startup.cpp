@@ -29,7 +29,8 @@ bool ParseCommandLineText(const std::string& commandLine) {
   text.push_back('\0');
   std::vector<std::string> tokens;
   char* state = nullptr;
-  for (char* token = strtok_r(text.data(), " ", &state); token; token = strtok_r(nullptr, " ", &state)) {
+  for (char* token = strtok_r(text.data(), " ", &state); token;
+       token = strtok_r(nullptr, " ", &state)) {
     tokens.emplace_back(token);
   }
   if (tokens.size() < 2) return false;
@@ -48,7 +49,8 @@ bool ParseCommandLineText(const std::string& commandLine) {
 void ApplyDpiSwitch() {
   HMODULE user32 = GetModuleHandleW(u"User32.dll");
   if (!GetProcAddress(user32, "IsProcessDPIAware") || g_dpiSwitch != "1") return;
-  if (auto setAware = reinterpret_cast<BOOL (*)()>(GetProcAddress(user32, "SetProcessDPIAware"))) setAware();
+  if (auto setAware = reinterpret_cast<BOOL (*)()>(GetProcAddress(user32, "SetProcessDPIAware")))
+    setAware();
 }
 
 int LoadSkin(HINSTANCE instance) {

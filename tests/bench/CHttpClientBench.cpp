@@ -42,7 +42,8 @@ std::string GoodsPage() {
   std::string body = "{\"data\":[";
   for (int i = 0; i < 6; ++i) {
     body += std::string(i ? "," : "") + "{\"goods_id\":" + std::to_string(1000 + i) +
-            ",\"title\":\"" + std::string(200, 'g') + "\",\"price\":1999,\"pic\":\"http://127.0.0.1/p.png\"}";
+            ",\"title\":\"" + std::string(200, 'g') +
+            "\",\"price\":1999,\"pic\":\"http://127.0.0.1/p.png\"}";
   }
   return body + "]}";
 }
@@ -50,11 +51,12 @@ std::string GoodsPage() {
 void RunBatch(CHttpClient& owner, const std::string& url) {
   int done = 0, ok = 0;
   for (int i = 0; i < kConcurrentRequests; ++i) {
-    CHttpClient::Get(&owner, url.c_str(), [&](bool success, const char*, unsigned long, const char*) {
-      ++done;
-      ok += success ? 1 : 0;
-      return true;
-    });
+    CHttpClient::Get(&owner, url.c_str(),
+                     [&](bool success, const char*, unsigned long, const char*) {
+                       ++done;
+                       ok += success ? 1 : 0;
+                       return true;
+                     });
   }
   PumpUntil([&] { return done == kConcurrentRequests; }, 60000);
   PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }, 60000);
@@ -66,12 +68,15 @@ void BM_FiftyConcurrentGets(benchmark::State& state) {
   server.KeepRequests(false);
   const std::string page = GoodsPage();
   server.Get("/linkHarbor/api/qlk/query_goods_list",
-             [&](const httplib::Request&, httplib::Response& response) { response.set_content(page, "application/json"); });
+             [&](const httplib::Request&, httplib::Response& response) {
+               response.set_content(page, "application/json");
+             });
   server.Start();
   static const WNDCLASSW wc{0, &MainWindowProc, nullptr, nullptr, u"BenchMainWindow"};
   RegisterClassW(&wc);
   Singleton<CObserverManage>::CreateInstance();
-  const HWND window = CreateWindowExW(0, u"BenchMainWindow", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  const HWND window = CreateWindowExW(0, u"BenchMainWindow", u"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, nullptr, nullptr);
   SetMainWindowHandle(window);
   CHttpClient owner;
   const std::string url = server.Url("/linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=6");
@@ -92,8 +97,8 @@ void BM_FiftyConcurrentGets(benchmark::State& state) {
   tickcount_testing::SetOffset(0);
   malloc_trim(0);
   state.counters["rss_after_sweep_KiB"] = ResidentKiB();
-  state.counters["requests_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kConcurrentRequests), benchmark::Counter::kIsRate);
+  state.counters["requests_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kConcurrentRequests), benchmark::Counter::kIsRate);
 
   SetMainWindowHandle(0);
   DestroyWindow(window);

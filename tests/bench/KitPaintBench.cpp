@@ -6,9 +6,6 @@
 //   KitPaintBench --benchmark_counters_tabular=true
 
 // The kit's headers first: GLib's TRUE and FALSE macros would break the Win32 types.
-#include "duilib/UIlib.h"
-#include "duilib/UIText.h"
-
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <cairo-xlib.h>
@@ -18,6 +15,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "duilib/UIText.h"
+#include "duilib/UIlib.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ struct Target {
       int screen = DefaultScreen(display);
       pixmap = XCreatePixmap(display, RootWindow(display, screen), kWidth, kHeight,
                              static_cast<unsigned>(DefaultDepth(display, screen)));
-      surface = cairo_xlib_surface_create(display, pixmap, DefaultVisual(display, screen), kWidth, kHeight);
+      surface = cairo_xlib_surface_create(display, pixmap, DefaultVisual(display, screen), kWidth,
+                                          kHeight);
     } else {
       surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     }
@@ -76,11 +77,13 @@ struct MainWindow {
     root = builder.Create(u"TradeLarkMain.xml", nullptr, nullptr, &manager);
     if (!root) return;
     manager.AttachDialog(root);
-    for (const char16_t* name : {u"lotteryAllUI", u"prizelistUI", u"TradelarkDetailInfo", u"linkmengchengUI"})
+    for (const char16_t* name :
+         {u"lotteryAllUI", u"prizelistUI", u"TradelarkDetailInfo", u"linkmengchengUI"})
       manager.FindControl(name)->SetVisible(false);
     auto* goods = static_cast<CContainerUI*>(manager.FindControl(u"tradelark"));
     for (int i = 1; i <= 6; ++i) {
-      auto* cell = static_cast<CContainerUI*>(goods->FindSubControl((u"goods_" + std::u16string(1, char16_t(u'0' + i))).c_str()));
+      auto* cell = static_cast<CContainerUI*>(
+          goods->FindSubControl((u"goods_" + std::u16string(1, char16_t(u'0' + i))).c_str()));
       cell->FindSubControl(u"goods_image")->SetBkImage(u"tradelark/imageloading.png");
       cell->FindSubControl(u"goods_info")->SetText(u"精选好物 限时特价 第二件半价");
     }
@@ -120,14 +123,16 @@ void Collect(CControlUI* control, CPaintManagerUI& manager, cairo_t* cr, std::ve
     Step step;
     step.rc = rc;
     step.picture = &manager.GetPictures().Get(spec.file, cr);
-    step.dest = spec.hasDest ? RECT{rc.left + spec.dest.left, rc.top + spec.dest.top, rc.left + spec.dest.right,
-                                    rc.top + spec.dest.bottom}
+    step.dest = spec.hasDest ? RECT{rc.left + spec.dest.left, rc.top + spec.dest.top,
+                                    rc.left + spec.dest.right, rc.top + spec.dest.bottom}
                              : rc;
     if (step.picture->surface) steps.push_back(step);
   };
   addPicture(control->GetBkImage());
-  if (auto* button = static_cast<CButtonUI*>(control->GetInterface(u"Button"))) addPicture(button->GetNormalImage());
-  if (auto* label = static_cast<CLabelUI*>(control->GetInterface(u"Label")); label && !label->GetText().empty()) {
+  if (auto* button = static_cast<CButtonUI*>(control->GetInterface(u"Button")))
+    addPicture(button->GetNormalImage());
+  if (auto* label = static_cast<CLabelUI*>(control->GetInterface(u"Label"));
+      label && !label->GetText().empty()) {
     Step step;
     RECT pad = label->GetTextPadding();
     step.rc = {rc.left + pad.left, rc.top + pad.top, rc.right - pad.right, rc.bottom - pad.bottom};
@@ -138,7 +143,8 @@ void Collect(CControlUI* control, CPaintManagerUI& manager, cairo_t* cr, std::ve
     steps.push_back(step);
   }
   if (auto* container = static_cast<CContainerUI*>(control->GetInterface(u"Container")))
-    for (int i = 0; i < container->GetCount(); ++i) Collect(container->GetItemAt(i), manager, cr, steps);
+    for (int i = 0; i < container->GetCount(); ++i)
+      Collect(container->GetItemAt(i), manager, cr, steps);
 }
 
 void DrawByHand(cairo_t* cr, const std::vector<Step>& steps) {
@@ -149,10 +155,11 @@ void DrawByHand(cairo_t* cr, const std::vector<Step>& steps) {
       pango_layout_set_font_description(layout, step.font);
       pango_layout_set_text(layout, step.text.c_str(), -1);
       pango_layout_set_width(layout, w * PANGO_SCALE);
-      pango_layout_set_ellipsize(layout, (step.style & DT_END_ELLIPSIS) ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+      pango_layout_set_ellipsize(
+          layout, (step.style & DT_END_ELLIPSIS) ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
       if (step.style & DT_CENTER) pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-      cairo_set_source_rgb(cr, ((step.color >> 16) & 0xFF) / 255.0, ((step.color >> 8) & 0xFF) / 255.0,
-                           (step.color & 0xFF) / 255.0);
+      cairo_set_source_rgb(cr, ((step.color >> 16) & 0xFF) / 255.0,
+                           ((step.color >> 8) & 0xFF) / 255.0, (step.color & 0xFF) / 255.0);
       cairo_move_to(cr, step.rc.left, step.rc.top);
       pango_cairo_show_layout(cr, layout);
       g_object_unref(layout);
@@ -167,15 +174,18 @@ void DrawByHand(cairo_t* cr, const std::vector<Step>& steps) {
       cairo_paint(cr);
       cairo_restore(cr);
     } else {
-      cairo_set_source_rgba(cr, ((step.color >> 16) & 0xFF) / 255.0, ((step.color >> 8) & 0xFF) / 255.0,
-                            (step.color & 0xFF) / 255.0, (step.color >> 24) / 255.0);
+      cairo_set_source_rgba(cr, ((step.color >> 16) & 0xFF) / 255.0,
+                            ((step.color >> 8) & 0xFF) / 255.0, (step.color & 0xFF) / 255.0,
+                            (step.color >> 24) / 255.0);
       cairo_rectangle(cr, step.rc.left, step.rc.top, w, h);
       cairo_fill(cr);
     }
   }
 }
 
-Scene SceneOf(const benchmark::State& state) { return state.range(1) ? Scene::Lottery : Scene::Catalogue; }
+Scene SceneOf(const benchmark::State& state) {
+  return state.range(1) ? Scene::Lottery : Scene::Catalogue;
+}
 
 bool Prepare(benchmark::State& state, Target& target, MainWindow& window) {
   if (!window.root) {
@@ -186,7 +196,8 @@ bool Prepare(benchmark::State& state, Target& target, MainWindow& window) {
     state.SkipWithError("no X display");
     return false;
   }
-  window.manager.Render(reinterpret_cast<HDC>(target.cr), {0, 0, kWidth, kHeight});  // first frame decodes
+  window.manager.Render(reinterpret_cast<HDC>(target.cr),
+                        {0, 0, kWidth, kHeight});  // first frame decodes
   target.Finish();
   return true;
 }

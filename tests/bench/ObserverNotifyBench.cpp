@@ -4,6 +4,7 @@
 // of UI thread.
 
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,8 +14,6 @@
 #include "foundation/CObserverManage.h"
 #include "foundation/MainWindowHook.h"
 #include "win32/Window.h"
-
-#include <glib.h>
 
 namespace {
 
@@ -29,12 +28,15 @@ class BusThread {
       RegisterClassW(&wc);
       Singleton<CObserverManage>::CreateInstance();
       m_event = CObserverManage::GetInstance()->NewEventId();
-      CObserverManage::GetInstance()->AddObserver(m_event, [this](int, ObserverWord, ObserverWord, ObserverWord,
-                                                                  ObserverWord) {
-        ++calls;
-        return true;
-      }, 0);
-      m_window = CreateWindowExW(0, u"NotifyBench", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+      CObserverManage::GetInstance()->AddObserver(
+          m_event,
+          [this](int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
+            ++calls;
+            return true;
+          },
+          0);
+      m_window = CreateWindowExW(0, u"NotifyBench", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
       SetMainWindowHandle(m_window);
       m_ready = true;
       MSG msg{};
@@ -71,7 +73,8 @@ void BM_CrossThreadNotifyRoundTrip(benchmark::State& state) {
   BusThread ui;
   const ObserverEvent event{static_cast<ObserverWord>(ui.Event()), 1, 0, 0, 0};
   for (auto _ : state) CObserverManage::Notify(event);
-  if (ui.calls.load() != static_cast<long>(state.iterations())) state.SkipWithError("callbacks went missing");
+  if (ui.calls.load() != static_cast<long>(state.iterations()))
+    state.SkipWithError("callbacks went missing");
 }
 BENCHMARK(BM_CrossThreadNotifyRoundTrip)->UseRealTime();
 
@@ -92,13 +95,16 @@ void BM_BareGlibInvokeAndWait(benchmark::State& state) {
   };
   for (auto _ : state) {
     Call call;
-    g_main_context_invoke(context, [](gpointer data) -> gboolean {
-      auto* c = static_cast<Call*>(data);
-      std::lock_guard lock(c->mutex);
-      c->done = true;
-      c->cv.notify_one();
-      return G_SOURCE_REMOVE;
-    }, &call);
+    g_main_context_invoke(
+        context,
+        [](gpointer data) -> gboolean {
+          auto* c = static_cast<Call*>(data);
+          std::lock_guard lock(c->mutex);
+          c->done = true;
+          c->cv.notify_one();
+          return G_SOURCE_REMOVE;
+        },
+        &call);
     std::unique_lock lock(call.mutex);
     call.cv.wait(lock, [&] { return call.done; });
   }

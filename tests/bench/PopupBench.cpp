@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
 
   // A host that stays for every start.
   int hostOut = -1;
-  const pid_t host = Spawn({kBin + "/LinkHarbor", "--no-popup", "--geometry", "100,100,400,300"}, &hostOut);
+  const pid_t host =
+      Spawn({kBin + "/LinkHarbor", "--no-popup", "--geometry", "100,100,400,300"}, &hostOut);
   const std::string hostWindow = ReadLine(hostOut, "host 0x");
   char pidArg[32];
   std::snprintf(pidArg, sizeof pidArg, "-pid%x", static_cast<unsigned>(host));
@@ -202,8 +203,10 @@ int main(int argc, char** argv) {
   close(hostOut);
 
   const double popupFirst = Median(popupMs), bareFirst = Median(bareMs);
-  std::printf("first painted frame: TradeLark %.1f ms, bare GTK3 window %.1f ms (median of %d), ratio %.2f\n",
-              popupFirst, bareFirst, starts, popupFirst / bareFirst);
+  std::printf(
+      "first painted frame: TradeLark %.1f ms, bare GTK3 window %.1f ms (median of %d), ratio "
+      "%.2f\n",
+      popupFirst, bareFirst, starts, popupFirst / bareFirst);
 
   // Idle: the docked pop-up with a host that stands still.
   int out = -1;
@@ -220,9 +223,10 @@ int main(int argc, char** argv) {
   const int repaints = watch.CountDamage(idleSeconds * 1000);
   const double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
   const double cpu = CpuSeconds(popup) - cpuBefore;
-  std::printf("idle over %.1f s: CPU %.3f %% of one core, %d repaints while the host stood still"
-              " (%d damage reports on watching)\n",
-              wall, 100.0 * cpu / wall, repaints, initial);
+  std::printf(
+      "idle over %.1f s: CPU %.3f %% of one core, %d repaints while the host stood still"
+      " (%d damage reports on watching)\n",
+      wall, 100.0 * cpu / wall, repaints, initial);
   Stop(dockHost);
   close(out);
   XCloseDisplay(display);

@@ -28,7 +28,8 @@ void BM_TimerManagerCycleTenTimers(benchmark::State& state) {
     tickcount_testing::Pin(now);
     CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   }
-  if (fired != 10 * static_cast<long>(state.iterations())) state.SkipWithError("timers did not all fire");
+  if (fired != 10 * static_cast<long>(state.iterations()))
+    state.SkipWithError("timers did not all fire");
   observers.clear();
   CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   Singleton<CObserverManage>::DestroyInstance();

@@ -68,7 +68,8 @@ class ChildProcess {
         m_buffer.erase(0, end + 1);
         if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
       pollfd entry{m_stdout, POLLIN, 0};
       if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -1,6 +1,7 @@
-// The real program crashing: a SIGSEGV sent to its main thread runs the crash filter, which writes a minidump
-// into the program's folder, uploads it to the crash server and deletes it; with the server down
-// the dump stays; under a debugger nothing is written and the crash takes its default course.
+// The real program crashing: a SIGSEGV sent to its main thread runs the crash filter, which writes
+// a minidump into the program's folder, uploads it to the crash server and deletes it; with the
+// server down the dump stays; under a debugger nothing is written and the crash takes its default
+// course.
 
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
@@ -33,14 +34,16 @@ std::string ReadAll(const fs::path& path) {
 bool CatchesSegv(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGSEGV - 1)) & 1;
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGSEGV - 1)) & 1;
   }
   return false;
 }
 
 // True while the process's main thread waits in poll(2), that is while its message loop is idle.
 bool MainThreadIdle(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                        "/syscall");
   std::string number;
   syscall >> number;
   return number == std::to_string(SYS_poll) || number == std::to_string(SYS_ppoll);
@@ -78,8 +81,8 @@ class CrashTest : public testing::Test {
   std::unique_ptr<ChildProcess> Start() {
     char hwnd[32];
     std::snprintf(hwnd, sizeof hwnd, "-hwnd%lx", host);
-    auto program = std::make_unique<ChildProcess>(std::vector<std::string>{(folder / "TradeLark").string(), hwnd},
-                                                  folder.string());
+    auto program = std::make_unique<ChildProcess>(
+        std::vector<std::string>{(folder / "TradeLark").string(), hwnd}, folder.string());
     EXPECT_TRUE(program->Started());
     // A crash that takes the default course must leave no core file behind.
     const rlimit noCore{0, 0};
@@ -102,7 +105,8 @@ class CrashTest : public testing::Test {
   std::vector<std::string> Dumps() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().filename().string().ends_with("Sky.dmp")) names.push_back(entry.path().filename().string());
+      if (entry.path().filename().string().ends_with("Sky.dmp"))
+        names.push_back(entry.path().filename().string());
     }
     return names;
   }
@@ -127,7 +131,8 @@ TEST_F(CrashTest, WritesUploadsAndDeletesADumpThatADebuggerReads) {
   EXPECT_EQ(raw.substr(0, raw.find("\r\n")), "POST /download%2FDmpUpload.php HTTP/1.1");
   EXPECT_NE(raw.find("name=\"filetype\"\r\n\r\nTradelark\r\n"), std::string::npos);
   std::smatch name;
-  ASSERT_TRUE(std::regex_search(raw, name, std::regex("filename=\"(Skyfern-[0-9]{8}-[0-9]{6}-V1\\.0\\.0\\.1Sky\\.dmp)\"")));
+  ASSERT_TRUE(std::regex_search(
+      raw, name, std::regex("filename=\"(Skyfern-[0-9]{8}-[0-9]{6}-V1\\.0\\.0\\.1Sky\\.dmp)\"")));
   EXPECT_TRUE(Dumps().empty()) << "the uploaded dump is deleted";
   EXPECT_NE(ReadAll(folder / "kiki.log").find("[上传崩溃日志结果：1]"), std::string::npos);
 
@@ -146,15 +151,20 @@ TEST_F(CrashTest, WritesUploadsAndDeletesADumpThatADebuggerReads) {
   const fs::path dumpFile = folder / name[1].str();
   std::ofstream(dumpFile, std::ios::binary) << dump;
   const std::string command = "timeout 120 lldb -b -x -c '" + dumpFile.string() + "' '" +
-                              (folder / "TradeLark").string() + "' -o 'thread list' </dev/null 2>&1";
+                              (folder / "TradeLark").string() +
+                              "' -o 'thread list' </dev/null 2>&1";
   std::string output;
   if (FILE* lldb = popen(command.c_str(), "r")) {
     char chunk[4096];
     for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, lldb)) > 0;) output.append(chunk, n);
     pclose(lldb);
   }
-  EXPECT_NE(output.find("Core file '" + dumpFile.string() + "' (x86_64) was loaded"), std::string::npos) << output;
-  EXPECT_NE(output.find("thread #1: tid = " + std::to_string(reader.threads[0].id)), std::string::npos) << output;
+  EXPECT_NE(output.find("Core file '" + dumpFile.string() + "' (x86_64) was loaded"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("thread #1: tid = " + std::to_string(reader.threads[0].id)),
+            std::string::npos)
+      << output;
   EXPECT_NE(output.find("stop reason = signal SIGSEGV"), std::string::npos) << output;
 }
 
@@ -194,9 +204,11 @@ TEST_F(CrashTest, UnderADebuggerWritesNothing) {
     ASSERT_EQ(got, pid);
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
     const int signal = WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
-    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal == SIGTRAP ? 0 : signal)));
+    ptrace(PTRACE_CONT, pid, nullptr,
+           reinterpret_cast<void*>(static_cast<long>(signal == SIGTRAP ? 0 : signal)));
   }
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << "the crash takes its default course";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
+      << "the crash takes its default course";
   EXPECT_TRUE(Dumps().empty());
   EXPECT_EQ(server.Connections(), 0u);
 }

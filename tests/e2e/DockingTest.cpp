@@ -20,9 +20,7 @@ struct Placement {
 
 class DockingTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SKIP_WITHOUT_DISPLAY(x);
-  }
+  void SetUp() override { SKIP_WITHOUT_DISPLAY(x); }
 
   // Starts the host at 100,100 400x300 and waits for the pop-up to announce itself.
   void StartHost(std::vector<std::string> extra = {}) {
@@ -84,7 +82,7 @@ struct EdgeCase {
   const char* name;
   const char* command;  // to the host
   bool follows;
-  int x, y;             // where the pop-up then is
+  int x, y;  // where the pop-up then is
 };
 
 class DockingEdgeTest : public DockingTest, public testing::WithParamInterface<EdgeCase> {};
@@ -154,7 +152,8 @@ TEST_F(DockingTest, KillingTheHostProcessEndsTheProgramThroughTheWatcher) {
   host->WaitForExit();
   EXPECT_TRUE(WaitForProcessEnd(popupPid, 10000));
   XWindowAttributes attributes{};
-  EXPECT_TRUE(XGetWindowAttributes(x.display, hostWindow, &attributes)) << "the host window was still there";
+  EXPECT_TRUE(XGetWindowAttributes(x.display, hostWindow, &attributes))
+      << "the host window was still there";
   XKillClient(x.display, hostWindow);
   XSync(x.display, False);
 }

@@ -65,13 +65,17 @@ TEST_P(ExitCodeTest, EndsWithTheStartUpCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     StartUp, ExitCodeTest,
-    testing::Values(
-        ExitCase{"SwitchOffInServerIni", "off", "[Other]\nShowTradeLark=0\n", {"-pid1", "-hwnd<host>"}, 0},
-        ExitCase{"OnlyTheExecutable", "one", "[Other]\nShowTradeLark=1\n", {}, 0},
-        ExitCase{"BlankAfterHwnd", "blank", nullptr, {"-hwnd", "ff"}, 1},
-        ExitCase{"HwndIsNoWindow", "nowindow", nullptr, {"-pid1", "-hwnd1fffff0"}, 1},
-        ExitCase{"PathWithABlankCountsTwoTokens", "with blank", nullptr, {}, 1},
-        ExitCase{"NormalEndAfterTheHostWindowWent", "normal", nullptr, {"-hwnd<host>"}, 1}),
+    testing::Values(ExitCase{"SwitchOffInServerIni",
+                             "off",
+                             "[Other]\nShowTradeLark=0\n",
+                             {"-pid1", "-hwnd<host>"},
+                             0},
+                    ExitCase{"OnlyTheExecutable", "one", "[Other]\nShowTradeLark=1\n", {}, 0},
+                    ExitCase{"BlankAfterHwnd", "blank", nullptr, {"-hwnd", "ff"}, 1},
+                    ExitCase{"HwndIsNoWindow", "nowindow", nullptr, {"-pid1", "-hwnd1fffff0"}, 1},
+                    ExitCase{"PathWithABlankCountsTwoTokens", "with blank", nullptr, {}, 1},
+                    ExitCase{
+                        "NormalEndAfterTheHostWindowWent", "normal", nullptr, {"-hwnd<host>"}, 1}),
     [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 }  // namespace

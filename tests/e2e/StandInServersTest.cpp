@@ -32,7 +32,8 @@ Json::Value ParseJson(const std::string& text) {
 }
 
 std::string Md5Of(const std::string& text) {
-  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
+  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
+                        static_cast<std::int32_t>(text.size()));
   std::string hex = digest;
   std::free(digest);
   return hex;
@@ -51,15 +52,23 @@ struct Session {
 
 class StandInServersTest : public testing::Test {
  protected:
-  void SetUp() override { uploads = fs::temp_directory_path() / ("tradelark-uploads-" + std::to_string(getpid())); }
+  void SetUp() override {
+    uploads = fs::temp_directory_path() / ("tradelark-uploads-" + std::to_string(getpid()));
+  }
   void TearDown() override {
     server.reset();
     fs::remove_all(uploads);
   }
 
   void Start(std::vector<std::string> settings = {}) {
-    std::vector<std::string> argv = {std::string(TRADELARK_BIN_DIR) + "/StandInServers", std::string(TRADELARK_BIN_DIR) + "/settings.ini",
-                                     "--ports", "0,0,0,0", "--upload-dir", uploads.string(), "--set", "pollHoldMs=0"};
+    std::vector<std::string> argv = {std::string(TRADELARK_BIN_DIR) + "/StandInServers",
+                                     std::string(TRADELARK_BIN_DIR) + "/settings.ini",
+                                     "--ports",
+                                     "0,0,0,0",
+                                     "--upload-dir",
+                                     uploads.string(),
+                                     "--set",
+                                     "pollHoldMs=0"};
     for (const std::string& setting : settings) argv.insert(argv.end(), {"--set", setting});
     server = std::make_unique<ChildProcess>(argv);
     ASSERT_TRUE(server->Started());
@@ -93,27 +102,32 @@ class StandInServersTest : public testing::Test {
   }
 
   std::string Poll(const std::string& uuid, bool confirm) {
-    const auto res = Get("wxpoll", "/connect/l/qrconnect?uuid=" + uuid + (confirm ? "&last=404" : "") + "&_=1765862400000");
+    const auto res = Get("wxpoll", "/connect/l/qrconnect?uuid=" + uuid +
+                                       (confirm ? "&last=404" : "") + "&_=1765862400000");
     return res ? res->body : "";
   }
 
   std::string NewQrLogin() {
-    const auto page = Get("wxlogin", "/connect/qrconnect?appid=" + kAppId + "&redirect_uri=http://127.0.0.1/linkHarbor/api/user/mmCallback"
-                                     "&response_type=code&scope=snsapi_login&state=test#wechat_redirect");
+    const auto page =
+        Get("wxlogin", "/connect/qrconnect?appid=" + kAppId +
+                           "&redirect_uri=http://127.0.0.1/linkHarbor/api/user/mmCallback"
+                           "&response_type=code&scope=snsapi_login&state=test#wechat_redirect");
     EXPECT_TRUE(page && page->status == 200);
     return page ? After(page->body, "/connect/qrcode/", 16) : "";
   }
 
   std::string LoginUrl(const std::string& token, const std::string& key = kSignKey) {
     const std::string uid = "0f8b6a1e-2f1d-4c52-9a77-3c1d2e4f5a6b", ts = "1765862400000";
-    return "/api/user/login?token=" + token + "&uid=" + uid + "&ts=" + ts + "&sign=" +
-           Md5Of("privateKey=" + key + "&token=" + token + "&ts=" + ts + "&uid=" + uid) + "&LinkHarbVer=1.0.0.1&SkyfernVer=1.0.0.1";
+    return "/api/user/login?token=" + token + "&uid=" + uid + "&ts=" + ts +
+           "&sign=" + Md5Of("privateKey=" + key + "&token=" + token + "&ts=" + ts + "&uid=" + uid) +
+           "&LinkHarbVer=1.0.0.1&SkyfernVer=1.0.0.1";
   }
 
   // The whole QR-code login the way the program walks it, ending in a session.
   Session LogIn() {
     const std::string uuid = NewQrLogin();
-    for (int i = 0; i < 10 && Poll(uuid, false).find("404") == std::string::npos; ++i) {}
+    for (int i = 0; i < 10 && Poll(uuid, false).find("404") == std::string::npos; ++i) {
+    }
     std::string code;
     for (int i = 0; i < 10 && code.empty(); ++i) {
       const std::string body = Poll(uuid, true);
@@ -146,21 +160,27 @@ TEST_F(StandInServersTest, GoodsListPagesThroughTheCatalogue) {
   EXPECT_GT(first["goods_id"].asInt64(), std::int64_t{1} << 32);
   EXPECT_NE(first["goods_name"].asString().find("第1款"), std::string::npos);
   EXPECT_GT(first["min_group_price"].asUInt(), first["discount_price"].asUInt());
-  EXPECT_TRUE(first["single_url"].isString() && first["group_url"].isString() && first["bigimage_url"].isString());
+  EXPECT_TRUE(first["single_url"].isString() && first["group_url"].isString() &&
+              first["bigimage_url"].isString());
 
   struct Case {
     const char* query;
     unsigned count;
     int firstIndex;
   };
-  for (const Case& c : {Case{"pageIndex=2&pageSize=6", 6, 6}, Case{"pageIndex=3&pageSize=6", 2, 12}, Case{"pageIndex=4&pageSize=6", 0, -1}}) {
-    const Json::Value page = Api(std::string("/api/qlk/query_goods_list?") + c.query + "&timestamp=1");
+  for (const Case& c : {Case{"pageIndex=2&pageSize=6", 6, 6}, Case{"pageIndex=3&pageSize=6", 2, 12},
+                        Case{"pageIndex=4&pageSize=6", 0, -1}}) {
+    const Json::Value page =
+        Api(std::string("/api/qlk/query_goods_list?") + c.query + "&timestamp=1");
     ASSERT_EQ(page["result"]["list"].size(), c.count) << c.query;
     if (c.count) {
-      EXPECT_EQ(page["result"]["list"][0]["goods_id"], all["result"]["list"][c.firstIndex]["goods_id"]) << c.query;
+      EXPECT_EQ(page["result"]["list"][0]["goods_id"],
+                all["result"]["list"][c.firstIndex]["goods_id"])
+          << c.query;
     }
   }
-  for (const char* bad : {"pageIndex=0&pageSize=6", "pageIndex=1&pageSize=101", "pageIndex=x&pageSize=6", "pageSize=6"})
+  for (const char* bad : {"pageIndex=0&pageSize=6", "pageIndex=1&pageSize=101",
+                          "pageIndex=x&pageSize=6", "pageSize=6"})
     EXPECT_EQ(Api(std::string("/api/qlk/query_goods_list?") + bad)["errcode"].asInt(), -1) << bad;
 
   Control("goodsVersion=2\ngoodsCount=3");
@@ -176,13 +196,15 @@ TEST_F(StandInServersTest, PicturesThatTheRepliesNameDecode) {
   ASSERT_EQ(lottery["items"].size(), 8u);
   EXPECT_EQ(lottery["items"][7]["prizeType"].asInt(), 0);
   EXPECT_EQ(lottery["itemsHash"].asString().size(), 32u);
-  for (const std::string& url : {goods["result"]["list"][0]["goods_thumbnail_url"].asString(), lottery["items"][3]["prizeImage"].asString(),
-                                lottery["items"][3]["prizeIcon"].asString()}) {
+  for (const std::string& url : {goods["result"]["list"][0]["goods_thumbnail_url"].asString(),
+                                 lottery["items"][3]["prizeImage"].asString(),
+                                 lottery["items"][3]["prizeIcon"].asString()}) {
     const std::string prefix = "http://127.0.0.1:" + std::to_string(ports["api"]);
     ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
     const auto res = Get("api", url.substr(prefix.size()));
     ASSERT_TRUE(res && res->status == 200) << url;
-    const fs::path file = fs::temp_directory_path() / ("tradelark-picture-" + std::to_string(getpid()) + ".png");
+    const fs::path file =
+        fs::temp_directory_path() / ("tradelark-picture-" + std::to_string(getpid()) + ".png");
     std::ofstream(file, std::ios::binary) << res->body;
     FILE* identify = popen(("identify -format %m " + file.string() + " 2>&1").c_str(), "r");
     char format[64] = {};
@@ -213,21 +235,28 @@ TEST_P(QrPollScript, PollsAnswerAsScripted) {
   EXPECT_EQ(picture->body.substr(1, 3), "PNG");
   for (const auto& [confirm, code] : c.polls) {
     const std::string body = Poll(uuid, confirm);
-    EXPECT_NE(body.find(std::string("window.wx_errcode=") + code), std::string::npos) << (confirm ? "confirm: " : "scan: ") << body;
+    EXPECT_NE(body.find(std::string("window.wx_errcode=") + code), std::string::npos)
+        << (confirm ? "confirm: " : "scan: ") << body;
     if (std::string(code) == "405") {
-      EXPECT_EQ(After(body, "window.wx_code='", 33).substr(32), "'") << "a code of 32 letters: " << body;
+      EXPECT_EQ(After(body, "window.wx_code='", 33).substr(32), "'")
+          << "a code of 32 letters: " << body;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, QrPollScript,
-                         testing::Values(PollCase{"confirm", 2, 2, {{false, "408"}, {false, "404"}, {true, "408"}, {true, "405"}}},
-                                         PollCase{"cancel", 1, 1, {{false, "404"}, {true, "403"}, {false, "404"}, {true, "405"}}},
-                                         PollCase{"expire", 2, 1, {{false, "408"}, {false, "402"}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, QrPollScript,
+    testing::Values(
+        PollCase{"confirm", 2, 2, {{false, "408"}, {false, "404"}, {true, "408"}, {true, "405"}}},
+        PollCase{"cancel", 1, 1, {{false, "404"}, {true, "403"}, {false, "404"}, {true, "405"}}},
+        PollCase{"expire", 2, 1, {{false, "408"}, {false, "402"}}}));
 
 TEST_F(StandInServersTest, QrPageNeedsTheApplicationIdAndUnknownLoginsExpire) {
   Start();
-  const auto page = Get("wxlogin", "/connect/qrconnect?appid=wrong&redirect_uri=x&response_type=code&scope=snsapi_login&state=test");
+  const auto page =
+      Get("wxlogin",
+          "/connect/"
+          "qrconnect?appid=wrong&redirect_uri=x&response_type=code&scope=snsapi_login&state=test");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body.find("/connect/qrcode/"), std::string::npos);
   EXPECT_EQ(Get("wxlogin", "/connect/qrcode/abcdefghijklmnop")->status, 404);
@@ -280,7 +309,9 @@ TEST_F(StandInServersTest, DrawsSpendChancesAndCreditThePhoneBill) {
   EXPECT_EQ(Api("/api/treasure/draw")["errcode"].asInt(), -101);
 
   const Json::Value goods = Api("/api/qlk/query_goods_list?pageIndex=1&pageSize=1&timestamp=");
-  const std::string click = "/api/qlk/up_user_click?goods_id=" + goods["result"]["list"][0]["goods_id"].asString() + "&uid=x";
+  const std::string click =
+      "/api/qlk/up_user_click?goods_id=" + goods["result"]["list"][0]["goods_id"].asString() +
+      "&uid=x";
   const Json::Value granted = Api(click, session.cookie);
   EXPECT_EQ(granted["result"]["newChance"].asInt(), 1);
   EXPECT_EQ(granted["result"]["totalChance"].asInt(), 1);
@@ -311,7 +342,8 @@ TEST_F(StandInServersTest, CrashUploadStoresTheDump) {
   const fs::path dump = uploads / "out" / "Skyfern-20261216-051500-V1.0.0.1Sky.dmp";
   const std::string bytes = std::string("MDMP\0\0\x93\xa7", 8) + std::string(3000, '\x5a');
   std::ofstream(dump, std::ios::binary) << bytes;
-  const std::string url = "http://127.0.0.1:" + std::to_string(ports["crash"]) + "/download/DmpUpload.php";
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(ports["crash"]) + "/download/DmpUpload.php";
 
   CHttpUploader uploader;
   uploader.AddFormItem({"file", "", dump.u16string()});
@@ -327,8 +359,9 @@ TEST_F(StandInServersTest, CrashUploadStoresTheDump) {
   EXPECT_NE(response.find("filetype"), std::string::npos);
 
   httplib::Client client("127.0.0.1", ports["crash"]);
-  const httplib::MultipartFormDataItems items = {{"filetype", "Tradelark", "", ""},
-                                                 {"file", "dump", "../../escape Sky.dmp", "application/octet-stream"}};
+  const httplib::MultipartFormDataItems items = {
+      {"filetype", "Tradelark", "", ""},
+      {"file", "dump", "../../escape Sky.dmp", "application/octet-stream"}};
   ASSERT_EQ(client.Post("/download%2FDmpUpload.php", items)->status, 200);
   EXPECT_TRUE(fs::exists(uploads / "escape_Sky.dmp"));
   EXPECT_FALSE(fs::exists(uploads.parent_path() / "escape Sky.dmp"));
@@ -339,7 +372,8 @@ TEST_F(StandInServersTest, EndsCleanlyOnSigtermDuringALongPoll) {
   const std::string uuid = NewQrLogin();
   std::thread poll([&] { Poll(uuid, false); });
   // Bounded wait until the poll is being held (the hold is far longer than the exit time-out).
-  for (int i = 0; i < 1000 && ParseJson(Get("api", "/__control")->body)["counts"]["poll"].asInt() == 0; ++i)
+  for (int i = 0;
+       i < 1000 && ParseJson(Get("api", "/__control")->body)["counts"]["poll"].asInt() == 0; ++i)
     std::this_thread::yield();
   kill(server->Pid(), SIGTERM);
   EXPECT_TRUE(server->WaitForLine("stopped"));

@@ -35,7 +35,8 @@ TEST(Base64Test, EncodesGroupsAndFillsTheLastWithEquals) {
     std::string bytes;
     std::string text;
   } cases[] = {
-      {"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"abcdef", "YWJjZGVm"}, {"\xFF\xFE\xFD", "//79"},
+      {"abc", "YWJj"},        {"ab", "YWI="},           {"a", "YQ=="},
+      {"abcdef", "YWJjZGVm"}, {"\xFF\xFE\xFD", "//79"},
   };
   for (const auto& c : cases) {
     const Coded coded = EncodeA(c.bytes);
@@ -50,16 +51,11 @@ TEST(Base64Test, DecodesUpToTheFirstEqualsCountingForeignBytes) {
     int result;
     std::string bytes;
   } cases[] = {
-      {"YWJj", 3, "abc"},
-      {"YWI", 2, "ab"},
-      {"YWI=", 2, "ab"},
-      {"YQ", 1, "a"},
-      {"YQ==", 1, "a"},
-      {"YQ==YWJj", 1, "a"},                   // nothing after the first "="
-      {"YWJjYQ", 4, "abca"},
-      {"Y", -1, "(unset)"},                    // a lone character adds no byte
-      {"AAAA", -1, "(unset)"},                 // three zero bytes
-      {"AGJj", -1, "(unset)"},                 // begins with a zero byte
+      {"YWJj", 3, "abc"},      {"YWI", 2, "ab"},     {"YWI=", 2, "ab"}, {"YQ", 1, "a"},
+      {"YQ==", 1, "a"},        {"YQ==YWJj", 1, "a"},  // nothing after the first "="
+      {"YWJjYQ", 4, "abca"},   {"Y", -1, "(unset)"},  // a lone character adds no byte
+      {"AAAA", -1, "(unset)"},                        // three zero bytes
+      {"AGJj", -1, "(unset)"},                        // begins with a zero byte
   };
   for (const auto& c : cases) {
     const Coded decoded = DecodeA(c.text);
@@ -145,8 +141,8 @@ TEST(Base64Test, TheEightNamesAreInTheDynamicSymbolTable) {
   const auto decWTwin = reinterpret_cast<WideFn>(dlvsym(self, "_b64DecryptW", "16"));
   const auto encATwin = reinterpret_cast<NarrowFn>(dlvsym(self, "_b64EncryptA", "12"));
   const auto decATwin = reinterpret_cast<NarrowFn>(dlvsym(self, "_b64DecryptA", "12"));
-  for (void* fn : {(void*)encW, (void*)decW, (void*)encA, (void*)decA, (void*)encWTwin, (void*)decWTwin,
-                   (void*)encATwin, (void*)decATwin}) {
+  for (void* fn : {(void*)encW, (void*)decW, (void*)encA, (void*)decA, (void*)encWTwin,
+                   (void*)decWTwin, (void*)encATwin, (void*)decATwin}) {
     ASSERT_NE(fn, nullptr);
   }
   char16_t* wide = nullptr;

@@ -34,7 +34,8 @@ class BusWindowFixture : public testing::Test {
       return 0;
     }
     if (msg == WM_OBSERVER_DISPATCH && wParam != 0) {
-      if (CObserverManage* bus = CObserverManage::GetInstance()) bus->Notify(*reinterpret_cast<ObserverEvent*>(wParam));
+      if (CObserverManage* bus = CObserverManage::GetInstance())
+        bus->Notify(*reinterpret_cast<ObserverEvent*>(wParam));
       return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -46,7 +47,8 @@ class BusWindowFixture : public testing::Test {
     s_steps.clear();
     s_cycles = 0;
     bus = Singleton<CObserverManage>::CreateInstance();
-    window = CreateWindowExW(0, u"BusWindowFixture", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    window = CreateWindowExW(0, u"BusWindowFixture", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             nullptr, nullptr);
     ASSERT_NE(window, 0u);
     SetMainWindowHandle(window);
   }

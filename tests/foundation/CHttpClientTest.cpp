@@ -65,27 +65,37 @@ TEST_F(HttpClientTest, SendsEachOperationsRequestByteForByte) {
   };
   const std::string base = "http://127.0.0.1:" + Port(server.Port());
   const Case cases[] = {
-      {"Get with a query", [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
+      {"Get with a query",
+       [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
        base + "/linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=6",
-       "GET /linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=6 HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
+       "GET /linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=6 HTTP/1.1\r\n" + host +
+           "Accept: */*\r\n\r\n"},
       {"https goes out as plain HTTP",
        [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
        "https://127.0.0.1:" + Port(server.Port()) + "/connect/qrconnect?appid=a",
        "GET /connect/qrconnect?appid=a HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
-      {"a lone slash", [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
+      {"a lone slash",
+       [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
        base + "/", "GET / HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
       {"two leading slashes keep one",
-       [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); }, base + "//twice",
-       "GET //twice HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
+       [&](const char* url, HttpCallback cb) { return CHttpClient::Get(&owner, url, cb); },
+       base + "//twice", "GET //twice HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
       {"the session cookie",
-       [&](const char* url, HttpCallback cb) { return CHttpClient::GetWithCookie(&owner, url, "koa:sess=abc", cb); },
+       [&](const char* url, HttpCallback cb) {
+         return CHttpClient::GetWithCookie(&owner, url, "koa:sess=abc", cb);
+       },
        base + "/api/user/getProgress?uid=7",
-       "GET /api/user/getProgress?uid=7 HTTP/1.1\r\n" + host + "Accept: */*\r\nCookie: koa:sess=abc\r\n\r\n"},
+       "GET /api/user/getProgress?uid=7 HTTP/1.1\r\n" + host +
+           "Accept: */*\r\nCookie: koa:sess=abc\r\n\r\n"},
       {"an empty cookie sends none",
-       [&](const char* url, HttpCallback cb) { return CHttpClient::GetWithCookie(&owner, url, "", cb); },
+       [&](const char* url, HttpCallback cb) {
+         return CHttpClient::GetWithCookie(&owner, url, "", cb);
+       },
        base + "/c", "GET /c HTTP/1.1\r\n" + host + "Accept: */*\r\n\r\n"},
       {"the two accept lines",
-       [&](const char* url, HttpCallback cb) { return CHttpClient::GetWithAcceptHeaders(&owner, url, cb); },
+       [&](const char* url, HttpCallback cb) {
+         return CHttpClient::GetWithAcceptHeaders(&owner, url, cb);
+       },
        base + "/connect/l/qrconnect?uuid=u&last=404&_=1000",
        "GET /connect/l/qrconnect?uuid=u&last=404&_=1000 HTTP/1.1\r\n" + host +
            "Accept: */*\r\nAccept-Language: zh-cn\r\nAccept-Encoding:identity\r\n\r\n"},
@@ -105,14 +115,18 @@ TEST_F(HttpClientTest, SendsEachOperationsRequestByteForByte) {
 
 TEST_F(HttpClientTest, DownloadSendsAPlainGet) {
   RawHttpServer server(RawHttpServer::Response(200, "png"));
-  const std::string path = (std::filesystem::temp_directory_path() / "http-download-get.png").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "http-download-get.png").string();
   std::optional<int> code;
   ASSERT_TRUE(CHttpClient::Download(&owner, server.Url("/pic/1.png").c_str(), path.c_str(),
-                                    [&](int c, const char*) { code = c; return true; }));
+                                    [&](int c, const char*) {
+                                      code = c;
+                                      return true;
+                                    }));
   ASSERT_TRUE(PumpUntil([&] { return code.has_value(); }));
   EXPECT_EQ(*code, 0);
-  EXPECT_EQ(server.WaitForRequests(1).at(0),
-            "GET /pic/1.png HTTP/1.1\r\nHost: 127.0.0.1:" + Port(server.Port()) + "\r\nAccept: */*\r\n\r\n");
+  EXPECT_EQ(server.WaitForRequests(1).at(0), "GET /pic/1.png HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                 Port(server.Port()) + "\r\nAccept: */*\r\n\r\n");
   std::filesystem::remove(path);
 }
 
@@ -125,11 +139,18 @@ TEST_F(HttpClientTest, BuildsTheSessionCookieText) {
   };
   const std::string prefix = "127.0.0.1\tFALSE\t/\tFALSE\t0\t";
   const Case cases[] = {
-      {"only the session cookie", 200, {"Set-Cookie: koa:sess=eyJ1aWQiOjd9; path=/"}, "koa:sess=eyJ1aWQiOjd9"},
+      {"only the session cookie",
+       200,
+       {"Set-Cookie: koa:sess=eyJ1aWQiOjd9; path=/"},
+       "koa:sess=eyJ1aWQiOjd9"},
       {"no cookie", 200, {}, ""},
-      {"session cookie, then another", 200, {"Set-Cookie: koa:sess=S1; path=/", "Set-Cookie: other=O1; path=/"},
+      {"session cookie, then another",
+       200,
+       {"Set-Cookie: koa:sess=S1; path=/", "Set-Cookie: other=O1; path=/"},
        "koa:sess\tS1" + prefix + "other=O1"},
-      {"no session cookie", 200, {"Set-Cookie: a=1; path=/", "Set-Cookie: b=2; path=/"},
+      {"no session cookie",
+       200,
+       {"Set-Cookie: a=1; path=/", "Set-Cookie: b=2; path=/"},
        prefix + "a\t1" + prefix + "b=2"},
       {"an error status gives none", 404, {"Set-Cookie: koa:sess=S1; path=/"}, ""},
   };
@@ -167,11 +188,13 @@ TEST_F(HttpClientTest, FailsUnsplittableUrlsWithoutSendingAndRefusesNull) {
     EXPECT_EQ(got.cookie, "");
   }
   bool called = false;
-  EXPECT_FALSE(CHttpClient::Get(&owner, nullptr, [&](bool, const char*, unsigned long, const char*) {
-    called = true;
-    return true;
-  }));
-  EXPECT_FALSE(CHttpClient::Download(&owner, nullptr, "/tmp/x", [&](int, const char*) { return called = true; }));
+  EXPECT_FALSE(
+      CHttpClient::Get(&owner, nullptr, [&](bool, const char*, unsigned long, const char*) {
+        called = true;
+        return true;
+      }));
+  EXPECT_FALSE(CHttpClient::Download(&owner, nullptr, "/tmp/x",
+                                     [&](int, const char*) { return called = true; }));
   PumpFor(50);
   EXPECT_FALSE(called);
 }
@@ -200,7 +223,8 @@ TEST_F(HttpClientTest, CancellingFromInsideACallbackDropsTheOthers) {
     owner.CancelAll();
     return true;
   };
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/r").c_str(), cancelling));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/r").c_str(), cancelling));
   ASSERT_EQ(server.WaitForRequests(3).size(), 3u);
   ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
   EXPECT_EQ(calls, 1);
@@ -229,7 +253,8 @@ TEST_F(HttpClientTest, DestroyedOwnerGetsNoCallbackAndItsWorkersEnd) {
   int calls = 0;
   auto counting = [&](bool, const char*, unsigned long, const char*) { return ++calls, true; };
   auto doomed = std::make_unique<CHttpClient>();
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(CHttpClient::Get(doomed.get(), server.Url("/slow").c_str(), counting));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(CHttpClient::Get(doomed.get(), server.Url("/slow").c_str(), counting));
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return arrived == 3; }));
@@ -258,7 +283,8 @@ TEST_F(HttpClientTest, ASilentServerFailsTheRequestWithinTheBound) {
 TEST_F(HttpClientTest, AnOversizedBodyFailsTheTransfer) {
   LoopbackServer server;
   server.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(std::string(CHttpClient::kMaxBodyBytes + 1, 'x'), "application/octet-stream");
+    response.set_content(std::string(CHttpClient::kMaxBodyBytes + 1, 'x'),
+                         "application/octet-stream");
   });
   server.Get("/largest", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::string(CHttpClient::kMaxBodyBytes, 'x'), "application/octet-stream");
@@ -303,10 +329,13 @@ class HttpDownloadTest : public HttpClientTest {
     bytes << in.rdbuf();
     return bytes.str();
   }
-  static void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
 
   bool OnlyTargetInFolder() const {
-    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()) == 1;
+    return std::distance(std::filesystem::directory_iterator(folder),
+                         std::filesystem::directory_iterator()) == 1;
   }
 
   std::filesystem::path folder;

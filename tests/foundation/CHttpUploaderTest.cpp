@@ -27,7 +27,8 @@ Upload Parse(const std::string& raw) {
   const auto boundaryAt = upload.head.find("boundary=");
   if (boundaryAt == std::string::npos) return upload;
   const std::string boundary =
-      "--" + upload.head.substr(boundaryAt + 9, upload.head.find("\r\n", boundaryAt) - boundaryAt - 9);
+      "--" +
+      upload.head.substr(boundaryAt + 9, upload.head.find("\r\n", boundaryAt) - boundaryAt - 9);
   const std::string body = raw.substr(headEnd + 4);
   std::size_t at = body.find(boundary);
   while (at != std::string::npos) {
@@ -69,13 +70,15 @@ TEST_F(HttpUploaderTest, SendsACrashDumpAsKindFour) {
   EXPECT_EQ(response, "saved");
 
   const Upload upload = Parse(server.WaitForRequests(1).at(0));
-  EXPECT_EQ(upload.head.substr(0, upload.head.find("\r\n")), "POST /download%2FDmpUpload.php HTTP/1.1");
+  EXPECT_EQ(upload.head.substr(0, upload.head.find("\r\n")),
+            "POST /download%2FDmpUpload.php HTTP/1.1");
   EXPECT_NE(upload.head.find("\r\nUser-Agent: libcurl-agent/1.0\r\n"), std::string::npos);
   ASSERT_EQ(upload.parts.size(), 2u);
   EXPECT_EQ(upload.parts[0].headers, "Content-Disposition: form-data; name=\"filetype\"\r\n");
   EXPECT_EQ(upload.parts[0].content, "Tradelark");
   EXPECT_EQ(upload.parts[1].headers,
-            "Content-Disposition: form-data; name=\"file\"; filename=\"Skyfern-20260105-120000-V1.0.0.1Sky.dmp\"\r\n"
+            "Content-Disposition: form-data; name=\"file\"; "
+            "filename=\"Skyfern-20260105-120000-V1.0.0.1Sky.dmp\"\r\n"
             "Content-Type: application/octet-stream\r\n");
   EXPECT_EQ(upload.parts[1].content, dump);
 }
@@ -123,7 +126,8 @@ TEST_F(HttpUploaderTest, NamesTheFilePartInUtf8WithoutItsFolder) {
   ASSERT_TRUE(uploader.Perform(server.Url("/up"), response, 3));
   const Upload upload = Parse(server.WaitForRequests(1).at(0));
   ASSERT_EQ(upload.parts.size(), 1u);
-  EXPECT_NE(upload.parts[0].headers.find("filename=\"\xE5\xB4\xA9\xE6\xBA\x83\xE6\x97\xA5\xE5\xBF\x97Sky.dmp\""),
+  EXPECT_NE(upload.parts[0].headers.find(
+                "filename=\"\xE5\xB4\xA9\xE6\xBA\x83\xE6\x97\xA5\xE5\xBF\x97Sky.dmp\""),
             std::string::npos)
       << upload.parts[0].headers;
 }
@@ -153,7 +157,8 @@ TEST_F(HttpUploaderTest, TransferFailuresAreFailures) {
   std::string response;
   CHttpUploader refused;
   refused.SetBody("x");
-  EXPECT_FALSE(refused.Perform("http://127.0.0.1:" + std::to_string(closedPort) + "/up", response, 4));
+  EXPECT_FALSE(
+      refused.Perform("http://127.0.0.1:" + std::to_string(closedPort) + "/up", response, 4));
   EXPECT_FALSE(refused.Perform("127.0.0.1/up", response, 4));
 
   RawHttpServer silent("");
@@ -178,13 +183,16 @@ TEST_F(HttpUploaderTest, SendsAPlainBodyWithItsHeaderLines) {
 
 TEST(HttpUploaderEscape, EscapesEverythingAfterTheHost) {
   const std::pair<const char*, const char*> cases[] = {
-      {"http://up.example.com/download/DmpUpload.php", "http://up.example.com/download%2FDmpUpload.php"},
-      {"http://up.example.com:8080/a b/c?d=e&f", "http://up.example.com:8080/a%20b%2Fc%3Fd%3De%26f"},
+      {"http://up.example.com/download/DmpUpload.php",
+       "http://up.example.com/download%2FDmpUpload.php"},
+      {"http://up.example.com:8080/a b/c?d=e&f",
+       "http://up.example.com:8080/a%20b%2Fc%3Fd%3De%26f"},
       {"http://up.example.com", "http://up.example.com/"},
       {"http://up.example.com/", "http://up.example.com/"},
       {"up.example.com/download", ""},
   };
-  for (const auto& [url, expected] : cases) EXPECT_EQ(CHttpUploader::EscapeUrlPath(url), expected) << url;
+  for (const auto& [url, expected] : cases)
+    EXPECT_EQ(CHttpUploader::EscapeUrlPath(url), expected) << url;
 }
 
 }  // namespace

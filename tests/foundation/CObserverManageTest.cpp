@@ -22,7 +22,8 @@ ObserverCallback Recording(std::vector<int>* calls, int tag) {
 }
 
 void Raise(int eventId, ObserverWord p1 = 0) {
-  CObserverManage::GetInstance()->Notify(ObserverEvent{static_cast<ObserverWord>(eventId), p1, 0, 0, 0});
+  CObserverManage::GetInstance()->Notify(
+      ObserverEvent{static_cast<ObserverWord>(eventId), p1, 0, 0, 0});
 }
 
 TEST_F(ObserverManageTest, HandsOutIdsFromOneCounterAndRunsSubscriptionsInOrder) {
@@ -36,11 +37,14 @@ TEST_F(ObserverManageTest, HandsOutIdsFromOneCounterAndRunsSubscriptionsInOrder)
   bus->AddObserver(first, Recording(&calls, 3), 5);  // higher priority goes first
   int seenId = 0;
   ObserverWord seen[4] = {};
-  bus->AddObserver(first, [&](int id, ObserverWord a, ObserverWord b, ObserverWord c, ObserverWord d) {
-    seenId = id;
-    seen[0] = a, seen[1] = b, seen[2] = c, seen[3] = d;
-    return false;  // ignored
-  }, 0);
+  bus->AddObserver(
+      first,
+      [&](int id, ObserverWord a, ObserverWord b, ObserverWord c, ObserverWord d) {
+        seenId = id;
+        seen[0] = a, seen[1] = b, seen[2] = c, seen[3] = d;
+        return false;  // ignored
+      },
+      0);
   bus->Notify(ObserverEvent{static_cast<ObserverWord>(first), 7, 8, 9, 10});
   EXPECT_EQ(calls, (std::vector<int>{3, 1, 2}));
   EXPECT_EQ(seenId, 5);
@@ -57,18 +61,22 @@ TEST_F(ObserverManageTest, RemovedSubscriptionsAreNeverCalledAndGoAtTheNextOuter
   const int event = bus->NewEventId();
   int selfCalls = 0;
   std::vector<int> calls;
-  bus->AddObserver(event, [&](int ownId, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
-    ++selfCalls;
-    CObserverManage::GetInstance()->RemoveObserver(event, ownId);
-    return true;
-  }, 0);
+  bus->AddObserver(
+      event,
+      [&](int ownId, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
+        ++selfCalls;
+        CObserverManage::GetInstance()->RemoveObserver(event, ownId);
+        return true;
+      },
+      0);
   const int early = bus->AddObserver(event, Recording(&calls, 1), 0);
   bus->RemoveObserver(event, early);
 
   Raise(event);
   EXPECT_EQ(selfCalls, 1);
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(bus->CountItems(event), 1u) << "the self-removed item stays until the next notification";
+  EXPECT_EQ(bus->CountItems(event), 1u)
+      << "the self-removed item stays until the next notification";
   Raise(event);
   EXPECT_EQ(selfCalls, 1);
   EXPECT_EQ(bus->CountItems(event), 0u);
@@ -83,17 +91,20 @@ TEST_F(ObserverManageTest, NestedNotifyNeitherCallsNorErasesRemovedItems) {
   bus->RemoveObserver(inner, removedInner);
   int laterOuter = 0;
   bool nested = false;
-  bus->AddObserver(outer, [&](int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
-    calls.push_back(1);
-    if (nested) return true;
-    nested = true;
-    CObserverManage::GetInstance()->RemoveObserver(outer, laterOuter);
-    Raise(inner);
-    EXPECT_EQ(CObserverManage::GetInstance()->CountItems(inner), 2u);
-    Raise(outer);
-    EXPECT_EQ(CObserverManage::GetInstance()->CountItems(outer), 3u);
-    return true;
-  }, 0);
+  bus->AddObserver(
+      outer,
+      [&](int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
+        calls.push_back(1);
+        if (nested) return true;
+        nested = true;
+        CObserverManage::GetInstance()->RemoveObserver(outer, laterOuter);
+        Raise(inner);
+        EXPECT_EQ(CObserverManage::GetInstance()->CountItems(inner), 2u);
+        Raise(outer);
+        EXPECT_EQ(CObserverManage::GetInstance()->CountItems(outer), 3u);
+        return true;
+      },
+      0);
   laterOuter = bus->AddObserver(outer, Recording(&calls, 2), 0);
   bus->AddObserver(outer, Recording(&calls, 3), 0);
 
@@ -114,12 +125,15 @@ TEST_F(ObserverManageTest, WorkerNotifyReturnsOnlyAfterTheCallbacksRanOnTheUiThr
   std::atomic<bool> sawCallbackOnReturn{false};
   std::atomic<bool> workerDone{false};
   int payload = 0;
-  bus->AddObserver(event, [&](int, ObserverWord p1, ObserverWord, ObserverWord, ObserverWord) {
-    callbackThread = GetCurrentThreadId();
-    *reinterpret_cast<int*>(p1) = 42;  // the worker's data is still alive
-    callbackDone = true;
-    return true;
-  }, 0);
+  bus->AddObserver(
+      event,
+      [&](int, ObserverWord p1, ObserverWord, ObserverWord, ObserverWord) {
+        callbackThread = GetCurrentThreadId();
+        *reinterpret_cast<int*>(p1) = 42;  // the worker's data is still alive
+        callbackDone = true;
+        return true;
+      },
+      0);
 
   std::thread worker([&] {
     int onWorkerStack = 0;
@@ -147,10 +161,13 @@ TEST_F(ObserverManageTest, WorkerNotifyReturnsOnlyAfterTheCallbacksRanOnTheUiThr
 TEST_F(ObserverManageTest, WorkerNotifyAfterTheBusEndedPublishesNothing) {
   const int event = bus->NewEventId();
   std::atomic<int> calls{0};
-  bus->AddObserver(event, [&](int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
-    ++calls;
-    return true;
-  }, 0);
+  bus->AddObserver(
+      event,
+      [&](int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
+        ++calls;
+        return true;
+      },
+      0);
   // The UI thread ends the bus while the main window still lives; a worker raises its event
   // afterwards.
   Singleton<CObserverManage>::DestroyInstance();
@@ -167,10 +184,13 @@ TEST_F(ObserverManageTest, WorkerNotifyAfterTheBusEndedPublishesNothing) {
 TEST_F(ObserverManageTest, DestroyingTheBusFreesSubscriptionsWithoutCallingThem) {
   auto token = std::make_shared<int>(0);
   bool called = false;
-  bus->AddObserver(bus->NewEventId(), [token, &called](int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
-    called = true;
-    return true;
-  }, 0);
+  bus->AddObserver(
+      bus->NewEventId(),
+      [token, &called](int, ObserverWord, ObserverWord, ObserverWord, ObserverWord) {
+        called = true;
+        return true;
+      },
+      0);
   CObserverHolder holder;
   holder.Register(bus->NewEventId(), Recording(nullptr, 0));
   EXPECT_EQ(token.use_count(), 2);
@@ -183,8 +203,8 @@ TEST_F(ObserverManageTest, DestroyingTheBusFreesSubscriptionsWithoutCallingThem)
 
 struct SweepCase {
   const char* name;
-  DWORD startTick;   // the tick count when the bus is made
-  DWORD laterTick;   // the tick count of the notification
+  DWORD startTick;  // the tick count when the bus is made
+  DWORD laterTick;  // the tick count of the notification
   bool sweeps;
 };
 

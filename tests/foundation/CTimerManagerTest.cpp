@@ -44,7 +44,8 @@ TEST_F(TimerManagerTest, AccumulatesCycleTimesAndCarriesTheRemainder) {
     if (static_cast<int>(elapsed.size()) < Cycles()) elapsed.push_back(Find(&owner, 7)->elapsed);
     return Cycles() >= 5;
   }));
-  // 20 (no call), 40 (call, keeps 10), 30 (not above the interval), 50 (call, keeps 20), 40 (call, 10).
+  // 20 (no call), 40 (call, keeps 10), 30 (not above the interval), 50 (call, keeps 20), 40 (call,
+  // 10).
   EXPECT_EQ(elapsed, (std::vector<unsigned>{20, 10, 30, 20, 10}));
   EXPECT_EQ(owner.fired, (std::vector<std::pair<int, unsigned>>{{2, 7}, {4, 7}, {5, 7}}));
 }

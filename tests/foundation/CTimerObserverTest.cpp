@@ -15,7 +15,8 @@ TEST_F(TimerObserverTest, TicksTravelThroughTheBusWithTheTimerId) {
   ScriptCycles(5000, {40, 40, 40});
   CTimerObserver observer;
   std::vector<unsigned long> ticks;
-  const unsigned id = observer.SetTimer(30, false, [&](unsigned long timerId) { ticks.push_back(timerId); });
+  const unsigned id =
+      observer.SetTimer(30, false, [&](unsigned long timerId) { ticks.push_back(timerId); });
   EXPECT_EQ(id, static_cast<unsigned>(EVENT_ID_BASE + 1));
   EXPECT_EQ(bus->CountItems(static_cast<int>(id)), 1u);
   ASSERT_TRUE(PumpUntil([&] { return Cycles() >= 3; }));
@@ -59,7 +60,8 @@ TEST_F(TimerObserverTest, DestroyingAnObserverWithRunningTimersEndsThemAll) {
   ASSERT_TRUE(PumpUntil([&] { return Cycles() >= 3; }));
   EXPECT_EQ(doomedCalls, 0);
   EXPECT_EQ(survivorCalls, 3);
-  EXPECT_EQ(CTimerManager::GetInstance()->GetTimers().size(), 1u) << "the dead observer's items are gone";
+  EXPECT_EQ(CTimerManager::GetInstance()->GetTimers().size(), 1u)
+      << "the dead observer's items are gone";
 }
 
 TEST_F(TimerObserverTest, WithoutABusTicksAreDropped) {

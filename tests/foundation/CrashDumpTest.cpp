@@ -41,7 +41,9 @@ class CrashDumpTest : public testing::Test {
   }
   void TearDown() override { fs::current_path(previous); }
 
-  void PointUploadsAt(const std::string& url) { exe.Write("settings.ini", "[Settings]\nCrashUploadUrl=" + url + "\n"); }
+  void PointUploadsAt(const std::string& url) {
+    exe.Write("settings.ini", "[Settings]\nCrashUploadUrl=" + url + "\n");
+  }
 
   std::vector<std::string> Dumps() const {
     std::vector<std::string> names;

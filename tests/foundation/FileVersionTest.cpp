@@ -19,13 +19,14 @@ TEST(FileVersionTest, ReadsTheVersionOfAFileBesideTheExecutable) {
   EXPECT_EQ(GetFileVersionA("LinkHarbor"), "2.3.4.5");
   EXPECT_EQ(GetFileVersionW(u"LinkHarbor"), u"2.3.4.5");
   EXPECT_EQ(GetFileVersionStringA("ProductVersion", selfPath), "2.3.4.5");
-  EXPECT_EQ(GetFileVersionStringW(u"OriginalFilename", std::u16string(selfPath.begin(), selfPath.end())),
-            u"foundation_tests");
+  EXPECT_EQ(
+      GetFileVersionStringW(u"OriginalFilename", std::u16string(selfPath.begin(), selfPath.end())),
+      u"foundation_tests");
 
   EXPECT_EQ(GetFileVersionA("plain.txt"), "");
-  EXPECT_EQ(GetFileVersionA("TradeLark"), "");  // no such file
+  EXPECT_EQ(GetFileVersionA("TradeLark"), "");             // no such file
   EXPECT_EQ(GetFileVersionA(exe.File("LinkHarbor")), "");  // a full path is no bare name
-  EXPECT_EQ(GetFileVersionW(u""), u"");  // the folder itself
+  EXPECT_EQ(GetFileVersionW(u""), u"");                    // the folder itself
   EXPECT_EQ(GetFileVersionStringA("", selfPath), "");
   EXPECT_EQ(GetFileVersionStringA("FileVersion", ""), "");
   EXPECT_EQ(GetFileVersionStringA("NoSuchKey", selfPath), "");

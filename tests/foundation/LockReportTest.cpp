@@ -39,7 +39,8 @@ TEST_F(LockReportTest, SendsTypeValueDeviceAndVersionInOrderEscaped) {
   SendLockReport("点击跳转官网购买", "已登录");
   const auto requests = server.WaitForRequests(2);
   ASSERT_EQ(requests.size(), 2u);
-  const std::string type = "tradelark%3A%E7%82%B9%E5%87%BB%E8%B7%B3%E8%BD%AC%E5%AE%98%E7%BD%91%E8%B4%AD%E4%B9%B0";
+  const std::string type =
+      "tradelark%3A%E7%82%B9%E5%87%BB%E8%B7%B3%E8%BD%AC%E5%AE%98%E7%BD%91%E8%B4%AD%E4%B9%B0";
   const std::string query = "GET /linkHarbor/api/report/lockReport?type=" + type + "&value=";
   const std::string rest = "&deviceuid=" + GetDeviceGuid() + "&version=2.3.4.5 HTTP/1.1\r\n";
   std::vector<std::string> lines;
@@ -55,8 +56,8 @@ TEST_F(LockReportTest, KeepsEveryKeyWhenValuesAreEmpty) {
   const auto requests = server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
-            "GET /linkHarbor/api/report/lockReport?type=tradelark%3A&value=&deviceuid=" + GetDeviceGuid() +
-                "&version= HTTP/1.1");
+            "GET /linkHarbor/api/report/lockReport?type=tradelark%3A&value=&deviceuid=" +
+                GetDeviceGuid() + "&version= HTTP/1.1");
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST_F(LogTest, WritesStampedLinesToTheFileAndTheDebuggerOutput) {
   WriteLog(2, "\xCD\xBC\xC6\xAC");  // code page 936 text goes out as it is
   const std::string debug = testing::internal::GetCapturedStderr();
   const std::string log = LogFile();
-  EXPECT_TRUE(std::regex_match(log, std::regex(std::string(kStamp) + "download of a\\.png failed: 404\r\n" + kStamp +
-                                               "\xCD\xBC\xC6\xAC\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(log, std::regex(std::string(kStamp) + "download of a\\.png failed: 404\r\n" +
+                                       kStamp + "\xCD\xBC\xC6\xAC\r\n")))
       << log;
   EXPECT_EQ(debug, log);
 }
@@ -52,7 +53,8 @@ TEST_F(LogTest, LevelsOneAndBelowWriteNothing) {
   EXPECT_FALSE(m_dir.Read("kiki.log").size());
   m_dir.Write("kiki.log", "kept\r\n");
   WriteLog(3, "yes");
-  EXPECT_TRUE(std::regex_match(LogFile(), std::regex(std::string("kept\r\n") + kStamp + "yes\r\n")));
+  EXPECT_TRUE(
+      std::regex_match(LogFile(), std::regex(std::string("kept\r\n") + kStamp + "yes\r\n")));
 }
 
 TEST_F(LogTest, CutsTheMessageAt1970BytesAndKeepsACallersLineBreak) {
@@ -82,7 +84,8 @@ TEST_F(LogTest, ConcurrentCallersLoseNoLine) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < kLines; ++i) WriteLog(2, "thread %d line %d %s", t, i, std::string(100, 'x').c_str());
+      for (int i = 0; i < kLines; ++i)
+        WriteLog(2, "thread %d line %d %s", t, i, std::string(100, 'x').c_str());
     });
   }
   for (auto& thread : threads) thread.join();

@@ -10,7 +10,9 @@ namespace {
 
 std::string Hex(const std::string& text) {
   std::unique_ptr<char, decltype(&std::free)> hex(
-      Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size())), &std::free);
+      Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
+             static_cast<std::int32_t>(text.size())),
+      &std::free);
   return hex ? hex.get() : "(null)";
 }
 
@@ -19,7 +21,8 @@ std::string Pieces(const std::string& text, size_t piece) {
   Md5Init(&context);
   for (size_t at = 0; at < text.size(); at += piece) {
     const size_t n = std::min(piece, text.size() - at);
-    Md5Update(&context, reinterpret_cast<const std::uint8_t*>(text.data() + at), static_cast<unsigned>(n));
+    Md5Update(&context, reinterpret_cast<const std::uint8_t*>(text.data() + at),
+              static_cast<unsigned>(n));
   }
   Md5Final(&context);
   char hex[33];
@@ -36,7 +39,8 @@ TEST(Md5Test, GivesTheDigestsOfRfc1321) {
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
       {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
@@ -53,7 +57,8 @@ TEST(Md5Test, PaddingBoundariesAndPiecesAgree) {
   for (const auto& [n, digest] : lengths) {
     const std::string text(n, 'a');
     EXPECT_EQ(Hex(text), digest) << n;
-    for (size_t piece : {1, 7, 63, 64}) EXPECT_EQ(Pieces(text, piece), digest) << n << " in pieces of " << piece;
+    for (size_t piece : {1, 7, 63, 64})
+      EXPECT_EQ(Pieces(text, piece), digest) << n << " in pieces of " << piece;
   }
   EXPECT_EQ(Hex(std::string("a\0b", 3)), Pieces(std::string("a\0b", 3), 1));
   EXPECT_NE(Hex(std::string("a\0b", 3)), Hex("a"));

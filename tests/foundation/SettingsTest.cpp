@@ -25,7 +25,8 @@ TEST(SettingsTest, ReadsBesideTheExecutableAndLogsAMissingKeyOnce) {
   const std::string debug = testing::internal::GetCapturedStderr();
   const std::string log = exe.Read("kiki.log");
   EXPECT_EQ(debug, log);
-  EXPECT_NE(log.find("setting WxAppId is missing in " + exe.File("settings.ini")), std::string::npos);
+  EXPECT_NE(log.find("setting WxAppId is missing in " + exe.File("settings.ini")),
+            std::string::npos);
   EXPECT_EQ(log.find("WxAppId"), log.rfind("WxAppId"));
   EXPECT_NE(log.find("setting CrashUploadUrl is missing"), std::string::npos);
   ASSERT_EQ(chdir(previous), 0);

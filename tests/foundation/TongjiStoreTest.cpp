@@ -29,7 +29,8 @@ TEST(TongjiStoreTest, ReadsAtMost259CharactersOfAValueStoredWhole) {
   WriteTongji(u"Cookie", v300.c_str());
   EXPECT_EQ(ReadTongji(u"toke", u"0"), std::string(259, 'a'));
   EXPECT_EQ(ReadTongji(u"Cookie", u"0"), std::string(259, 'b'));
-  EXPECT_NE(exe.Read("tongji.ini").find(std::string(259, 'b') + std::string(41, 'c')), std::string::npos);
+  EXPECT_NE(exe.Read("tongji.ini").find(std::string(259, 'b') + std::string(41, 'c')),
+            std::string::npos);
 }
 
 TEST(TongjiStoreTest, AnUnwritableFolderStoresNothingAndReadsTheDefault) {
@@ -47,7 +48,8 @@ TEST(DeviceGuidTest, MakesAndStoresANewIdWhenNoneIsStored) {
         TempExeFolder exe;
         exe.Write("tongji.ini", "[Tongji]\nGuid=0\n");
         const std::string id = GetDeviceGuid();
-        const std::regex format("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+        const std::regex format(
+            "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
         const bool stored = exe.Read("tongji.ini") == "[Tongji]\nGuid=" + id + "\n";
         exe.Write("tongji.ini", "");  // from now on the cache answers
         std::exit(std::regex_match(id, format) && stored && GetDeviceGuid() == id ? 0 : 1);

@@ -11,7 +11,9 @@ namespace {
 
 int CountSetNews(const std::string& out) {
   int n = 0;
-  for (size_t at = out.find("SetNews 0x"); at != std::string::npos; at = out.find("SetNews 0x", at + 1)) ++n;
+  for (size_t at = out.find("SetNews 0x"); at != std::string::npos;
+       at = out.find("SetNews 0x", at + 1))
+    ++n;
   return n;
 }
 
@@ -35,13 +37,17 @@ TEST(pConvertTest, DecodesUtf8ByHandTruncatingTo16Bits) {
     std::u16string units;
   } cases[] = {
       {"\xC3\xA9", 1, u"\u00E9"},
-      {"\xF0\x9F\x98\x80", 1, u"\uF600"},                 // U+1F600 keeps its low 16 bits
-      {"\xA9", 1, u"\uFFA9"},                             // a stray continuation, sign-extended
-      {"A\xC0\x80" "B", 1, u"A"},                         // the overlong zero ends the text
-      {"\xE4\xB8\xAD" "a", 2, u"\u4E2Da"},
-      {"\xC3\x41", 1, u"\u00C1"},                         // continuations are not checked
-      {"\xFC\x84\x80\x80\x80\x81", 1, u"\u0001"},         // six-byte form: 0x4000001
-      {"\xC0\x80", -1, u""},                              // nothing before the zero unit
+      {"\xF0\x9F\x98\x80", 1, u"\uF600"},  // U+1F600 keeps its low 16 bits
+      {"\xA9", 1, u"\uFFA9"},              // a stray continuation, sign-extended
+      {"A\xC0\x80"
+       "B",
+       1, u"A"},  // the overlong zero ends the text
+      {"\xE4\xB8\xAD"
+       "a",
+       2, u"\u4E2Da"},
+      {"\xC3\x41", 1, u"\u00C1"},                  // continuations are not checked
+      {"\xFC\x84\x80\x80\x80\x81", 1, u"\u0001"},  // six-byte form: 0x4000001
+      {"\xC0\x80", -1, u""},                       // nothing before the zero unit
   };
   for (const auto& c : cases) {
     const Decoded d = Decode(c.bytes, static_cast<int>(c.bytes.size()));
@@ -68,7 +74,7 @@ TEST(pConvertTest, EncodesUnitsOneByOne) {
       {u"A", "A"},
       {u"\u00E9", "\xC3\xA9"},
       {std::u16string(1, char16_t(0xD800)), "\xED\xA0\x80"},  // a surrogate on its own
-      {u"\U0001F600", "\xED\xA0\xBD\xED\xB8\x80"},             // pairs are not combined
+      {u"\U0001F600", "\xED\xA0\xBD\xED\xB8\x80"},            // pairs are not combined
   };
   for (const auto& c : cases) {
     char* out = nullptr;
@@ -85,7 +91,10 @@ TEST(pConvertTest, NarrowsToTheLowByteAndWidensByteForByte) {
   EXPECT_EQ(pConvert().pWString2String(u"\u0100\u4E2D", &length, &narrow), 2);
   EXPECT_EQ(std::string(narrow, 3), std::string("\0\x2D\0", 3));
   char16_t* wide = nullptr;
-  EXPECT_EQ(pConvert().pString2WString("\xFF" "a", &length, &wide), 2);
+  EXPECT_EQ(pConvert().pString2WString("\xFF"
+                                       "a",
+                                       &length, &wide),
+            2);
   EXPECT_EQ(std::u16string(wide, 3), std::u16string(u"\u00FFa\0", 3));
 }
 

@@ -17,4 +17,3 @@ inline void KeepBuffersWithoutLeakScans(int* argc, char*** argv) {
   *argv = args;
   ++*argc;
 }
-

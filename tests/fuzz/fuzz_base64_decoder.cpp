@@ -1,7 +1,7 @@
 // The Base64 decoder, narrow and wide, on arbitrary text; what decodes must encode back to a
 // text that decodes to the same bytes.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  if (size > 256 || size < 1) return 0;  // every buffer is kept: small inputs keep a long run in memory
+  if (size > 256 || size < 1)
+    return 0;  // every buffer is kept: small inputs keep a long run in memory
   const auto* text = reinterpret_cast<const char*>(data);
   const int length = static_cast<int>(size);
   char* bytes = nullptr;
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     char* again = nullptr;
     if (b64_EncryptA(bytes, plain, &again) != (plain + 2) / 3 * 4) std::abort();
     char* back = nullptr;
-    if (b64_DecryptA(again, (plain + 2) / 3 * 4, &back) != plain || std::memcmp(back, bytes, plain) != 0) {
+    if (b64_DecryptA(again, (plain + 2) / 3 * 4, &back) != plain ||
+        std::memcmp(back, bytes, plain) != 0) {
       std::abort();
     }
   }

@@ -1,7 +1,7 @@
 // The Base64 module's hand-made UTF-8 decoder and encoder on arbitrary bytes: no read outside
 // the input, no write outside the buffers, and a result that matches the buffer it describes.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 

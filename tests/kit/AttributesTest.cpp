@@ -16,7 +16,9 @@ TEST(AttributesTest, ColoursCarryTheirAlphaFirstOrAreOpaque) {
       {u"#00FF0000", 0x00FF0000}, {u"#12345", std::nullopt},  {u"#GG000000", std::nullopt},
       {u"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseColor(c.text), c.color) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseColor(c.text), c.color)
+        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
 }
 
 TEST(AttributesTest, RectanglesAndPictureDescriptions) {
@@ -38,7 +40,8 @@ TEST(AttributesTest, RectanglesAndPictureDescriptions) {
 }
 
 TEST(AttributesTest, AttributesTheKitDoesNotKnowAreIgnored) {
-  Layout layout(uR"(<Window size="100,40"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="100,40"><VerticalLayout>
       <Label name="t" float="true" pos="0,0,100,21" text="退出" font="4" size="24" sepwidth="24" wobble="x" />
     </VerticalLayout></Window>)");
   auto* label = layout.Find<CLabelUI>(u"t");

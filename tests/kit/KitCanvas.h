@@ -47,7 +47,8 @@ inline void WritePng(const std::filesystem::path& path, int width, int height, s
   ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(surface);
 }
-inline void WritePng(const std::filesystem::path& path, int width, int height, std::uint32_t color) {
+inline void WritePng(const std::filesystem::path& path, int width, int height,
+                     std::uint32_t color) {
   WritePng(path, width, height, color, color);
 }
 
@@ -74,7 +75,8 @@ class Canvas {
   std::uint32_t Pixel(int x, int y) const {
     cairo_surface_flush(m_surface);
     auto* data = cairo_image_surface_get_data(m_surface);
-    return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface))[x];
+    return reinterpret_cast<const std::uint32_t*>(data +
+                                                  y * cairo_image_surface_get_stride(m_surface))[x];
   }
   // Counts pixels in the rectangle that are not fully transparent and not the background.
   int CountNot(const RECT& rc, std::uint32_t background) const {

@@ -64,16 +64,20 @@ void CheckLookups(const std::string& layoutName, CPaintManagerUI& manager) {
       control = manager.FindControl(Wide(lookup.name).c_str());
     } else {
       auto* container = static_cast<CContainerUI*>(
-          found.count(lookup.container) ? found[lookup.container]->GetInterface(u"Container") : nullptr);
-      ASSERT_NE(container, nullptr) << "line " << lookup.line << ": no container " << lookup.container;
+          found.count(lookup.container) ? found[lookup.container]->GetInterface(u"Container")
+                                        : nullptr);
+      ASSERT_NE(container, nullptr)
+          << "line " << lookup.line << ": no container " << lookup.container;
       control = container->FindSubControl(Wide(lookup.name).c_str());
       if (control) {
         bool below = false;
-        for (CControlUI* up = control->GetParent(); up; up = up->GetParent()) below |= up == container;
+        for (CControlUI* up = control->GetParent(); up; up = up->GetParent())
+          below |= up == container;
         EXPECT_TRUE(below) << "line " << lookup.line;
       }
     }
-    EXPECT_NE(control, nullptr) << "line " << lookup.line << ": " << lookup.container << " / " << lookup.name;
+    EXPECT_NE(control, nullptr) << "line " << lookup.line << ": " << lookup.container << " / "
+                                << lookup.name;
     if (control && !found.count(lookup.name)) found[lookup.name] = control;
   }
   EXPECT_GT(count, 0);
@@ -132,7 +136,8 @@ TEST(LayoutTest, TheWebLayoutLoadsTheBrowserModuleWithItsBrowserControl) {
   CheckLookups("linkweb.xml", web.m_manager);
   EXPECT_EQ(web.m_manager.GetInitSize().cx, 720);
   EXPECT_TRUE(web.m_manager.IsBackgroundTransparent());
-  auto* browser = static_cast<CActiveXUI*>(web.m_manager.FindControl(u"ie2")->GetInterface(u"ActiveX"));
+  auto* browser =
+      static_cast<CActiveXUI*>(web.m_manager.FindControl(u"ie2")->GetInterface(u"ActiveX"));
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(browser->GetPos().left, 149);
   EXPECT_EQ(browser->GetPos().top, 36);
@@ -148,7 +153,8 @@ TEST(LayoutTest, TheWebLayoutLoadsTheBrowserModuleWithItsBrowserControl) {
 }
 
 TEST(LayoutTest, AFloatingControlMovedBySetPosKeepsItsPlaceThroughTheNextLayout) {
-  Layout layout(uR"(<Window size="200,100"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="200,100"><VerticalLayout>
       <HorizontalLayout name="strip" float="true" pos="20,30,130,63">
         <Label name="line" float="true" pos="7,24,34,25" />
       </HorizontalLayout>

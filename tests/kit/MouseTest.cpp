@@ -76,7 +76,8 @@ TEST_F(MainLayout, HiddenPagesTakeNoClicksAndTheMaskShieldsWhatLiesBelow) {
 class SmallLayout : public ::testing::Test {
  protected:
   SmallLayout()
-      : m_layout(uR"(<Window size="100,50"><VerticalLayout>
+      : m_layout(
+            uR"(<Window size="100,50"><VerticalLayout>
           <Button name="a" float="true" pos="0,0,50,50" tooltip="首页" />
           <Button name="b" float="true" pos="50,0,100,50" />
           <Button name="glass" float="true" pos="0,0,30,30" mouse="false" />
@@ -109,8 +110,8 @@ TEST_F(SmallLayout, AClickIsSentOnReleaseOverThePressedControlOnly) {
 }
 
 TEST_F(SmallLayout, MouseFalseLetsClicksThroughAndDisabledButtonsSendNone) {
-  m_layout.Click(10, 10);   // glass lies over a
-  m_layout.Click(80, 10);   // off lies over b and swallows the click
+  m_layout.Click(10, 10);  // glass lies over a
+  m_layout.Click(80, 10);  // off lies over b and swallows the click
   Button(u"off")->SetEnabled(true);
   m_layout.Click(80, 10);
   EXPECT_EQ(m_recorder.Clicks(), (std::vector<CControlUI*>{Button(u"a"), Button(u"off")}));

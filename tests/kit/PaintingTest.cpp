@@ -2,11 +2,11 @@
 // content, the cache and its reload), button states and invalidated rectangles.
 
 // The kit first: GLib's TRUE and FALSE macros would break the Win32 types.
-#include "KitCanvas.h"
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <fstream>
+
+#include "KitCanvas.h"
 
 namespace kit_test {
 namespace {
@@ -17,7 +17,8 @@ class PaintingTest : public ::testing::Test {
 };
 
 TEST_F(PaintingTest, LaterSiblingsPaintOverEarlierOnesAndHiddenContainersHideTheirDescendants) {
-  Layout layout(uR"(<Window size="60,40"><VerticalLayout bkcolor="#FF0000FF">
+  Layout layout(
+      uR"(<Window size="60,40"><VerticalLayout bkcolor="#FF0000FF">
       <Label float="true" pos="0,0,30,20" bkcolor="#FFFF0000" />
       <Label float="true" pos="20,0,50,20" bkcolor="#FF00FF00" />
       <VerticalLayout name="hidden" float="true" visible="false" pos="0,20,60,40">
@@ -39,7 +40,8 @@ TEST_F(PaintingTest, LaterSiblingsPaintOverEarlierOnesAndHiddenContainersHideThe
 TEST_F(PaintingTest, WhatAnOpaqueLaterSiblingCoversIsNotPaintedAndATranslucentOneShowsIt) {
   WritePng("under.png", 4, 4, kRed);
   WritePng("cover.png", 4, 4, kGreen);
-  Layout layout(uR"(<Window size="40,20"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="40,20"><VerticalLayout>
       <Label float="true" pos="0,0,20,20" bkimage="under.png" />
       <Label float="true" pos="0,0,20,20" bkimage="cover.png" />
       <Label float="true" pos="20,0,40,20" bkcolor="#FFFF0000" />
@@ -56,7 +58,8 @@ TEST_F(PaintingTest, WhatAnOpaqueLaterSiblingCoversIsNotPaintedAndATranslucentOn
 
 TEST_F(PaintingTest, PicturesAreStretchedOverTheControlUnlessADestRectangleIsGiven) {
   WritePng("split.png", 4, 4, kRed, kBlue);
-  Layout layout(uR"(<Window size="100,40"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="100,40"><VerticalLayout>
       <Label float="true" pos="0,0,40,20" bkimage="split.png" />
       <Button float="true" pos="50,0,100,40" normalimage="file='split.png' dest='10,5,30,15'" />
     </VerticalLayout></Window>)");
@@ -77,7 +80,8 @@ TEST_F(PaintingTest, PicturesComeFromTheArchiveFirstAndThenFromDisk) {
   // A file on disk under an archive entry's name loses to the entry.
   WritePng("exit/exitbg.png", 240, 241, kRed);
   WritePng("only-on-disk.png", 10, 10, kGreen);
-  Layout layout(uR"(<Window size="40,20"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="40,20"><VerticalLayout>
       <Label name="a" float="true" pos="0,0,20,20" bkimage="exit/exitbg.png" />
       <Label name="b" float="true" pos="20,0,40,20" />
     </VerticalLayout></Window>)");
@@ -91,7 +95,8 @@ TEST_F(PaintingTest, PicturesComeFromTheArchiveFirstAndThenFromDisk) {
 
 TEST_F(PaintingTest, SetBkImageShowsAFileRewrittenUnderTheSameName) {
   WritePng("userhead.png", 8, 8, kRed);
-  Layout layout(uR"(<Window size="20,20"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="20,20"><VerticalLayout>
       <Label name="head" float="true" pos="0,0,20,20" bkimage="userhead.png" />
     </VerticalLayout></Window>)");
   Canvas canvas(20, 20);
@@ -108,10 +113,10 @@ TEST_F(PaintingTest, SetBkImageShowsAFileRewrittenUnderTheSameName) {
 
 // A 2x2, 24-bit BMP stored top-down (negative height): the first row in the file is the top.
 void WriteTopDownBmp(const char* path, std::uint32_t top, std::uint32_t bottom) {
-  std::vector<unsigned char> bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                                      40, 0, 0, 0, 2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 24, 0,
-                                      0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,
-                                      0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<unsigned char> bytes = {'B',  'M',  70, 0, 0, 0, 0,  0, 0,    0,    54,   0,    0, 0,
+                                      40,   0,    0,  0, 2, 0, 0,  0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0,
+                                      24,   0,    0,  0, 0, 0, 16, 0, 0,    0,    0x13, 0x0B, 0, 0,
+                                      0x13, 0x0B, 0,  0, 0, 0, 0,  0, 0,    0,    0,    0};
   for (std::uint32_t color : {top, bottom}) {
     for (int x = 0; x < 2; ++x) {
       bytes.push_back(color & 0xFF);
@@ -121,8 +126,9 @@ void WriteTopDownBmp(const char* path, std::uint32_t top, std::uint32_t bottom) 
     bytes.push_back(0);
     bytes.push_back(0);
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteJpeg(const char* path, std::uint32_t color) {
@@ -136,7 +142,8 @@ TEST_F(PaintingTest, PicturesAreDecodedByContentWhateverTheirNameSays) {
   WriteTopDownBmp("code.png", kRed, kBlue);
   WriteJpeg("userhead.jpg", kGreen);
   WritePng("wxLogin.jpg", 4, 4, kBlue);
-  Layout layout(uR"(<Window size="60,20"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="60,20"><VerticalLayout>
       <Label float="true" pos="0,0,20,20" bkimage="code.png" />
       <Label float="true" pos="20,0,40,20" bkimage="userhead.jpg" />
       <Label float="true" pos="40,0,60,20" bkimage="wxLogin.jpg" />
@@ -153,7 +160,8 @@ TEST_F(PaintingTest, PicturesAreDecodedByContentWhateverTheirNameSays) {
 
 TEST_F(PaintingTest, AMissingOrUndecodablePictureDrawsNothingAndIsLookedUpOnce) {
   std::ofstream("broken.png") << "not a picture";
-  Layout layout(uR"(<Window size="40,20"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="40,20"><VerticalLayout>
       <Label name="missing" float="true" pos="0,0,20,20" bkcolor="#FF00FF00" bkimage="later.png" />
       <Label float="true" pos="20,0,40,20" bkcolor="#FF00FF00" bkimage="broken.png" />
     </VerticalLayout></Window>)");
@@ -174,7 +182,8 @@ TEST_F(PaintingTest, AMissingOrUndecodablePictureDrawsNothingAndIsLookedUpOnce) 
 
 TEST_F(PaintingTest, PicturesAreDecodedWhenFirstDrawnAndNeverUploadedAgain) {
   WritePng("a.png", 4, 4, kRed);
-  Layout layout(uR"(<Window size="40,20"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="40,20"><VerticalLayout>
       <Label float="true" pos="0,0,20,20" bkimage="a.png" />
       <Label float="true" pos="20,0,40,20" bkimage="a.png" />
     </VerticalLayout></Window>)");
@@ -191,7 +200,8 @@ TEST_F(PaintingTest, ButtonsDrawThePictureOfTheirState) {
   WritePng("h.png", 2, 2, kGreen);
   WritePng("p.png", 2, 2, kBlue);
   WritePng("d.png", 2, 2, 0xFF808080);
-  Layout layout(uR"(<Window size="20,20"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="20,20"><VerticalLayout>
       <Button name="b" float="true" pos="0,0,20,20" normalimage="n.png" hotimage="h.png"
               pushedimage="p.png" disabledimage="d.png" />
     </VerticalLayout></Window>)");
@@ -213,7 +223,8 @@ TEST_F(PaintingTest, ButtonsDrawThePictureOfTheirState) {
 }
 
 TEST_F(PaintingTest, ChangesInvalidateOnlyTheControlsRectangle) {
-  Layout layout(uR"(<Window size="100,100"><VerticalLayout>
+  Layout layout(
+      uR"(<Window size="100,100"><VerticalLayout>
       <Label name="cell" float="true" pos="10,10,30,30" text="1" />
       <VerticalLayout name="hidden" float="true" visible="false" pos="50,50,90,90">
         <Label name="inner" float="true" pos="0,0,10,10" />

@@ -6,11 +6,12 @@
 namespace kit_test {
 namespace {
 
-const char16_t kFonts[] = uR"(<Font face="微软雅黑" size="12" default="true" /><Font face="微软雅黑" size="16" bold="true" />)";
+const char16_t kFonts[] =
+    uR"(<Font face="微软雅黑" size="12" default="true" /><Font face="微软雅黑" size="16" bold="true" />)";
 
 std::u16string Window(const std::u16string& controls) {
-  return u"<Window size=\"200,60\">" + std::u16string(kFonts) + u"<VerticalLayout bkcolor=\"#FFFFFFFF\">" +
-         controls + u"</VerticalLayout></Window>";
+  return u"<Window size=\"200,60\">" + std::u16string(kFonts) +
+         u"<VerticalLayout bkcolor=\"#FFFFFFFF\">" + controls + u"</VerticalLayout></Window>";
 }
 
 bool IsReddish(std::uint32_t pixel) {
@@ -18,7 +19,8 @@ bool IsReddish(std::uint32_t pixel) {
 }
 
 TEST(TextTest, ChineseTextDrawsInItsColourOpaqueWhateverTheAlphaByte) {
-  Layout layout(Window(uR"(<Label name="t" float="true" pos="0,0,200,30" text="恭喜您中奖！" font="1" textcolor="#00FF0000" />)"));
+  Layout layout(Window(
+      uR"(<Label name="t" float="true" pos="0,0,200,30" text="恭喜您中奖！" font="1" textcolor="#00FF0000" />)"));
   Canvas canvas(200, 60);
   canvas.Paint(layout.Manager());
   int reddish = 0;
@@ -29,7 +31,8 @@ TEST(TextTest, ChineseTextDrawsInItsColourOpaqueWhateverTheAlphaByte) {
 }
 
 TEST(TextTest, AButtonsTextTakesTheColourOfItsState) {
-  Layout layout(Window(uR"(<Button name="b" float="true" pos="0,0,60,30" font="1" text="登录"
+  Layout layout(
+      Window(uR"(<Button name="b" float="true" pos="0,0,60,30" font="1" text="登录"
       textcolor="#FF000000" hottextcolor="#FFFF0000" pushedtextcolor="#FF0000FF" />)"));
   Canvas canvas(200, 60);
   auto count = [&](std::uint32_t want) {
@@ -49,7 +52,8 @@ TEST(TextTest, AButtonsTextTakesTheColourOfItsState) {
 }
 
 TEST(TextTest, MeasuresTextAndBreaksLinesAtCrLfInMultiLineLabels) {
-  Layout layout(Window(uR"(<Label name="one" float="true" pos="0,0,200,60" text="14.90" />
+  Layout layout(
+      Window(uR"(<Label name="one" float="true" pos="0,0,200,60" text="14.90" />
       <Label name="two" float="true" pos="0,0,200,60" multiline="true" text="第一行&#13;&#10;第二行" />
       <Label name="wide" float="true" pos="0,0,200,60" font="1" text="14.90" />)"));
   SIZE one = layout.Find<CLabelUI>(u"one")->GetTextSize();
@@ -65,7 +69,8 @@ TEST(TextTest, MeasuresTextAndBreaksLinesAtCrLfInMultiLineLabels) {
 }
 
 TEST(TextTest, AnEllipsisKeepsALongTextInsideItsControl) {
-  Layout layout(Window(uR"(<Button name="b" float="true" pos="0,0,50,20" endellipsis="true" textcolor="#FF000000"
+  Layout layout(Window(
+      uR"(<Button name="b" float="true" pos="0,0,50,20" endellipsis="true" textcolor="#FF000000"
       text="商品不够，前往官网购买商品不够，前往官网购买" />)"));
   Canvas canvas(200, 60);
   canvas.Paint(layout.Manager());
@@ -74,13 +79,15 @@ TEST(TextTest, AnEllipsisKeepsALongTextInsideItsControl) {
 }
 
 TEST(TextTest, AKeptLayoutFollowsTheFontOptionsOfTheContextItIsPaintedOn) {
-  Layout layout(Window(uR"(<Label name="t" float="true" pos="0,0,200,30" text="恭喜您中奖" textcolor="#FF000000" />)"));
+  Layout layout(Window(
+      uR"(<Label name="t" float="true" pos="0,0,200,30" text="恭喜您中奖" textcolor="#FF000000" />)"));
   Canvas canvas(200, 60);
   auto greyPixels = [&] {
     canvas.Paint(layout.Manager());
     int grey = 0;
     for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 200; ++x) grey += canvas.Pixel(x, y) != 0xFFFFFFFF && canvas.Pixel(x, y) != 0xFF000000;
+      for (int x = 0; x < 200; ++x)
+        grey += canvas.Pixel(x, y) != 0xFFFFFFFF && canvas.Pixel(x, y) != 0xFF000000;
     return grey;
   };
   ASSERT_GT(greyPixels(), 0) << "smoothed glyph edges";

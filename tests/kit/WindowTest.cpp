@@ -65,7 +65,8 @@ class WindowTest : public ::testing::Test {
   void Post(HWND hwnd, UINT msg, int x, int y) { PostMessageW(hwnd, msg, 0, MAKELPARAM(x, y)); }
 };
 
-const char16_t kLayout[] = uR"(<Window size="200,100" mininfo="200,100" maxinfo="200,100">
+const char16_t kLayout[] =
+    uR"(<Window size="200,100" mininfo="200,100" maxinfo="200,100">
   <VerticalLayout bkcolor="#FFFFFFFF">
     <Button name="ok" float="true" pos="10,10,60,40" text="确定" />
     <Label name="status" float="true" pos="100,10,190,40" text="0" />
@@ -108,7 +109,8 @@ TEST_F(WindowTest, TheBrowserControlHostsABrowserThatNavigates) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "WebKit's own threads make LeakSanitizer fail at exit";
 #endif
-  TestWindow window(uR"(<Window size="300,200"><VerticalLayout>
+  TestWindow window(
+      uR"(<Window size="300,200"><VerticalLayout>
       <ActiveX name="ie" float="true" pos="10,20,290,190" delaycreate="false"
                clsid="{8856F961-340A-11D0-A96B-00C04FD705A2}" />
     </VerticalLayout></Window>)");

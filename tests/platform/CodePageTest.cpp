@@ -11,13 +11,14 @@ namespace {
 std::u16string Widen(UINT page, const std::string& bytes) {
   int n = MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::u16string out(n, u'\0');
-  EXPECT_EQ(MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
+  EXPECT_EQ(
+      MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
   return out;
 }
 
 std::string Narrow(UINT page, const std::u16string& text, BOOL* usedDefault = nullptr) {
-  int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                              usedDefault);
+  int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, usedDefault);
   std::string out(n, '\0');
   EXPECT_EQ(WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                                 nullptr, usedDefault),
@@ -59,13 +60,13 @@ TEST(CodePageTest, Utf8DecodingReplacesEachInvalidSequence) {
     std::string bytes;
     std::u16string expected;
   } cases[] = {
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},         // surrogate pair
-      {"a\x80z", u"a\uFFFDz"},                      // stray continuation
-      {"\xC0\x80", u"\uFFFD\uFFFD"},                // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},      // encoded surrogate
-      {"\xE4\xB8", u"\uFFFD"},                      // truncated form
-      {"\xE4\xB8x", u"\uFFFDx"},                    // form cut by an ASCII byte
-      {"\xF5\x80", u"\uFFFD\uFFFD"},                // beyond U+10FFFF
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},      // surrogate pair
+      {"a\x80z", u"a\uFFFDz"},                  // stray continuation
+      {"\xC0\x80", u"\uFFFD\uFFFD"},            // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+      {"\xE4\xB8", u"\uFFFD"},                  // truncated form
+      {"\xE4\xB8x", u"\uFFFDx"},                // form cut by an ASCII byte
+      {"\xF5\x80", u"\uFFFD\uFFFD"},            // beyond U+10FFFF
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
   };
   for (const auto& c : cases) {
@@ -87,7 +88,9 @@ TEST(CodePageTest, AnsiPagesFollowTheSettingsAndLegacyPagesUseIconv) {
     ScopedCodePage gbk(936);
     EXPECT_EQ(Widen(CP_THREAD_ACP, "\xD6\xD0"), u"\u4E2D");
     EXPECT_EQ(Widen(CP_ACP, "\xE4\xB8\xAD"), u"\u4E2D");
-    EXPECT_EQ(Narrow(CP_THREAD_ACP, u"\u4E2Da"), "\xD6\xD0" "a");
+    EXPECT_EQ(Narrow(CP_THREAD_ACP, u"\u4E2Da"),
+              "\xD6\xD0"
+              "a");
   }
   EXPECT_EQ(Widen(CP_THREAD_ACP, "\xE4\xB8\xAD"), u"\u4E2D");
 }

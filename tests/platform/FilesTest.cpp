@@ -26,14 +26,16 @@ TEST(FilesTest, CreatesWritesSeeksAndKeepsExistingContent) {
   HANDLE file = CreateFileW(u"", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
   EXPECT_EQ(file, INVALID_HANDLE_VALUE);
 
-  file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   Write(file, "hello");
   ASSERT_TRUE(CloseHandle(file));
   EXPECT_FALSE(CloseHandle(file));  // a handle closes once
 
   const std::u16string wide(path.begin(), path.end());
-  file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  file =
+      CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_END), 5u);
   Write(file, " world");
@@ -41,10 +43,12 @@ TEST(FilesTest, CreatesWritesSeeksAndKeepsExistingContent) {
   CloseHandle(file);
   EXPECT_EQ(dir.Read("a.txt"), "hello world");
 
-  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-  EXPECT_EQ(CreateFileA(dir.File("none").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
             INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(
+      CreateFileA(dir.File("none").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+      INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
   file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -61,8 +65,10 @@ TEST(FilesTest, CreatesWritesSeeksAndKeepsExistingContent) {
 
 TEST(FilesTest, AppendingHandlesWriteAtTheEndWhateverThePointer) {
   TempExeFolder dir;
-  HANDLE first = CreateFileA(dir.File("log").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-  HANDLE second = CreateFileA(dir.File("log").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  HANDLE first =
+      CreateFileA(dir.File("log").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  HANDLE second =
+      CreateFileA(dir.File("log").c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   ASSERT_NE(second, INVALID_HANDLE_VALUE);
   Write(first, "one\n");
@@ -132,7 +138,8 @@ TEST(FilesTest, FindsEntriesByPatternWithoutCase) {
   std::set<std::u16string> wideNames{wide.cFileName};
   while (FindNextFileW(search, &wide)) wideNames.insert(wide.cFileName);
   FindClose(search);
-  EXPECT_EQ(wideNames, (std::set<std::u16string>{u".", u"..", u"one.dmp", u"TWO.DMP", u"three.txt", u"\u4E2D.dmp"}));
+  EXPECT_EQ(wideNames, (std::set<std::u16string>{u".", u"..", u"one.dmp", u"TWO.DMP", u"three.txt",
+                                                 u"\u4E2D.dmp"}));
 
   EXPECT_EQ(FindFirstFileA(dir.File("*.zip").c_str(), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

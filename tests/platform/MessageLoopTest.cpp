@@ -36,7 +36,8 @@ class MessageLoopTest : public testing::Test {
     static const WNDCLASSW wc{0, &RecordingProc, nullptr, nullptr, u"MessageLoopTest"};
     RegisterClassW(&wc);
     g_seen.clear();
-    window = CreateWindowExW(0, u"MessageLoopTest", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    window = CreateWindowExW(0, u"MessageLoopTest", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             nullptr, nullptr);
     ASSERT_NE(window, 0u);
   }
   void TearDown() override {
@@ -86,7 +87,8 @@ TEST_F(MessageLoopTest, ASendToAWindowDestroyedMeanwhileReturnsZero) {
   std::thread worker([&] { result = SendMessageW(window, WM_PROBE, 50, 0); });
   const auto queue = ThreadQueue::ForCurrentThread();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!queue->HasSent() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (!queue->HasSent() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   ASSERT_TRUE(queue->HasSent());
   DestroyWindow(window);
   worker.join();
@@ -149,9 +151,10 @@ TEST(ThreadsTest, IdsDifferPerThreadAndCountersAreAtomic) {
 
   volatile LONG counter = 1;
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back([&] {
-    for (int i = 0; i < 10000; ++i) InterlockedIncrement(&counter);
-  });
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10000; ++i) InterlockedIncrement(&counter);
+    });
   for (auto& t : threads) t.join();
   EXPECT_EQ(counter, 40001);
   EXPECT_EQ(InterlockedDecrement(&counter), 40000);

@@ -5,10 +5,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cstring>
 #include <string>
 
 #include "dbghelp/DbgHelp.h"
@@ -36,10 +36,11 @@ TEST(MinidumpWriter, DescribesTheCallingThreadAndProcess) {
   MinidumpReader dump;
   ASSERT_TRUE(dump.Parse(BuildMinidump({})));
   EXPECT_EQ(dump.processorArchitecture, 9);  // AMD64
-  EXPECT_EQ(dump.platformId, 0x8201u);      // Linux
+  EXPECT_EQ(dump.platformId, 0x8201u);       // Linux
   EXPECT_EQ(dump.processId, static_cast<std::uint32_t>(getpid()));
   EXPECT_FALSE(dump.exception.has_value());
-  for (std::uint32_t linuxStream : {0x47670004u, 0x47670009u}) EXPECT_TRUE(dump.HasStream(linuxStream));
+  for (std::uint32_t linuxStream : {0x47670004u, 0x47670009u})
+    EXPECT_TRUE(dump.HasStream(linuxStream));
   EXPECT_NE(dump.Stream(0x47670009).find(OwnExecutable()), std::string::npos);
 
   ASSERT_EQ(dump.threads.size(), 1u);
@@ -121,8 +122,9 @@ TEST(MinidumpWriter, IsReachedThroughDbgHelpAndWritesTheFile) {
   auto write = reinterpret_cast<MINIDUMPWRITEDUMP>(GetProcAddress(dbgHelp, "MiniDumpWriteDump"));
   ASSERT_NE(write, nullptr);
 
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("dbghelp-" + std::to_string(getpid()) + ".dmp")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("dbghelp-" + std::to_string(getpid()) + ".dmp"))
+          .string();
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -134,7 +136,8 @@ TEST(MinidumpWriter, IsReachedThroughDbgHelpAndWritesTheFile) {
   record.ExceptionCode = SIGBUS;
   EXCEPTION_POINTERS pointers{&record, &context};
   MINIDUMP_EXCEPTION_INFORMATION info{0, &pointers, FALSE};
-  EXPECT_TRUE(write(nullptr, static_cast<DWORD>(getpid()), file, MiniDumpNormal, &info, nullptr, nullptr));
+  EXPECT_TRUE(
+      write(nullptr, static_cast<DWORD>(getpid()), file, MiniDumpNormal, &info, nullptr, nullptr));
   CloseHandle(file);
   FreeLibrary(dbgHelp);
 

@@ -47,7 +47,9 @@ TEST(ModulePathTest, SplitsPathsLikeTheRuntime) {
   };
   for (const Case& c : cases) {
     char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
-    ASSERT_EQ(_splitpath_s(c.path, drive, sizeof drive, dir, sizeof dir, fname, sizeof fname, ext, sizeof ext), 0);
+    ASSERT_EQ(_splitpath_s(c.path, drive, sizeof drive, dir, sizeof dir, fname, sizeof fname, ext,
+                           sizeof ext),
+              0);
     EXPECT_STREQ(drive, "") << c.path;
     EXPECT_STREQ(dir, c.dir) << c.path;
     EXPECT_STREQ(fname, c.fname) << c.path;
@@ -59,7 +61,8 @@ TEST(ModulePathTest, SplitsPathsLikeTheRuntime) {
 
   char tiny[3];
   char fname[_MAX_FNAME];
-  EXPECT_EQ(_splitpath_s("/long/x", nullptr, 0, tiny, sizeof tiny, fname, sizeof fname, nullptr, 0), ERANGE);
+  EXPECT_EQ(_splitpath_s("/long/x", nullptr, 0, tiny, sizeof tiny, fname, sizeof fname, nullptr, 0),
+            ERANGE);
   EXPECT_STREQ(tiny, "");
   EXPECT_STREQ(fname, "");
   EXPECT_EQ(_splitpath_s(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), EINVAL);

@@ -62,7 +62,8 @@ TEST_F(ProfileTest, MissingFileGivesTheDefault) {
   EXPECT_EQ(Get("Tongji", "toke", "0"), "0");
   EXPECT_EQ(GetPrivateProfileIntA("Tongji", "n", 42, m_path.c_str()), 42u);
   char16_t wide[4];
-  EXPECT_EQ(GetPrivateProfileStringW(u"Tongji", u"toke", nullptr, wide, 4, Wide(m_path).c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileStringW(u"Tongji", u"toke", nullptr, wide, 4, Wide(m_path).c_str()),
+            0u);
   EXPECT_EQ(wide[0], u'\0');
 }
 
@@ -112,7 +113,8 @@ TEST_F(ProfileTest, WriteKeepsEveryOtherLineByteForByte) {
 }
 
 TEST_F(ProfileTest, CreatesTheFileForItsOwnerOnlyAndKeepsAnExistingMode) {
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Tongji", u"toke", u"\u4E2D secret", Wide(m_path).c_str()));
+  ASSERT_TRUE(
+      WritePrivateProfileStringW(u"Tongji", u"toke", u"\u4E2D secret", Wide(m_path).c_str()));
   EXPECT_EQ(m_dir.Read("test.ini"), "[Tongji]\r\ntoke=\xE4\xB8\xAD secret\r\n");
   struct stat st;
   ASSERT_EQ(stat(m_path.c_str(), &st), 0);
@@ -127,12 +129,14 @@ TEST_F(ProfileTest, CreatesTheFileForItsOwnerOnlyAndKeepsAnExistingMode) {
 
 TEST_F(ProfileTest, RefusesTextThatWouldForgeOtherLines) {
   ASSERT_TRUE(WritePrivateProfileStringA("Tongji", "Cookie", "a", m_path.c_str()));
-  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "Cookie", "x\r\n[Tongji]\r\ntoke=forged", m_path.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "Cookie", "x\r\n[Tongji]\r\ntoke=forged",
+                                          m_path.c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "a=b", "v", m_path.c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("Ton]gji", "k", "v", m_path.c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "", "v", m_path.c_str()));
   EXPECT_EQ(m_dir.Read("test.ini"), "[Tongji]\r\nCookie=a\r\n");
-  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "k", "v", m_dir.File("no/such/dir.ini").c_str()));
+  EXPECT_FALSE(
+      WritePrivateProfileStringA("Tongji", "k", "v", m_dir.File("no/such/dir.ini").c_str()));
 }
 
 TEST_F(ProfileTest, ReadsLeadingIntegers) {
@@ -140,7 +144,8 @@ TEST_F(ProfileTest, ReadsLeadingIntegers) {
   struct Case {
     const char* key;
     UINT expected;
-  } cases[] = {{"a", 42}, {"b", static_cast<UINT>(-7)}, {"c", 12}, {"d", 0}, {"e", 0}, {"missing", 9}};
+  } cases[] = {{"a", 42},     {"b", static_cast<UINT>(-7)}, {"c", 12}, {"d", 0}, {"e", 0},
+               {"missing", 9}};
   for (const Case& c : cases) {
     EXPECT_EQ(GetPrivateProfileIntA("S", c.key, 9, m_path.c_str()), c.expected) << c.key;
   }

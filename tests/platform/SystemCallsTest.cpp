@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "XClient.h"
 #include "win32/Com.h"
 #include "win32/CommandLine.h"
 #include "win32/Handle.h"
@@ -16,7 +16,6 @@
 #include "win32/Process.h"
 #include "win32/Resources.h"
 #include "win32/Window.h"
-#include "XClient.h"
 
 namespace {
 
@@ -49,7 +48,8 @@ TEST(ResourcesTest, TheIconResourceBecomesTheWindowIcon) {
   SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   MSG msg{};
-  for (int i = 0; i < 20 && !x.HasProperty(hwnd, "_NET_WM_ICON"); ++i) PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
+  for (int i = 0; i < 20 && !x.HasProperty(hwnd, "_NET_WM_ICON"); ++i)
+    PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
   EXPECT_TRUE(x.HasProperty(hwnd, "_NET_WM_ICON"));
   DestroyWindow(hwnd);
 }

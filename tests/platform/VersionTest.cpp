@@ -46,18 +46,24 @@ TEST(VersionTest, ReadsTheTranslationAndStringsOfAnExecutable) {
   EXPECT_EQ(pair[0], 0x0804);
   EXPECT_EQ(pair[1], 0x04b0);
 
-  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\080404b0\\FileVersion", &value, &length));
+  ASSERT_TRUE(
+      VerQueryValueA(block.data(), "\\StringFileInfo\\080404b0\\FileVersion", &value, &length));
   EXPECT_STREQ(static_cast<const char*>(value), "2.3.4.5");
   EXPECT_EQ(length, 7u);
-  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\080404B0\\fileversion", &value, &length));
+  ASSERT_TRUE(
+      VerQueryValueW(block.data(), u"\\StringFileInfo\\080404B0\\fileversion", &value, &length));
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), u"2.3.4.5");
-  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\080404b0\\InternalName", &value, &length));
+  ASSERT_TRUE(
+      VerQueryValueA(block.data(), "\\StringFileInfo\\080404b0\\InternalName", &value, &length));
   EXPECT_STREQ(static_cast<const char*>(value), "platform_tests");
 
-  EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\FileVersion", &value, &length));
-  EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\080404b0\\Comments", &value, &length));
+  EXPECT_FALSE(
+      VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\FileVersion", &value, &length));
+  EXPECT_FALSE(
+      VerQueryValueA(block.data(), "\\StringFileInfo\\080404b0\\Comments", &value, &length));
   std::vector<char> small(block.size() - 1);
-  EXPECT_FALSE(GetFileVersionInfoA(SelfPath().c_str(), 0, static_cast<DWORD>(small.size()), small.data()));
+  EXPECT_FALSE(
+      GetFileVersionInfoA(SelfPath().c_str(), 0, static_cast<DWORD>(small.size()), small.data()));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 

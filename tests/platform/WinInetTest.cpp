@@ -67,10 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WinInet, RejectsWhatCannotBeSplit) {
   const std::string longHost = "http://" + std::string(256, 'h') + "/";
   const std::string longPath = "http://host/" + std::string(2047, 'p');
-  for (const std::string& url :
-       {std::string(), std::string("host/path"), std::string("://host/"), std::string("http:///path"),
-        std::string("http://host:99999/"), std::string("http://host:8o/"),
-        longHost, longPath}) {
+  for (const std::string& url : {std::string(), std::string("host/path"), std::string("://host/"),
+                                 std::string("http:///path"), std::string("http://host:99999/"),
+                                 std::string("http://host:8o/"), longHost, longPath}) {
     EXPECT_FALSE(Crack(url).ok) << url.substr(0, 40);
   }
 }

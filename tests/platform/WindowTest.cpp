@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "win32/Window.h"
-#include "support/MessagePump.h"
 #include "XClient.h"
+#include "support/MessagePump.h"
+#include "win32/Window.h"
 
 namespace {
 
@@ -65,8 +64,8 @@ class WindowTest : public testing::Test {
     for (HWND hwnd : created) DestroyWindow(hwnd);
   }
   HWND Create(int x0, int y0, int width, int height, HWND owner = 0, DWORD exStyle = 0) {
-    HWND hwnd = CreateWindowExW(exStyle, u"WindowTest", u"Test window", 0, x0, y0, width, height, owner, nullptr,
-                                nullptr, reinterpret_cast<LPVOID>(0x5eed));
+    HWND hwnd = CreateWindowExW(exStyle, u"WindowTest", u"Test window", 0, x0, y0, width, height,
+                                owner, nullptr, nullptr, reinterpret_cast<LPVOID>(0x5eed));
     if (hwnd) created.push_back(hwnd);
     return hwnd;
   }
@@ -95,13 +94,15 @@ TEST_F(WindowTest, CreationSendsNcCreateThenCreateAndGivesTheX11Id) {
   EXPECT_TRUE(IsWindow(hwnd));
   EXPECT_FALSE(IsWindowVisible(hwnd)) << "created hidden";
   XWindowAttributes attributes{};
-  EXPECT_TRUE(XGetWindowAttributes(x.display, hwnd, &attributes)) << "the handle is a real X window";
+  EXPECT_TRUE(XGetWindowAttributes(x.display, hwnd, &attributes))
+      << "the handle is a real X window";
   RECT client{};
   ASSERT_TRUE(GetClientRect(hwnd, &client));
   EXPECT_EQ(client.right, 300);
   EXPECT_EQ(client.bottom, 200);
 
-  EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, 0, nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, 0, nullptr, nullptr, nullptr),
+            0u);
 }
 
 TEST_F(WindowTest, PlacesAndShowsAtRootCoordinatesNegativeOnesToo) {
@@ -111,7 +112,8 @@ TEST_F(WindowTest, PlacesAndShowsAtRootCoordinatesNegativeOnesToo) {
   ASSERT_EQ(g_seen.size(), 1u) << "the new size is told before MoveWindow returns";
   EXPECT_EQ(g_seen[0].msg, static_cast<UINT>(WM_SIZE));
   EXPECT_EQ(g_seen[0].lParam, MAKELPARAM(276, 480));
-  ASSERT_TRUE(SetWindowPos(hwnd, 0, -130, -100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW));
+  ASSERT_TRUE(SetWindowPos(hwnd, 0, -130, -100, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW));
   EXPECT_TRUE(IsWindowVisible(hwnd));
   ASSERT_TRUE(ServerShows(hwnd, -130, -100));
   RECT rect{};
@@ -120,7 +122,8 @@ TEST_F(WindowTest, PlacesAndShowsAtRootCoordinatesNegativeOnesToo) {
   EXPECT_EQ(rect.top, -100);
   EXPECT_EQ(rect.right - rect.left, 276);
 
-  ASSERT_TRUE(SetWindowPos(hwnd, HWND_TOP, 400, 300, 384, 480, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW));
+  ASSERT_TRUE(SetWindowPos(hwnd, HWND_TOP, 400, 300, 384, 480,
+                           SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW));
   ASSERT_TRUE(ServerShows(hwnd, 400, 300));
   int gx, gy;
   unsigned gw = 0, gh = 0;
@@ -139,7 +142,8 @@ TEST_F(WindowTest, OwnerIsTransientForAndToolWindowsSkipTheTaskbar) {
   Window host = x.CreateWindow(50, 50, 400, 300);
   HWND popup = Create(0, 0, 100, 100, host, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW);
   ASSERT_NE(popup, 0u);
-  SetWindowLongPtrW(popup, GWL_EXSTYLE, (GetWindowLongPtrW(popup, GWL_EXSTYLE) | WS_EX_TOOLWINDOW) & ~WS_EX_APPWINDOW);
+  SetWindowLongPtrW(popup, GWL_EXSTYLE,
+                    (GetWindowLongPtrW(popup, GWL_EXSTYLE) | WS_EX_TOOLWINDOW) & ~WS_EX_APPWINDOW);
   ShowWindow(popup, SW_SHOWNOACTIVATE);
   ASSERT_TRUE(PumpUntil([&] {
     XSync(x.display, False);
@@ -152,14 +156,16 @@ TEST_F(WindowTest, OwnerIsTransientForAndToolWindowsSkipTheTaskbar) {
   ASSERT_FALSE(type.empty());
   EXPECT_EQ(type[0], x.Intern("_NET_WM_WINDOW_TYPE_UTILITY"));
   const std::vector<Atom> state = x.AtomsOf(popup, "_NET_WM_STATE");
-  EXPECT_NE(std::find(state.begin(), state.end(), x.Intern("_NET_WM_STATE_SKIP_TASKBAR")), state.end());
+  EXPECT_NE(std::find(state.begin(), state.end(), x.Intern("_NET_WM_STATE_SKIP_TASKBAR")),
+            state.end());
   XDestroyWindow(x.display, host);
 }
 
 TEST_F(WindowTest, PaintsOnlyWhatWasInvalidated) {
   HWND hwnd = Create(600, 100, 120, 80);
   ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-  ASSERT_TRUE(PumpUntil([&] { return !g_paintRects.empty(); })) << "a shown window gets its first paint";
+  ASSERT_TRUE(PumpUntil([&] { return !g_paintRects.empty(); }))
+      << "a shown window gets its first paint";
   XSync(x.display, False);
   ASSERT_TRUE(PumpUntil([&] { return x.Pixel(hwnd, 5, 5) == 0xFF0000; }));
 
@@ -173,7 +179,8 @@ TEST_F(WindowTest, PaintsOnlyWhatWasInvalidated) {
   EXPECT_TRUE(got.left <= 10 && got.top <= 10 && got.right >= 30 && got.bottom >= 20);
   EXPECT_TRUE(got.right - got.left < 120 || got.bottom - got.top < 80) << "not the whole window";
   ASSERT_TRUE(PumpUntil([&] { return x.Pixel(hwnd, 15, 15) == 0x0000FF; }));
-  EXPECT_EQ(x.Pixel(hwnd, 100, 70), 0xFF0000u) << "outside the invalid rectangle nothing was repainted";
+  EXPECT_EQ(x.Pixel(hwnd, 100, 70), 0xFF0000u)
+      << "outside the invalid rectangle nothing was repainted";
 
   PAINTSTRUCT ps{};
   EXPECT_EQ(BeginPaint(hwnd, &ps), nullptr) << "outside WM_PAINT there is nothing to paint on";
@@ -250,8 +257,9 @@ TEST_F(WindowTest, ForeignWindowsAreSeenAndMovedThroughTheServer) {
   EXPECT_EQ(rect.bottom, 320);
   XMoveResizeWindow(x.display, foreign, 75, 85, 300, 200);
   XSync(x.display, False);
-  EXPECT_TRUE(Eventually([&] { return GetWindowRect(foreign, &rect) && rect.left == 75 && rect.bottom == 285; }))
-      << "the host's own moves come as events";
+  EXPECT_TRUE(Eventually([&] {
+    return GetWindowRect(foreign, &rect) && rect.left == 75 && rect.bottom == 285;
+  })) << "the host's own moves come as events";
 
   ASSERT_TRUE(SetWindowPos(foreign, 0, 100, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
   int gx, gy;

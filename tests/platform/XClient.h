@@ -23,8 +23,9 @@ class XClient {
   Window CreateWindow(int x, int y, unsigned width, unsigned height) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
-    Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0, CopyFromParent,
-                                  InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    Window window =
+        XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
     XSelectInput(display, window, StructureNotifyMask);
     XSync(display, False);
     return window;
@@ -70,8 +71,8 @@ class XClient {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<Atom> atoms;
-    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
         data) {
       auto* values = reinterpret_cast<Atom*>(data);
       atoms.assign(values, values + count);
@@ -85,9 +86,10 @@ class XClient {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1, False,
-                                          AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-                       type != None;
+    const bool found =
+        XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        type != None;
     if (data) XFree(data);
     return found;
   }

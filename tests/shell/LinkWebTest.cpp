@@ -66,16 +66,20 @@ class LinkWebTest : public ::testing::Test {
     GTEST_SKIP() << "WebKit's own threads make LeakSanitizer fail at exit";
 #endif
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    ASSERT_TRUE(CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size())));
+    ASSERT_TRUE(
+        CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size())));
     for (const char* page : {"a", "b"}) {
-      m_server.Get(std::string("/") + page + ".html", [page](const httplib::Request&, httplib::Response& response) {
+      m_server.Get(std::string("/") + page + ".html", [page](const httplib::Request&,
+                                                             httplib::Response& response) {
         response.set_content(std::string("<html><body><h1>") + page +
-                                 "</h1><script>addEventListener('pageshow', () => fetch('/shown/" + page +
-                                 "', {cache: 'no-store'}));</script></body></html>",
+                                 "</h1><script>addEventListener('pageshow', () => fetch('/shown/" +
+                                 page + "', {cache: 'no-store'}));</script></body></html>",
                              "text/html");
       });
     }
-    m_server.Get("/shown/.*", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    m_server.Get("/shown/.*", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 204;
+    });
     m_server.Start();
 
     // The host's right edge at x 1000: the main window docks there, at 1000,200.
@@ -91,7 +95,8 @@ class LinkWebTest : public ::testing::Test {
 
   void TearDown() override {
     DestroyWebWindow();
-    if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance(); mainWnd && mainWnd->GetHWND())
+    if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance();
+        mainWnd && mainWnd->GetHWND())
       DestroyWindow(mainWnd->GetHWND());
     g_hostWnd = 0;
     if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
@@ -103,7 +108,8 @@ class LinkWebTest : public ::testing::Test {
   // How often the page has been shown so far.
   std::size_t Shown(const std::string& page) {
     std::size_t count = 0;
-    for (const httplib::Request& request : m_server.WaitForRequests(0, 0)) count += request.path == "/shown/" + page;
+    for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
+      count += request.path == "/shown/" + page;
     return count;
   }
   bool WaitShown(const std::string& page, std::size_t count) {
@@ -139,7 +145,8 @@ TEST_F(LinkWebTest, OneWindowBesideTheMainWindowShowsEachPageOpened) {
   const HWND hwnd = web->GetHWND();
   ASSERT_NE(hwnd, 0u);
   EXPECT_TRUE(IsWindowVisible(hwnd));
-  EXPECT_TRUE(RectIs(hwnd, {280, 200, 1000, 680})) << "its right edge on the main window's left edge";
+  EXPECT_TRUE(RectIs(hwnd, {280, 200, 1000, 680}))
+      << "its right edge on the main window's left edge";
   EXPECT_TRUE(WaitShown("a", 1));
 
   // The main window follows the host; the web window stays until the next page opens.
@@ -228,7 +235,8 @@ TEST(LinkWebFailureTest, WithoutItsLayoutTheWindowStaysEmptyAndHidden) {
   EXPECT_EQ(CLinkWeb::GetInstance(), web);
   EXPECT_FALSE(IsWindowVisible(hwnd));
   EXPECT_FALSE(IsBrowserModuleLoaded());
-  EXPECT_NE(folder.Read("kiki.log").find("[CLinkWeb::OnCreate:58] 资源加载失败 \r\n"), std::string::npos);
+  EXPECT_NE(folder.Read("kiki.log").find("[CLinkWeb::OnCreate:58] 资源加载失败 \r\n"),
+            std::string::npos);
 
   DestroyWindow(hwnd);
   EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);

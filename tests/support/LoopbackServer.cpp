@@ -29,7 +29,8 @@ LoopbackServer::~LoopbackServer() {
 }
 
 LoopbackServer::Handler LoopbackServer::Recording(Handler handler) {
-  return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+  return [this, handler = std::move(handler)](const httplib::Request& request,
+                                              httplib::Response& response) {
     handler(request, response);
     std::lock_guard lock(m_mutex);
     if (m_keepRequests) m_requests.push_back(request);
@@ -56,6 +57,7 @@ std::string LoopbackServer::Url(const std::string& path) const {
 
 std::vector<httplib::Request> LoopbackServer::WaitForRequests(std::size_t count, int timeoutMs) {
   std::unique_lock lock(m_mutex);
-  m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
+  m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                     [&] { return m_requests.size() >= count; });
   return m_requests;
 }

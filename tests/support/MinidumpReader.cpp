@@ -31,7 +31,8 @@ std::string MinidumpReader::StringAt(std::uint32_t rva) const {
 
 std::string MinidumpReader::Stream(std::uint32_t type) const {
   const auto found = m_streams.find(type);
-  return found == m_streams.end() ? std::string() : Slice(found->second.first, found->second.second);
+  return found == m_streams.end() ? std::string()
+                                  : Slice(found->second.first, found->second.second);
 }
 
 bool MinidumpReader::Parse(std::string bytes) {
@@ -99,7 +100,8 @@ bool MinidumpReader::ParseStreams() {
     const auto count = At<std::uint32_t>(rva);
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint64_t at = rva + 4 + 16ull * i;
-      memory.push_back({At<std::uint64_t>(at), Slice(At<std::uint32_t>(at + 8), At<std::uint32_t>(at + 12))});
+      memory.push_back(
+          {At<std::uint64_t>(at), Slice(At<std::uint32_t>(at + 8), At<std::uint32_t>(at + 12))});
     }
   }
   return true;

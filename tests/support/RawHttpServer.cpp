@@ -3,13 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
-#include <strings.h>
 
 namespace {
 
@@ -50,9 +50,11 @@ RawHttpServer::RawHttpServer(std::string response) : m_response(std::move(respon
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (m_listener < 0 ||
+      bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(m_listener, 64) != 0 ||
-      getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || pipe(m_wake) != 0) {
+      getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      pipe(m_wake) != 0) {
     throw std::runtime_error("cannot open a loopback socket");
   }
   m_port = ntohs(address.sin_port);
@@ -71,8 +73,10 @@ std::string RawHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
-std::string RawHttpServer::Response(int status, const std::string& body, const std::vector<std::string>& headers) {
-  std::string text = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Status") + "\r\n";
+std::string RawHttpServer::Response(int status, const std::string& body,
+                                    const std::vector<std::string>& headers) {
+  std::string text =
+      "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Status") + "\r\n";
   for (const auto& line : headers) text += line + "\r\n";
   text += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   return text + body;
@@ -128,6 +132,7 @@ void RawHttpServer::Serve(int client) {
 
 std::vector<std::string> RawHttpServer::WaitForRequests(std::size_t count, int timeoutMs) {
   std::unique_lock lock(m_mutex);
-  m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
+  m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                     [&] { return m_requests.size() >= count; });
   return m_requests;
 }

@@ -26,7 +26,8 @@ class RawHttpServer {
   std::size_t Connections() const { return m_connections.load(); }
 
   // A whole response: status line, the given header lines, Content-Length and the body.
-  static std::string Response(int status, const std::string& body, const std::vector<std::string>& headers = {});
+  static std::string Response(int status, const std::string& body,
+                              const std::vector<std::string>& headers = {});
 
  private:
   void AcceptLoop();

@@ -2,7 +2,8 @@
 // with "-pid<hex>", "-hwnd<hex>" (its own window) and "-dpi<0|1>". It prints each
 // WM_POPUP_ATTACHED it receives, and it can be moved and resized from the keyboard or by
 // commands on standard input, so that tests can drive it:
-//   move X Y | resize W H | geometry X Y W H | left X | top Y | place X Y | hide | show | close | quit
+//   move X Y | resize W H | geometry X Y W H | left X | top Y | place X Y | hide | show | close |
+//   quit
 // Keys: arrows move by 10 px; Shift+arrows move the right/bottom edge; Ctrl+arrows the
 // left/top edge; P sends WM_HOST_PLACE (40, 40); Q or Escape quits.
 // Options: --popup PATH (default: TradeLark beside this program), --no-popup, --dpi 0|1,
@@ -52,7 +53,8 @@ class Host {
     m_atom = XInternAtom(m_display, "_WIN32_MESSAGE", False);
     const int screen = DefaultScreen(m_display);
     m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), geometry.x, geometry.y,
-                                   static_cast<unsigned>(geometry.width), static_cast<unsigned>(geometry.height), 0,
+                                   static_cast<unsigned>(geometry.width),
+                                   static_cast<unsigned>(geometry.height), 0,
                                    BlackPixel(m_display, screen), 0x2E5C8A);
     XStoreName(m_display, m_window, "LinkHarbor (stand-in host)");
     XSizeHints hints{};
@@ -79,7 +81,8 @@ class Host {
   void Apply(const Geometry& geometry) {
     if (m_closed) return;
     m_geometry = geometry;
-    XMoveResizeWindow(m_display, m_window, geometry.x, geometry.y, static_cast<unsigned>(geometry.width),
+    XMoveResizeWindow(m_display, m_window, geometry.x, geometry.y,
+                      static_cast<unsigned>(geometry.width),
                       static_cast<unsigned>(geometry.height));
     XSync(m_display, False);
     std::printf("geometry %d %d %d %d\n", geometry.x, geometry.y, geometry.width, geometry.height);
@@ -139,8 +142,10 @@ class Host {
       XNextEvent(m_display, &event);
       switch (event.type) {
         case ClientMessage:
-          if (event.xclient.message_type == m_atom && event.xclient.data.l[0] == WM_POPUP_ATTACHED) {
-            m_popup = static_cast<Window>(static_cast<unsigned long>(event.xclient.data.l[1]) & 0xFFFFFFFFul);
+          if (event.xclient.message_type == m_atom &&
+              event.xclient.data.l[0] == WM_POPUP_ATTACHED) {
+            m_popup = static_cast<Window>(static_cast<unsigned long>(event.xclient.data.l[1]) &
+                                          0xFFFFFFFFul);
             std::printf("attached 0x%lx\n", m_popup);
           } else if (static_cast<Atom>(event.xclient.data.l[0]) == m_deleteAtom) {
             Close();
@@ -169,7 +174,8 @@ class Host {
   void Draw() {
     GC gc = DefaultGC(m_display, DefaultScreen(m_display));
     XSetForeground(m_display, gc, 0xFFFFFF);
-    const char* lines[] = {"LinkHarbor - stand-in host", "arrows: move   shift+arrows: right/bottom edge",
+    const char* lines[] = {"LinkHarbor - stand-in host",
+                           "arrows: move   shift+arrows: right/bottom edge",
                            "ctrl+arrows: left/top edge   P: place pop-up   Q: quit"};
     int y = 30;
     for (const char* line : lines) {
@@ -185,13 +191,28 @@ class Host {
     Geometry g = m_geometry;
     int dx = 0, dy = 0;
     switch (sym) {
-      case XK_Left: dx = -10; break;
-      case XK_Right: dx = 10; break;
-      case XK_Up: dy = -10; break;
-      case XK_Down: dy = 10; break;
-      case XK_p: case XK_P: Place(40, 40); return true;
-      case XK_q: case XK_Q: case XK_Escape: return false;
-      default: return true;
+      case XK_Left:
+        dx = -10;
+        break;
+      case XK_Right:
+        dx = 10;
+        break;
+      case XK_Up:
+        dy = -10;
+        break;
+      case XK_Down:
+        dy = 10;
+        break;
+      case XK_p:
+      case XK_P:
+        Place(40, 40);
+        return true;
+      case XK_q:
+      case XK_Q:
+      case XK_Escape:
+        return false;
+      default:
+        return true;
     }
     if (ctrl) {
       if (dx) SetLeft(g.x + dx);
@@ -230,7 +251,8 @@ pid_t StartPopup(const std::string& path, Window host, const std::string& dpi) {
   std::snprintf(pid, sizeof pid, "-pid%x", static_cast<unsigned>(getpid()));
   std::snprintf(hwnd, sizeof hwnd, "-hwnd%lx", host);
   const std::string dpiArg = "-dpi" + dpi;
-  std::vector<char*> argv = {const_cast<char*>(path.c_str()), pid, hwnd, const_cast<char*>(dpiArg.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(path.c_str()), pid, hwnd,
+                             const_cast<char*>(dpiArg.c_str()), nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
   return child;
@@ -288,12 +310,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--dpi" && i + 1 < argc) {
       dpi = argv[++i];
     } else if (arg == "--geometry" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%d,%d,%d,%d", &geometry.x, &geometry.y, &geometry.width, &geometry.height) != 4) {
+      if (std::sscanf(argv[++i], "%d,%d,%d,%d", &geometry.x, &geometry.y, &geometry.width,
+                      &geometry.height) != 4) {
         std::fprintf(stderr, "--geometry takes X,Y,W,H\n");
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: %s [--popup PATH] [--no-popup] [--dpi 0|1] [--geometry X,Y,W,H] [--retain-window]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--popup PATH] [--no-popup] [--dpi 0|1] [--geometry X,Y,W,H] "
+                   "[--retain-window]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -319,7 +345,9 @@ int main(int argc, char** argv) {
   std::string pending;
   for (;;) {
     if (!host.Closed() && !host.HandleEvents()) break;
-    pollfd fds[3] = {{host.Closed() ? -1 : host.Fd(), POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}, {popupFd, POLLIN, 0}};
+    pollfd fds[3] = {{host.Closed() ? -1 : host.Fd(), POLLIN, 0},
+                     {stdinOpen ? 0 : -1, POLLIN, 0},
+                     {popupFd, POLLIN, 0}};
     if (poll(fds, 3, -1) < 0 && errno != EINTR) break;
     if (fds[1].revents) {
       char buffer[512];
@@ -339,7 +367,8 @@ int main(int argc, char** argv) {
     if (popupFd >= 0 && fds[2].revents) {
       int status = 0;
       waitpid(popup, &status, 0);
-      std::printf("popup-exited %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      std::printf("popup-exited %d\n",
+                  WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
       close(popupFd);
       popupFd = -1;
       popup = 0;
@@ -355,7 +384,8 @@ int main(int argc, char** argv) {
       poll(&wait, 1, 3000);
       int status = 0;
       if (waitpid(popup, &status, WNOHANG) == popup) {
-        std::printf("popup-exited %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        std::printf("popup-exited %d\n",
+                    WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
       }
     }
   }

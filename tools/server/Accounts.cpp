@@ -36,7 +36,8 @@ std::string Accounts::OpenSession(const std::string& token) {
   return value;
 }
 
-bool Accounts::WithSession(const std::string& cookieHeader, const std::function<void(Account&)>& action) {
+bool Accounts::WithSession(const std::string& cookieHeader,
+                           const std::function<void(Account&)>& action) {
   const std::string value = SessionCookieValue(cookieHeader);
   std::lock_guard lock(m_mutex);
   const auto session = m_sessions.find(value);
@@ -55,7 +56,8 @@ bool Accounts::WithToken(const std::string& token, const std::function<void(Acco
 
 std::string SessionCookieValue(const std::string& cookieHeader) {
   const std::string name = "koa:sess=";
-  for (std::size_t at = cookieHeader.find(name); at != std::string::npos; at = cookieHeader.find(name, at + 1)) {
+  for (std::size_t at = cookieHeader.find(name); at != std::string::npos;
+       at = cookieHeader.find(name, at + 1)) {
     if (at != 0 && cookieHeader[at - 1] != ' ' && cookieHeader[at - 1] != ';') continue;
     const std::size_t from = at + name.size();
     return cookieHeader.substr(from, cookieHeader.find(';', from) - from);

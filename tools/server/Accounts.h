@@ -40,8 +40,8 @@ class Accounts {
   mutable std::mutex m_mutex;
   std::set<std::string> m_codes;
   std::map<std::string, std::string> m_tokenOfCode;
-  std::map<std::string, Account> m_accounts;         // by token
-  std::map<std::string, std::string> m_sessions;     // cookie value -> token
+  std::map<std::string, Account> m_accounts;      // by token
+  std::map<std::string, std::string> m_sessions;  // cookie value -> token
 };
 
 // The value of the "koa:sess" cookie in a Cookie header, "" when there is none.

@@ -36,7 +36,8 @@ bool ParseInt64(const std::string& text, std::int64_t& value) {
 }
 
 std::string Md5HexOf(const std::string& text) {
-  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
+  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
+                        static_cast<std::int32_t>(text.size()));
   std::string hex = digest ? digest : "";
   std::free(digest);
   return hex;
@@ -44,8 +45,11 @@ std::string Md5HexOf(const std::string& text) {
 
 std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
-         "</title><style>body{font-family:sans-serif;margin:24px;color:#333}h1{color:#e4393c;font-size:20px}"
-         "li{margin:6px 0}</style></head><body><h1>" + HtmlEscape(title) + "</h1>" + body + "</body></html>";
+         "</"
+         "title><style>body{font-family:sans-serif;margin:24px;color:#333}h1{color:#e4393c;font-"
+         "size:20px}"
+         "li{margin:6px 0}</style></head><body><h1>" +
+         HtmlEscape(title) + "</h1>" + body + "</body></html>";
 }
 
 std::string Yuan(std::int64_t hundredths) {
@@ -56,31 +60,46 @@ std::string Yuan(std::int64_t hundredths) {
 
 class ApiRoutes {
  public:
-  ApiRoutes(httplib::Server& server, StandInContext& context) : m_server(server), m_context(context) {}
+  ApiRoutes(httplib::Server& server, StandInContext& context)
+      : m_server(server), m_context(context) {}
 
   // Every handler holds the routes, which live as long as the server keeps its handlers.
   static void Add(const std::shared_ptr<ApiRoutes>& self) {
     httplib::Server& server = self->m_server;
     StandInContext& context = self->m_context;
     const std::string api = context.apiPrefix + "/api";
-    self->JsonRequest(self, "query_goods_list", api + "/qlk/query_goods_list", [self](auto& req, auto& res) { self->GoodsList(req, res); });
-    self->JsonRequest(self, "up_goods_show", api + "/qlk/up_goods_show", [self](auto& req, auto& res) { self->GoodsShown(req, res); });
-    self->JsonRequest(self, "up_user_click", api + "/qlk/up_user_click", [self](auto& req, auto& res) { self->UserClick(req, res); });
-    self->JsonRequest(self, "checkOnlineStatus", api + "/user/checkOnlineStatus", [self](auto& req, auto& res) { self->OnlineStatus(req, res); });
-    self->JsonRequest(self, "mmCallback", api + "/user/mmCallback", [self](auto& req, auto& res) { self->CodeExchange(req, res); });
-    self->JsonRequest(self, "login", api + "/user/login", [self](auto& req, auto& res) { self->Login(req, res); });
-    self->JsonRequest(self, "getProgress", api + "/user/getProgress", [self](auto& req, auto& res) { self->Progress(req, res); });
-    self->JsonRequest(self, "getLotteryInfo", api + "/treasure/getLotteryInfo", [self](auto& req, auto& res) { self->LotteryInfo(req, res); });
-    self->JsonRequest(self, "draw", api + "/treasure/draw", [self](auto& req, auto& res) { self->Draw(req, res); });
-    self->JsonRequest(self, "lockReport", api + "/report/lockReport", [self](auto& req, auto& res) { self->LockReport(req, res); });
+    self->JsonRequest(self, "query_goods_list", api + "/qlk/query_goods_list",
+                      [self](auto& req, auto& res) { self->GoodsList(req, res); });
+    self->JsonRequest(self, "up_goods_show", api + "/qlk/up_goods_show",
+                      [self](auto& req, auto& res) { self->GoodsShown(req, res); });
+    self->JsonRequest(self, "up_user_click", api + "/qlk/up_user_click",
+                      [self](auto& req, auto& res) { self->UserClick(req, res); });
+    self->JsonRequest(self, "checkOnlineStatus", api + "/user/checkOnlineStatus",
+                      [self](auto& req, auto& res) { self->OnlineStatus(req, res); });
+    self->JsonRequest(self, "mmCallback", api + "/user/mmCallback",
+                      [self](auto& req, auto& res) { self->CodeExchange(req, res); });
+    self->JsonRequest(self, "login", api + "/user/login",
+                      [self](auto& req, auto& res) { self->Login(req, res); });
+    self->JsonRequest(self, "getProgress", api + "/user/getProgress",
+                      [self](auto& req, auto& res) { self->Progress(req, res); });
+    self->JsonRequest(self, "getLotteryInfo", api + "/treasure/getLotteryInfo",
+                      [self](auto& req, auto& res) { self->LotteryInfo(req, res); });
+    self->JsonRequest(self, "draw", api + "/treasure/draw",
+                      [self](auto& req, auto& res) { self->Draw(req, res); });
+    self->JsonRequest(self, "lockReport", api + "/report/lockReport",
+                      [self](auto& req, auto& res) { self->LockReport(req, res); });
 
-    server.Get(context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)", [self](const auto& req, auto& res) {
-      const auto picture = self->m_context.pictures.Get(req.matches[1], std::stoi(req.matches[2]));
-      if (!picture) return void(res.status = 404);
-      res.set_content(*picture, "image/png");
-    });
-    server.Get(context.apiPrefix + "/intro.html", [self](const auto&, auto& res) { self->Intro(res); });
-    server.Get(context.apiPrefix + "/auth.html", [self](const auto& req, auto& res) { self->AccountPage(req, res); });
+    server.Get(context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)",
+               [self](const auto& req, auto& res) {
+                 const auto picture =
+                     self->m_context.pictures.Get(req.matches[1], std::stoi(req.matches[2]));
+                 if (!picture) return void(res.status = 404);
+                 res.set_content(*picture, "image/png");
+               });
+    server.Get(context.apiPrefix + "/intro.html",
+               [self](const auto&, auto& res) { self->Intro(res); });
+    server.Get(context.apiPrefix + "/auth.html",
+               [self](const auto& req, auto& res) { self->AccountPage(req, res); });
     server.Get(R"(/shop(/goods)?)", [self](const auto& req, auto& res) { self->Shop(req, res); });
     server.Get("/__control", [self](const auto&, auto& res) {
       Json::Value state;
@@ -101,11 +120,13 @@ class ApiRoutes {
 
  private:
   // A JSON request: counted, then delayed, failed or refused as the script says.
-  void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name, const std::string& path, Handler handler) {
+  void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name,
+                   const std::string& path, Handler handler) {
     m_server.Get(path, [self, name, handler](const httplib::Request& req, httplib::Response& res) {
       StandInContext& context = self->m_context;
       context.Count(name);
-      if (const int delay = context.script.Injected("delay", name); delay > 0 && !context.Hold(delay))
+      if (const int delay = context.script.Injected("delay", name);
+          delay > 0 && !context.Hold(delay))
         return void(res.status = 503);
       if (const int status = context.script.Injected("status", name); status > 0) {
         res.status = status;
@@ -118,12 +139,15 @@ class ApiRoutes {
     });
   }
 
-  std::string GoodsPicture(int index) const { return m_context.ApiBase() + "/img/goods/" + std::to_string(index) + ".png"; }
+  std::string GoodsPicture(int index) const {
+    return m_context.ApiBase() + "/img/goods/" + std::to_string(index) + ".png";
+  }
 
   void GoodsList(const httplib::Request& req, httplib::Response& res) {
     std::int64_t pageIndex = 0, pageSize = 0;
-    if (!ParseInt64(req.get_param_value("pageIndex"), pageIndex) || !ParseInt64(req.get_param_value("pageSize"), pageSize) ||
-        pageIndex < 1 || pageSize < 1 || pageSize > 100)
+    if (!ParseInt64(req.get_param_value("pageIndex"), pageIndex) ||
+        !ParseInt64(req.get_param_value("pageSize"), pageSize) || pageIndex < 1 || pageSize < 1 ||
+        pageSize > 100)
       return ReplyJson(res, Error(kBadRequest, "参数错误: pageIndex 从1起, pageSize 为1到100"));
     const std::vector<Goods> goods = MakeGoods(m_context.script.Int("goodsCount"));
     const std::string origin = "http://127.0.0.1:" + std::to_string(m_context.apiPort);
@@ -132,7 +156,8 @@ class ApiRoutes {
     result["total"] = static_cast<Json::Int>(goods.size());
     result["pageIndex"] = static_cast<Json::Int64>(pageIndex);
     result["list"] = Json::Value(Json::arrayValue);
-    for (std::int64_t i = (pageIndex - 1) * pageSize; i < pageIndex * pageSize && i < static_cast<std::int64_t>(goods.size()); ++i) {
+    for (std::int64_t i = (pageIndex - 1) * pageSize;
+         i < pageIndex * pageSize && i < static_cast<std::int64_t>(goods.size()); ++i) {
       const Goods& g = goods[i];
       Json::Value item;
       item["goods_id"] = static_cast<Json::Int64>(g.id);
@@ -155,7 +180,8 @@ class ApiRoutes {
     int shown = 0;
     for (std::string id; std::getline(ids, id, ',');) {
       std::int64_t value = 0;
-      if (!ParseInt64(id, value) || GoodsIndexOfId(value, m_context.script.Int("goodsCount")) < 0 || ++shown > 6)
+      if (!ParseInt64(id, value) || GoodsIndexOfId(value, m_context.script.Int("goodsCount")) < 0 ||
+          ++shown > 6)
         return ReplyJson(res, Error(kBadRequest, "goods_ids 无效"));
     }
     if (shown == 0) return ReplyJson(res, Error(kBadRequest, "goods_ids 无效"));
@@ -166,30 +192,34 @@ class ApiRoutes {
 
   void UserClick(const httplib::Request& req, httplib::Response& res) {
     std::int64_t id = 0;
-    if (!ParseInt64(req.get_param_value("goods_id"), id) || GoodsIndexOfId(id, m_context.script.Int("goodsCount")) < 0 ||
+    if (!ParseInt64(req.get_param_value("goods_id"), id) ||
+        GoodsIndexOfId(id, m_context.script.Int("goodsCount")) < 0 ||
         req.get_param_value("uid").empty())
       return ReplyJson(res, Error(kBadRequest, "参数错误"));
     const int grants = m_context.script.Int("clickGrants");
     Json::Value reply;
-    const bool known = m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
-      const bool granted = account.grantedClicks < grants;
-      if (granted) {
-        ++account.grantedClicks;
-        ++account.chances;
-      }
-      reply["result"]["totalChance"] = account.chances;
-      reply["result"]["newChance"] = granted ? 1 : 0;
-    });
+    const bool known =
+        m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
+          const bool granted = account.grantedClicks < grants;
+          if (granted) {
+            ++account.grantedClicks;
+            ++account.chances;
+          }
+          reply["result"]["totalChance"] = account.chances;
+          reply["result"]["newChance"] = granted ? 1 : 0;
+        });
     ReplyJson(res, known ? reply : SessionError());
   }
 
   void OnlineStatus(const httplib::Request& req, httplib::Response& res) {
-    const bool known = m_context.accounts.WithSession(req.get_header_value("Cookie"), [](Account&) {});
+    const bool known =
+        m_context.accounts.WithSession(req.get_header_value("Cookie"), [](Account&) {});
     ReplyJson(res, known ? Error(0, "") : SessionError());
   }
 
   void CodeExchange(const httplib::Request& req, httplib::Response& res) {
-    const std::string token = m_context.accounts.TokenForCode(req.get_param_value("code"), m_context.script.Int("chances"),
+    const std::string token = m_context.accounts.TokenForCode(req.get_param_value("code"),
+                                                              m_context.script.Int("chances"),
                                                               m_context.script.Int("balance"));
     if (token.empty()) return ReplyJson(res, Error(kBadRequest, "code无效"));
     // The program reads the object that begins with the key "token": keep it the only member.
@@ -201,10 +231,13 @@ class ApiRoutes {
   void Login(const httplib::Request& req, httplib::Response& res) {
     const std::string token = req.get_param_value("token"), uid = req.get_param_value("uid");
     const std::string ts = req.get_param_value("ts"), sign = req.get_param_value("sign");
-    if (uid.empty() || ts.empty() || sign.empty()) return ReplyJson(res, Error(kBadRequest, "参数错误"));
-    const std::string expected = Md5HexOf("privateKey=" + m_context.signKey + "&token=" + token + "&ts=" + ts + "&uid=" + uid);
+    if (uid.empty() || ts.empty() || sign.empty())
+      return ReplyJson(res, Error(kBadRequest, "参数错误"));
+    const std::string expected = Md5HexOf("privateKey=" + m_context.signKey + "&token=" + token +
+                                          "&ts=" + ts + "&uid=" + uid);
     if (sign != expected) return ReplyJson(res, Error(kBadSign, "签名错误"));
-    if (const int code = m_context.script.Int("loginError"); code != 0) return ReplyJson(res, Error(code, "登录已失效,请重新扫码"));
+    if (const int code = m_context.script.Int("loginError"); code != 0)
+      return ReplyJson(res, Error(code, "登录已失效,请重新扫码"));
     Json::Value reply;
     const bool known = m_context.accounts.WithToken(token, [&](Account& account) {
       reply["nickname"] = account.nickname;
@@ -213,16 +246,18 @@ class ApiRoutes {
       reply["token"] = account.token;
     });
     if (!known) return ReplyJson(res, Error(kTokenExpired, "登录已失效,请重新扫码"));
-    res.set_header("Set-Cookie", "koa:sess=" + m_context.accounts.OpenSession(token) + "; path=/; httponly");
+    res.set_header("Set-Cookie",
+                   "koa:sess=" + m_context.accounts.OpenSession(token) + "; path=/; httponly");
     ReplyJson(res, reply);
   }
 
   void Progress(const httplib::Request& req, httplib::Response& res) {
     Json::Value reply;
-    const bool known = m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
-      reply["chance_available"] = account.chances;
-      reply["balance_money"] = static_cast<Json::Int64>(account.balance);
-    });
+    const bool known =
+        m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
+          reply["chance_available"] = account.chances;
+          reply["balance_money"] = static_cast<Json::Int64>(account.balance);
+        });
     ReplyJson(res, known ? reply : SessionError());
   }
 
@@ -245,37 +280,40 @@ class ApiRoutes {
 
   void Draw(const httplib::Request& req, httplib::Response& res) {
     Json::Value reply;
-    const bool known = m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
-      if (account.chances <= 0) {
-        reply = Error(kNoChance, "您的抽奖机会已用完");
-        return;
-      }
-      --account.chances;
-      const Prize& prize = kPrizes[m_context.script.NextDrawResult()];
-      account.balance += prize.credit;
-      if (account.history.size() == 100) account.history.erase(account.history.begin());
-      account.history.push_back(prize.name);
-      reply["id"] = prize.id;
-      reply["prizeType"] = prize.prizeType;
-      reply["prizeName"] = prize.name;
-      reply["balance_money"] = static_cast<Json::Int64>(account.balance);
-      reply["chance_available"] = account.chances;
-    });
+    const bool known =
+        m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
+          if (account.chances <= 0) {
+            reply = Error(kNoChance, "您的抽奖机会已用完");
+            return;
+          }
+          --account.chances;
+          const Prize& prize = kPrizes[m_context.script.NextDrawResult()];
+          account.balance += prize.credit;
+          if (account.history.size() == 100) account.history.erase(account.history.begin());
+          account.history.push_back(prize.name);
+          reply["id"] = prize.id;
+          reply["prizeType"] = prize.prizeType;
+          reply["prizeName"] = prize.name;
+          reply["balance_money"] = static_cast<Json::Int64>(account.balance);
+          reply["chance_available"] = account.chances;
+        });
     ReplyJson(res, known ? reply : SessionError());
   }
 
   void LockReport(const httplib::Request& req, httplib::Response& res) {
     for (const char* key : {"type", "value", "deviceuid", "version"})
-      if (!req.has_param(key)) return ReplyJson(res, Error(kBadRequest, std::string("缺少参数 ") + key));
+      if (!req.has_param(key))
+        return ReplyJson(res, Error(kBadRequest, std::string("缺少参数 ") + key));
     Json::Value reply;
     reply["result"] = "ok";
     ReplyJson(res, reply);
   }
 
   void Intro(httplib::Response& res) {
-    res.set_content(Page("抽奖规则", "<ol><li>登录后浏览商品详情，每天最多可获得" + std::to_string(m_context.script.Int("clickGrants")) +
-                                          "次抽奖机会。</li><li>抽中的话费自动计入话费余额。</li>"
-                                          "<li>实物奖品请在“兑换记录”中兑换。</li></ol>"),
+    res.set_content(Page("抽奖规则", "<ol><li>登录后浏览商品详情，每天最多可获得" +
+                                         std::to_string(m_context.script.Int("clickGrants")) +
+                                         "次抽奖机会。</li><li>抽中的话费自动计入话费余额。</li>"
+                                         "<li>实物奖品请在“兑换记录”中兑换。</li></ol>"),
                     "text/html; charset=utf-8");
   }
 
@@ -283,17 +321,21 @@ class ApiRoutes {
     const std::string type = req.get_param_value("type");
     if (type != "1" && type != "2") {
       res.status = 400;
-      return res.set_content(Page("参数错误", "<p>type 只能是 1 或 2。</p>"), "text/html; charset=utf-8");
+      return res.set_content(Page("参数错误", "<p>type 只能是 1 或 2。</p>"),
+                             "text/html; charset=utf-8");
     }
     std::string body;
-    const bool known = m_context.accounts.WithToken(req.get_param_value("token"), [&](Account& account) {
-      body = "<p>" + HtmlEscape(account.nickname) + "，话费余额 ¥" + Yuan(account.balance) + "，剩余抽奖机会 " +
-             std::to_string(account.chances) + " 次。</p><ul>";
-      for (const std::string& entry : account.history) body += "<li>" + HtmlEscape(entry) + (type == "2" ? " (可兑换)" : "") + "</li>";
-      body += account.history.empty() ? "<li>暂无记录</li></ul>" : "</ul>";
-    });
+    const bool known =
+        m_context.accounts.WithToken(req.get_param_value("token"), [&](Account& account) {
+          body = "<p>" + HtmlEscape(account.nickname) + "，话费余额 ¥" + Yuan(account.balance) +
+                 "，剩余抽奖机会 " + std::to_string(account.chances) + " 次。</p><ul>";
+          for (const std::string& entry : account.history)
+            body += "<li>" + HtmlEscape(entry) + (type == "2" ? " (可兑换)" : "") + "</li>";
+          body += account.history.empty() ? "<li>暂无记录</li></ul>" : "</ul>";
+        });
     const std::string title = type == "1" ? "抽奖记录与话费余额" : "兑换记录";
-    res.set_content(Page(title, known ? body : "<p>登录已失效，请重新登录。</p>"), "text/html; charset=utf-8");
+    res.set_content(Page(title, known ? body : "<p>登录已失效，请重新登录。</p>"),
+                    "text/html; charset=utf-8");
   }
 
   void Shop(const httplib::Request& req, httplib::Response& res) {
@@ -315,4 +357,6 @@ class ApiRoutes {
 
 }  // namespace
 
-void AddApiRoutes(httplib::Server& server, StandInContext& context) { ApiRoutes::Add(std::make_shared<ApiRoutes>(server, context)); }
+void AddApiRoutes(httplib::Server& server, StandInContext& context) {
+  ApiRoutes::Add(std::make_shared<ApiRoutes>(server, context));
+}

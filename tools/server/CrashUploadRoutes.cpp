@@ -18,7 +18,8 @@ std::string SafeUploadName(const std::string& fileName) {
 void AddCrashUploadRoutes(httplib::Server& server, StandInContext& context) {
   server.set_payload_max_length(256 * 1024 * 1024);
   // The uploader escapes the path's inner slash; accept it either way.
-  server.Post(R"(/download(?:/|%2[Ff])DmpUpload\.php)", [&context](const httplib::Request& req, httplib::Response& res) {
+  server.Post(R"(/download(?:/|%2[Ff])DmpUpload\.php)", [&context](const httplib::Request& req,
+                                                                   httplib::Response& res) {
     const auto refuse = [&res](const std::string& why) {
       res.status = 400;
       res.set_content(why + "\n", "text/plain");
@@ -34,7 +35,8 @@ void AddCrashUploadRoutes(httplib::Server& server, StandInContext& context) {
     std::error_code error;
     fs::create_directories(context.uploadDir, error);
     fs::path target = fs::path(context.uploadDir) / name;
-    for (int n = 1; fs::exists(target) && n < 1000; ++n) target = fs::path(context.uploadDir) / (name + "." + std::to_string(n));
+    for (int n = 1; fs::exists(target) && n < 1000; ++n)
+      target = fs::path(context.uploadDir) / (name + "." + std::to_string(n));
     const fs::path partial = target.string() + ".part";
     {
       std::ofstream out(partial, std::ios::binary);

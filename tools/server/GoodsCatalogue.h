@@ -8,7 +8,7 @@
 
 struct Goods {
   std::int64_t id;
-  std::string name;           // UTF-8
+  std::string name;             // UTF-8
   std::uint32_t discountPrice;  // "discount_price": the current price
   std::uint32_t groupPrice;     // "min_group_price": the full price
 };

@@ -12,9 +12,10 @@ struct IntRange {
 
 const std::map<std::string, IntRange>& IntKeys() {
   static const std::map<std::string, IntRange> keys = {
-      {"goodsCount", {0, 1000}},       {"scanAfterPolls", {1, 1000}}, {"confirmAfterPolls", {1, 1000}},
-      {"pollHoldMs", {0, 30000}},      {"loginError", {-100000, 100000}}, {"chances", {-1000, 1000000}},
-      {"balance", {0, 1000000000}},    {"clickGrants", {0, 1000}},
+      {"goodsCount", {0, 1000}},         {"scanAfterPolls", {1, 1000}},
+      {"confirmAfterPolls", {1, 1000}},  {"pollHoldMs", {0, 30000}},
+      {"loginError", {-100000, 100000}}, {"chances", {-1000, 1000000}},
+      {"balance", {0, 1000000000}},      {"clickGrants", {0, 1000}},
   };
   return keys;
 }
@@ -26,9 +27,11 @@ const std::map<std::string, IntRange>& InjectedKinds() {
 }
 
 const std::set<std::string>& RequestNames() {
-  static const std::set<std::string> names = {"query_goods_list", "up_goods_show", "up_user_click",
-                                              "checkOnlineStatus", "mmCallback", "login", "getProgress",
-                                              "getLotteryInfo", "draw", "lockReport"};
+  static const std::set<std::string> names = {
+      "query_goods_list",  "up_goods_show",  "up_user_click",
+      "checkOnlineStatus", "mmCallback",     "login",
+      "getProgress",       "getLotteryInfo", "draw",
+      "lockReport"};
   return names;
 }
 
@@ -58,27 +61,42 @@ std::string Trim(const std::string& text) {
 }  // namespace
 
 OutcomeScript::OutcomeScript()
-    : m_values{{"goodsCount", "40"},      {"goodsVersion", "1"},       {"scanAfterPolls", "3"},
-               {"confirmAfterPolls", "2"}, {"loginOutcome", "confirm"}, {"pollHoldMs", "1000"},
-               {"loginError", "0"},       {"chances", "3"},            {"balance", "0"},
-               {"clickGrants", "3"},      {"drawResults", "2,7,0,7,4,7,6,7"}} {}
+    : m_values{{"goodsCount", "40"},
+               {"goodsVersion", "1"},
+               {"scanAfterPolls", "3"},
+               {"confirmAfterPolls", "2"},
+               {"loginOutcome", "confirm"},
+               {"pollHoldMs", "1000"},
+               {"loginError", "0"},
+               {"chances", "3"},
+               {"balance", "0"},
+               {"clickGrants", "3"},
+               {"drawResults", "2,7,0,7,4,7,6,7"}} {}
 
 std::string OutcomeScript::Check(const std::string& key, const std::string& value) const {
   long long number = 0;
   if (const auto range = IntKeys().find(key); range != IntKeys().end()) {
     if (!ParseInt(value, number) || number < range->second.min || number > range->second.max)
-      return "a whole number from " + std::to_string(range->second.min) + " to " + std::to_string(range->second.max);
+      return "a whole number from " + std::to_string(range->second.min) + " to " +
+             std::to_string(range->second.max);
     return "";
   }
-  if (key == "goodsVersion") return value.empty() || value.size() > 64 ? "a text of 1 to 64 characters" : "";
-  if (key == "loginOutcome") return value == "confirm" || value == "cancel" || value == "expire" ? "" : "confirm, cancel or expire";
-  if (key == "drawResults") return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
+  if (key == "goodsVersion")
+    return value.empty() || value.size() > 64 ? "a text of 1 to 64 characters" : "";
+  if (key == "loginOutcome")
+    return value == "confirm" || value == "cancel" || value == "expire"
+               ? ""
+               : "confirm, cancel or expire";
+  if (key == "drawResults")
+    return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
   const auto dot = key.find('.');
-  const auto kind = dot == std::string::npos ? InjectedKinds().end() : InjectedKinds().find(key.substr(0, dot));
+  const auto kind =
+      dot == std::string::npos ? InjectedKinds().end() : InjectedKinds().find(key.substr(0, dot));
   if (kind == InjectedKinds().end()) return "an unknown key";
   if (!RequestNames().count(key.substr(dot + 1))) return "an unknown request name";
   if (!ParseInt(value, number) || number < kind->second.min || number > kind->second.max)
-    return "a whole number from " + std::to_string(kind->second.min) + " to " + std::to_string(kind->second.max);
+    return "a whole number from " + std::to_string(kind->second.min) + " to " +
+           std::to_string(kind->second.max);
   return "";
 }
 
@@ -91,7 +109,8 @@ std::string OutcomeScript::Apply(const std::string& text) {
     const auto equals = line.find('=');
     if (equals == std::string::npos) return line + ": not key=value";
     const std::string key = Trim(line.substr(0, equals)), value = Trim(line.substr(equals + 1));
-    if (const std::string wrong = Check(key, value); !wrong.empty()) return line + ": " + key + " takes " + wrong;
+    if (const std::string wrong = Check(key, value); !wrong.empty())
+      return line + ": " + key + " takes " + wrong;
     changes.emplace_back(key, value);
   }
   std::lock_guard lock(m_mutex);

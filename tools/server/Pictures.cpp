@@ -12,7 +12,10 @@ Rgb Hue(int step) {
   return palette[step % 8];
 }
 
-Rgb Lighter(Rgb c) { return {static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2), static_cast<std::uint8_t>((c.b + 255) / 2)}; }
+Rgb Lighter(Rgb c) {
+  return {static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
+          static_cast<std::uint8_t>((c.b + 255) / 2)};
+}
 
 // A parcel: a light box with a ribbon cross on a coloured ground; `stripes` tells goods apart.
 std::string Parcel(int size, Rgb colour, int stripes) {
@@ -21,7 +24,8 @@ std::string Parcel(int size, Rgb colour, int stripes) {
   image.FillRect(margin, margin, size - 2 * margin, size - 2 * margin, Lighter(colour));
   image.FillRect(size / 2 - size / 20, margin, size / 10, size - 2 * margin, colour);
   image.FillRect(margin, size / 2 - size / 20, size - 2 * margin, size / 10, colour);
-  for (int i = 0; i < stripes; ++i) image.FillRect(margin + i * size / 12, size - margin / 2 - 2, size / 16, 4, {255, 255, 255});
+  for (int i = 0; i < stripes; ++i)
+    image.FillRect(margin + i * size / 12, size - margin / 2 - 2, size / 16, 4, {255, 255, 255});
   return image.Encode();
 }
 
@@ -36,7 +40,8 @@ std::string Head() {
 
 std::optional<std::string> Pictures::Get(const std::string& kind, int number) {
   const bool known = (kind == "goods" && number >= 0 && number < 1000) ||
-                     ((kind == "prize" || kind == "icon") && number >= 0 && number < 8) || (kind == "head" && number == 0);
+                     ((kind == "prize" || kind == "icon") && number >= 0 && number < 8) ||
+                     (kind == "head" && number == 0);
   if (!known) return std::nullopt;
   const std::string key = kind + "/" + std::to_string(number);
   std::lock_guard lock(m_mutex);
@@ -56,7 +61,8 @@ std::string Pictures::QrCode(const std::string& text) {
   PngImage image(size, size, {255, 255, 255});
   for (int y = 0; y < code->width; ++y)
     for (int x = 0; x < code->width; ++x)
-      if (code->data[y * code->width + x] & 1) image.FillRect((x + kQuiet) * kModule, (y + kQuiet) * kModule, kModule, kModule, {0, 0, 0});
+      if (code->data[y * code->width + x] & 1)
+        image.FillRect((x + kQuiet) * kModule, (y + kQuiet) * kModule, kModule, kModule, {0, 0, 0});
   QRcode_free(code);
   return image.Encode();
 }

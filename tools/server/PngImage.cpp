@@ -16,12 +16,14 @@ std::uint32_t Crc32(const std::string& data, std::size_t from) {
     return t;
   }();
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < data.size(); ++i) crc = table[(crc ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+  for (std::size_t i = from; i < data.size(); ++i)
+    crc = table[(crc ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
 void PutBigEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
 void PutChunk(std::string& out, const char* type, const std::string& data) {
@@ -80,7 +82,8 @@ std::string PngImage::Encode() const {
   std::string header;
   PutBigEndian(header, static_cast<std::uint32_t>(m_width));
   PutBigEndian(header, static_cast<std::uint32_t>(m_height));
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  header +=
+      std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
 
   std::string raw;
   const std::size_t rowBytes = static_cast<std::size_t>(m_width) * 3;

@@ -6,9 +6,9 @@
 
 struct Prize {
   int id;
-  int prizeType;                 // 0 no prize, 1 phone-bill credit, 2 goods
-  const char* name;              // UTF-8
-  std::int64_t credit;           // phone-bill credit in hundredths (type 1)
+  int prizeType;        // 0 no prize, 1 phone-bill credit, 2 goods
+  const char* name;     // UTF-8
+  std::int64_t credit;  // phone-bill credit in hundredths (type 1)
 };
 
 inline constexpr std::array<Prize, 8> kPrizes = {{

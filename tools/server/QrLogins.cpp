@@ -23,7 +23,8 @@ std::string QrLogins::Reply(int code, const std::string& loginCode) {
   return "window.wx_errcode=" + std::to_string(code) + ";window.wx_code='" + loginCode + "';";
 }
 
-PollAnswer QrLogins::Poll(const std::string& uuid, bool confirmPoll, const OutcomeScript& script, Accounts& accounts) {
+PollAnswer QrLogins::Poll(const std::string& uuid, bool confirmPoll, const OutcomeScript& script,
+                          Accounts& accounts) {
   const std::string outcome = script.Text("loginOutcome");
   std::lock_guard lock(m_mutex);
   const auto found = m_logins.find(uuid);

@@ -22,7 +22,8 @@ class QrLogins {
   // A new login and its uuid: 16 letters.
   std::string Start();
   bool Knows(const std::string& uuid) const;
-  PollAnswer Poll(const std::string& uuid, bool confirmPoll, const OutcomeScript& script, Accounts& accounts);
+  PollAnswer Poll(const std::string& uuid, bool confirmPoll, const OutcomeScript& script,
+                  Accounts& accounts);
 
   static std::string Reply(int code, const std::string& loginCode = "");
 

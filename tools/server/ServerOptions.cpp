@@ -8,13 +8,14 @@ namespace {
 bool ParsePort(const std::string& text, int& port) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, port);
-  return !text.empty() && result.ec == std::errc() && result.ptr == end && port >= 0 && port <= 65535;
+  return !text.empty() && result.ec == std::errc() && result.ptr == end && port >= 0 &&
+         port <= 65535;
 }
 
 }  // namespace
 
-std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, const std::string& exeFolder,
-                                                std::string& error) {
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args,
+                                                const std::string& exeFolder, std::string& error) {
   ServerOptions options;
   options.settingsPath = exeFolder + "settings.ini";
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -20,5 +20,5 @@ struct ServerOptions {
 };
 
 // nullopt with a message in error when the command line is wrong.
-std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, const std::string& exeFolder,
-                                                std::string& error);
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args,
+                                                const std::string& exeFolder, std::string& error);

@@ -13,13 +13,15 @@ std::string Trim(const std::string& text) {
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
 std::string HostPart(const std::string& hostOrUrl) {
   std::string rest = hostOrUrl;
-  if (const auto scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
+  if (const auto scheme = rest.find("://"); scheme != std::string::npos)
+    rest = rest.substr(scheme + 3);
   return rest.substr(0, rest.find('/'));
 }
 
@@ -54,14 +56,16 @@ int PortOf(const std::string& hostOrUrl, int fallback) {
   const auto colon = host.rfind(':');
   if (colon == std::string::npos) return fallback;
   const std::string digits = host.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return fallback;
+  if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+    return fallback;
   const int port = std::stoi(digits);
   return port <= 65535 ? port : fallback;
 }
 
 std::string PathOf(const std::string& url) {
   std::string rest = url;
-  if (const auto scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
+  if (const auto scheme = rest.find("://"); scheme != std::string::npos)
+    rest = rest.substr(scheme + 3);
   const auto slash = rest.find('/');
   if (slash == std::string::npos) return "";
   std::string path = rest.substr(slash);

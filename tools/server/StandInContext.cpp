@@ -6,7 +6,8 @@
 
 bool StandInContext::Hold(int ms) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stopping && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!stopping && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return !stopping;
 }
 
@@ -37,12 +38,23 @@ std::string HtmlEscape(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -52,10 +64,12 @@ void LogRequests(httplib::Server& server, const std::string& tag) {
   server.set_logger([tag](const httplib::Request& req, const httplib::Response& res) {
     std::string query;
     if (req.method == "GET")
-      for (const auto& [key, value] : req.params) query += (query.empty() ? "?" : "&") + key + "=" + value;
+      for (const auto& [key, value] : req.params)
+        query += (query.empty() ? "?" : "&") + key + "=" + value;
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    std::printf("%s %s %s%s %d\n", tag.c_str(), req.method.c_str(), req.path.c_str(), query.c_str(), res.status);
+    std::printf("%s %s %s%s %d\n", tag.c_str(), req.method.c_str(), req.path.c_str(), query.c_str(),
+                res.status);
     std::fflush(stdout);
   });
 }

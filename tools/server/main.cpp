@@ -64,7 +64,8 @@ bool ReadScript(const std::string& path, StandInContext& context, std::string& e
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto options = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), ExecutableFolder(), error);
+  const auto options = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                          ExecutableFolder(), error);
   if (!options) {
     std::cerr << "StandInServers: " << error << "\n";
     return 2;
@@ -111,10 +112,14 @@ int main(int argc, char** argv) {
 
   for (std::size_t i = 0; i < slots.size(); ++i) {
     ServerSlot& slot = slots[i];
-    const int wanted = options->ports ? (*options->ports)[i] : PortOf(settings->Get(slot.setting), 80) + options->portOffset;
-    slot.port = wanted == 0 ? slot.server.bind_to_any_port(kLoopback) : (slot.server.bind_to_port(kLoopback, wanted) ? wanted : -1);
+    const int wanted = options->ports
+                           ? (*options->ports)[i]
+                           : PortOf(settings->Get(slot.setting), 80) + options->portOffset;
+    slot.port = wanted == 0 ? slot.server.bind_to_any_port(kLoopback)
+                            : (slot.server.bind_to_port(kLoopback, wanted) ? wanted : -1);
     if (slot.port <= 0 || slot.port > 65535) {
-      std::cerr << "StandInServers: cannot listen on " << kLoopback << ":" << wanted << " (" << slot.name << ")\n";
+      std::cerr << "StandInServers: cannot listen on " << kLoopback << ":" << wanted << " ("
+                << slot.name << ")\n";
       return 1;
     }
   }
@@ -127,7 +132,8 @@ int main(int argc, char** argv) {
   }
   std::printf("ready\n");
   std::fflush(stdout);
-  for (ServerSlot& slot : slots) slot.thread = std::thread([&slot] { slot.server.listen_after_bind(); });
+  for (ServerSlot& slot : slots)
+    slot.thread = std::thread([&slot] { slot.server.listen_after_bind(); });
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

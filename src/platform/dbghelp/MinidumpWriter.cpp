@@ -67,7 +67,8 @@ class DumpBuffer {
   template <typename T>
   void Put(T value) {
     unsigned char raw[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) raw[i] = static_cast<unsigned char>(value >> (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      raw[i] = static_cast<unsigned char>(value >> (8 * i));
     m_bytes.append(reinterpret_cast<const char*>(raw), sizeof raw);
   }
   void PutLocation(const Location& location) {
@@ -114,7 +115,9 @@ struct Directory {
 std::string ContextAmd64(const ucontext_t& context) {
   std::string raw(kContextAmd64Size, '\0');
 #if defined(__x86_64__)
-  auto set = [&raw](std::size_t at, auto value) { std::memcpy(raw.data() + at, &value, sizeof value); };
+  auto set = [&raw](std::size_t at, auto value) {
+    std::memcpy(raw.data() + at, &value, sizeof value);
+  };
   const greg_t* g = context.uc_mcontext.gregs;
   set(48, kContextAmd64Flags);
   const auto segments = static_cast<std::uint64_t>(g[REG_CSGSFS]);
@@ -125,7 +128,8 @@ std::string ContextAmd64(const ucontext_t& context) {
   set(68, static_cast<std::uint32_t>(g[REG_EFL]));
   const int order[] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP, REG_RSI, REG_RDI,
                        REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15};
-  for (std::size_t i = 0; i < std::size(order); ++i) set(120 + 8 * i, static_cast<std::uint64_t>(g[order[i]]));
+  for (std::size_t i = 0; i < std::size(order); ++i)
+    set(120 + 8 * i, static_cast<std::uint64_t>(g[order[i]]));
   set(248, static_cast<std::uint64_t>(g[REG_RIP]));
   if (context.uc_mcontext.fpregs) {
     // The kernel's FXSAVE image is the layout of the context's floating-point save area.
@@ -164,8 +168,8 @@ const MappedRange* RangeHolding(const std::vector<MappedRange>& maps, std::uint6
 }
 
 // Copies [start, end) clipped to the readable mapping that holds `anchor`.
-MemoryBlock AppendMemory(DumpBuffer& out, const std::vector<MappedRange>& maps, std::uint64_t anchor,
-                         std::uint64_t start, std::uint64_t end) {
+MemoryBlock AppendMemory(DumpBuffer& out, const std::vector<MappedRange>& maps,
+                         std::uint64_t anchor, std::uint64_t start, std::uint64_t end) {
   const MappedRange* range = RangeHolding(maps, anchor);
   if (!range || !range->readable) return {};
   start = std::max(start, range->start);
@@ -245,11 +249,16 @@ std::vector<ModuleEntry> FindModules(const std::vector<MappedRange>& maps) {
   std::vector<ModuleEntry> modules;
   for (std::size_t i = 0; i < maps.size(); ++i) {
     const MappedRange& range = maps[i];
-    if (range.offset != 0 || range.path.empty() || range.path[0] != '/' || !range.readable) continue;
+    if (range.offset != 0 || range.path.empty() || range.path[0] != '/' || !range.readable)
+      continue;
     std::string magic;
-    if (ReadOwnMemory(range.start, 4, magic) != 4 || magic != "\x7f" "ELF") continue;
+    if (ReadOwnMemory(range.start, 4, magic) != 4 || magic !=
+                                                         "\x7f"
+                                                         "ELF")
+      continue;
     ModuleEntry module{range.start, range.end - range.start, range.path};
-    for (std::size_t j = i + 1; j < maps.size() && maps[j].path == range.path && maps[j].offset != 0; ++j) {
+    for (std::size_t j = i + 1;
+         j < maps.size() && maps[j].path == range.path && maps[j].offset != 0; ++j) {
       module.size = maps[j].end - module.base;
     }
     modules.push_back(std::move(module));
@@ -292,7 +301,8 @@ Location WriteModuleList(DumpBuffer& out, const std::vector<MappedRange>& maps) 
   return Location{out.Offset() - start, start};
 }
 
-Location WriteThreadList(DumpBuffer& out, pid_t threadId, const MemoryBlock& stack, Location context) {
+Location WriteThreadList(DumpBuffer& out, pid_t threadId, const MemoryBlock& stack,
+                         Location context) {
   out.Align();
   const std::uint32_t start = out.Offset();
   out.Put(std::uint32_t{1});
@@ -307,7 +317,8 @@ Location WriteThreadList(DumpBuffer& out, pid_t threadId, const MemoryBlock& sta
   return Location{out.Offset() - start, start};
 }
 
-Location WriteException(DumpBuffer& out, pid_t threadId, const EXCEPTION_RECORD& record, Location context) {
+Location WriteException(DumpBuffer& out, pid_t threadId, const EXCEPTION_RECORD& record,
+                        Location context) {
   out.Align();
   const std::uint32_t start = out.Offset();
   out.Put(static_cast<std::uint32_t>(threadId));
@@ -366,7 +377,8 @@ std::string DumpOf(const MinidumpCrash& crash, const ucontext_t& context) {
 
   directory.Add(kThreadListStream, WriteThreadList(out, crash.threadId, stack, contextLocation));
   if (crash.exception) {
-    directory.Add(kExceptionStream, WriteException(out, crash.threadId, *crash.exception, contextLocation));
+    directory.Add(kExceptionStream,
+                  WriteException(out, crash.threadId, *crash.exception, contextLocation));
   }
   directory.Add(kModuleListStream, WriteModuleList(out, maps));
   directory.Add(kMemoryListStream, WriteMemoryList(out, {stack, code}));

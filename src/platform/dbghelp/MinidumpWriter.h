@@ -8,8 +8,8 @@
 #include "win32/Exception.h"
 
 struct MinidumpCrash {
-  pid_t threadId = 0;                          // the thread the context belongs to
-  const ucontext_t* context = nullptr;         // its registers; null: the caller's own, taken here
+  pid_t threadId = 0;                           // the thread the context belongs to
+  const ucontext_t* context = nullptr;          // its registers; null: the caller's own, taken here
   const EXCEPTION_RECORD* exception = nullptr;  // null: the dump has no exception stream
 };
 

@@ -18,13 +18,14 @@ std::vector<MappedRange> ReadProcessMaps(const std::string& mapsText) {
     MappedRange range;
     char perms[8] = {};
     int pathStart = 0;
-    if (std::sscanf(line.c_str(), "%" SCNx64 "-%" SCNx64 " %7s %" SCNx64 " %*s %*s %n", &range.start,
-                    &range.end, perms, &range.offset, &pathStart) < 4) {
+    if (std::sscanf(line.c_str(), "%" SCNx64 "-%" SCNx64 " %7s %" SCNx64 " %*s %*s %n",
+                    &range.start, &range.end, perms, &range.offset, &pathStart) < 4) {
       continue;
     }
     range.readable = perms[0] == 'r';
     range.executable = perms[2] == 'x';
-    if (pathStart > 0 && static_cast<std::size_t>(pathStart) < line.size()) range.path = line.substr(pathStart);
+    if (pathStart > 0 && static_cast<std::size_t>(pathStart) < line.size())
+      range.path = line.substr(pathStart);
     ranges.push_back(std::move(range));
   }
   return ranges;

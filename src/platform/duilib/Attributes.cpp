@@ -82,7 +82,8 @@ int ParseInt(std::u16string_view text) {
 
 ImageSpec ParseImageSpec(std::u16string_view text) {
   ImageSpec spec;
-  if (text.find(u'=') == std::u16string_view::npos || text.find(u'\'') == std::u16string_view::npos) {
+  if (text.find(u'=') == std::u16string_view::npos ||
+      text.find(u'\'') == std::u16string_view::npos) {
     spec.file = ToUtf8(Trim(text));
     return spec;
   }

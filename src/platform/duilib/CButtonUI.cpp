@@ -16,7 +16,9 @@ void* CButtonUI::GetInterface(LPCTSTR name) {
 void CButtonUI::SetNormalImage(LPCTSTR image) { SetImage(m_normalImage, m_sNormalImage, image); }
 void CButtonUI::SetHotImage(LPCTSTR image) { SetImage(m_hotImage, m_sHotImage, image); }
 void CButtonUI::SetPushedImage(LPCTSTR image) { SetImage(m_pushedImage, m_sPushedImage, image); }
-void CButtonUI::SetDisabledImage(LPCTSTR image) { SetImage(m_disabledImage, m_sDisabledImage, image); }
+void CButtonUI::SetDisabledImage(LPCTSTR image) {
+  SetImage(m_disabledImage, m_sDisabledImage, image);
+}
 
 void CButtonUI::SetHotTextColor(DWORD color) {
   if (m_dwHotTextColor == color) return;

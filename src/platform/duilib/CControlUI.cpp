@@ -176,8 +176,8 @@ void CControlUI::DoPaint(cairo_t* cr, const RECT& rcPaint) {
 }
 
 bool CControlUI::CoversOpaquely(const RECT& rc, cairo_t* cr) {
-  if (!m_bVisible || rc.left < m_rcItem.left || rc.top < m_rcItem.top || rc.right > m_rcItem.right ||
-      rc.bottom > m_rcItem.bottom)
+  if (!m_bVisible || rc.left < m_rcItem.left || rc.top < m_rcItem.top ||
+      rc.right > m_rcItem.right || rc.bottom > m_rcItem.bottom)
     return false;
   if ((m_dwBkColor >> 24) == 0xFF) return true;
   if (m_bkImage.file.empty() || m_bkImage.hasDest || !m_pManager) return false;
@@ -186,8 +186,9 @@ bool CControlUI::CoversOpaquely(const RECT& rc, cairo_t* cr) {
 
 void CControlUI::PaintBkColor(cairo_t* cr) {
   if ((m_dwBkColor >> 24) == 0) return;
-  cairo_set_source_rgba(cr, ((m_dwBkColor >> 16) & 0xFF) / 255.0, ((m_dwBkColor >> 8) & 0xFF) / 255.0,
-                        (m_dwBkColor & 0xFF) / 255.0, (m_dwBkColor >> 24) / 255.0);
+  cairo_set_source_rgba(cr, ((m_dwBkColor >> 16) & 0xFF) / 255.0,
+                        ((m_dwBkColor >> 8) & 0xFF) / 255.0, (m_dwBkColor & 0xFF) / 255.0,
+                        (m_dwBkColor >> 24) / 255.0);
   cairo_rectangle(cr, m_rcItem.left, m_rcItem.top, GetWidth(), GetHeight());
   cairo_fill(cr);
 }

@@ -1,8 +1,7 @@
 #include "CDialogBuilder.h"
 
-#include <pugixml.hpp>
-
 #include <memory>
+#include <pugixml.hpp>
 #include <string_view>
 
 #include "CActiveXUI.h"
@@ -29,7 +28,8 @@ std::unique_ptr<CControlUI> MakeControl(std::string_view kind, IDialogBuilderCal
   return nullptr;
 }
 
-std::unique_ptr<CControlUI> BuildControl(const pugi::xml_node& node, IDialogBuilderCallback* callback) {
+std::unique_ptr<CControlUI> BuildControl(const pugi::xml_node& node,
+                                         IDialogBuilderCallback* callback) {
   std::unique_ptr<CControlUI> control = MakeControl(node.name(), callback);
   if (!control) return nullptr;
   for (const pugi::xml_attribute& attribute : node.attributes())

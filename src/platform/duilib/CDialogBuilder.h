@@ -24,8 +24,9 @@ class CDialogBuilder {
   // The root control (owned by the caller until AttachDialog or its parent takes it), or null
   // when the layout is missing or malformed. The Window element's settings and fonts go to
   // manager; with a parent container the root is added to it.
-  CControlUI* Create(STRINGorID xml, LPCTSTR type = nullptr, IDialogBuilderCallback* callback = nullptr,
-                     CPaintManagerUI* manager = nullptr, CControlUI* parent = nullptr);
+  CControlUI* Create(STRINGorID xml, LPCTSTR type = nullptr,
+                     IDialogBuilderCallback* callback = nullptr, CPaintManagerUI* manager = nullptr,
+                     CControlUI* parent = nullptr);
 };
 
 }  // namespace DuiLib

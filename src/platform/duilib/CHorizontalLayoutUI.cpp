@@ -17,7 +17,8 @@ void CHorizontalLayoutUI::LayoutFlow(const RECT& inner, const std::vector<CContr
   std::vector<int> widths = SplitExtent(inner.right - inner.left, fixed);
   LONG left = inner.left;
   for (size_t i = 0; i < flow.size(); ++i) {
-    int height = flow[i]->GetFixedHeight() > 0 ? flow[i]->GetFixedHeight() : inner.bottom - inner.top;
+    int height =
+        flow[i]->GetFixedHeight() > 0 ? flow[i]->GetFixedHeight() : inner.bottom - inner.top;
     flow[i]->SetPos({left, inner.top, left + widths[i], inner.top + height});
     left += widths[i];
   }

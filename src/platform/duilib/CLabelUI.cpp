@@ -77,14 +77,16 @@ void CLabelUI::SetAttribute(LPCTSTR name, LPCTSTR value) {
   };
   if (key == u"align") {
     UINT style = m_uTextStyle & ~(DT_CENTER | DT_RIGHT);
-    if (text.find(u"center") != std::u16string_view::npos || text.find(u"centre") != std::u16string_view::npos)
+    if (text.find(u"center") != std::u16string_view::npos ||
+        text.find(u"centre") != std::u16string_view::npos)
       style |= DT_CENTER;
     else if (text.find(u"right") != std::u16string_view::npos)
       style |= DT_RIGHT;
     SetTextStyle(style);
   } else if (key == u"valign") {
     UINT style = m_uTextStyle & ~(DT_VCENTER | DT_BOTTOM);
-    if (text.find(u"center") != std::u16string_view::npos || text.find(u"vcenter") != std::u16string_view::npos)
+    if (text.find(u"center") != std::u16string_view::npos ||
+        text.find(u"vcenter") != std::u16string_view::npos)
       style |= DT_VCENTER;
     else if (text.find(u"bottom") != std::u16string_view::npos)
       style |= DT_BOTTOM;

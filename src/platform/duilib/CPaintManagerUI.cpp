@@ -303,8 +303,10 @@ void CPaintManagerUI::ControlVisibilityChanged(CControlUI* control) {
   }
   // What lies under the mouse may have changed: the hidden control leaves, an uncovered one
   // becomes hot.
-  if (!m_pPushed && m_ptLastMouse.x >= 0) SetHot(FindControl(m_ptLastMouse), m_ptLastMouse);
-  else if (m_pHot && !m_pHot->IsShown()) SetHot(nullptr, m_ptLastMouse);
+  if (!m_pPushed && m_ptLastMouse.x >= 0)
+    SetHot(FindControl(m_ptLastMouse), m_ptLastMouse);
+  else if (m_pHot && !m_pHot->IsShown())
+    SetHot(nullptr, m_ptLastMouse);
 }
 
 }  // namespace DuiLib

@@ -8,10 +8,13 @@ namespace {
 
 PangoFontDescription* Describe(const FontSpec& spec) {
   PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, spec.face.empty() ? "sans-serif" : spec.face.c_str());
+  pango_font_description_set_family(description,
+                                    spec.face.empty() ? "sans-serif" : spec.face.c_str());
   pango_font_description_set_absolute_size(description, spec.size * PANGO_SCALE);
-  pango_font_description_set_weight(description, spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(description, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_weight(description,
+                                    spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description,
+                                   spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   return description;
 }
 
@@ -32,7 +35,8 @@ int FontTable::Add(const FontSpec& spec, bool isDefault) {
 }
 
 const FontTable::Font& FontTable::Resolve(int index) const {
-  if (index >= 0 && index < static_cast<int>(m_fonts.size())) return m_fonts[static_cast<size_t>(index)];
+  if (index >= 0 && index < static_cast<int>(m_fonts.size()))
+    return m_fonts[static_cast<size_t>(index)];
   if (m_default >= 0) return m_fonts[static_cast<size_t>(m_default)];
   return m_fallback;
 }

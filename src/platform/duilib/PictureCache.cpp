@@ -34,7 +34,8 @@ cairo_surface_t* ToImageSurface(GdkPixbuf* pixbuf) {
     auto* out = reinterpret_cast<std::uint32_t*>(target + y * targetStride);
     for (int x = 0; x < width; ++x, in += channels) {
       const unsigned a = alpha ? in[3] : 0xFF;
-      out[x] = (a << 24) | (premultiply(in[0], a) << 16) | (premultiply(in[1], a) << 8) | premultiply(in[2], a);
+      out[x] = (a << 24) | (premultiply(in[0], a) << 16) | (premultiply(in[1], a) << 8) |
+               premultiply(in[2], a);
     }
   }
   cairo_surface_mark_dirty(surface);
@@ -133,7 +134,8 @@ void PictureCache::Draw(cairo_t* cr, const std::string& name, const RECT& dest) 
     Entry& entry = m_entries.find(name)->second;
     cairo_surface_t*& stretched = entry.stretched[{width, height}];
     if (!stretched) {
-      stretched = cairo_surface_create_similar(picture.surface, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+      stretched =
+          cairo_surface_create_similar(picture.surface, CAIRO_CONTENT_COLOR_ALPHA, width, height);
       cairo_t* scale = cairo_create(stretched);
       cairo_scale(scale, static_cast<double>(width) / picture.width,
                   static_cast<double>(height) / picture.height);

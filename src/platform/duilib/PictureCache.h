@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "win32/Types.h"
 
@@ -60,6 +60,5 @@ class PictureCache {
   std::map<std::string, Entry, std::less<>> m_entries;
   Stats m_stats;
 };
-
 
 }  // namespace DuiLib

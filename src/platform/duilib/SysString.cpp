@@ -8,7 +8,8 @@ BSTR SysAllocString(const char16_t* text) {
   if (!text) return nullptr;
   size_t length = 0;
   while (text[length]) ++length;
-  auto* block = static_cast<char*>(std::malloc(sizeof(std::uint32_t) + (length + 1) * sizeof(char16_t)));
+  auto* block =
+      static_cast<char*>(std::malloc(sizeof(std::uint32_t) + (length + 1) * sizeof(char16_t)));
   if (!block) return nullptr;
   auto bytes = static_cast<std::uint32_t>(length * sizeof(char16_t));
   std::memcpy(block, &bytes, sizeof(bytes));

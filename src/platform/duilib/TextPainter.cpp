@@ -118,18 +118,23 @@ void TextBlock::Paint(cairo_t* cr, const TextFormat& format, std::string_view ut
     Configure(m_layout, format, utf8, width);
     bool multiline = (format.style & DT_WORDBREAK) != 0;
     // A multi-line text is clipped to whole lines that fit, with the ellipsis on the last one.
-    if (multiline && (format.style & DT_END_ELLIPSIS)) pango_layout_set_height(m_layout, height * PANGO_SCALE);
+    if (multiline && (format.style & DT_END_ELLIPSIS))
+      pango_layout_set_height(m_layout, height * PANGO_SCALE);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(m_layout, nullptr, &logical);
     // Without a width the layout is as wide as its text; place it by the alignment ourselves.
     m_offset = {0, 0};
     if (pango_layout_get_width(m_layout) < 0) {
-      if (format.style & DT_CENTER) m_offset.x = (width - logical.width) / 2;
-      else if (format.style & DT_RIGHT) m_offset.x = width - logical.width;
+      if (format.style & DT_CENTER)
+        m_offset.x = (width - logical.width) / 2;
+      else if (format.style & DT_RIGHT)
+        m_offset.x = width - logical.width;
     }
     if (!multiline) {
-      if (format.style & DT_VCENTER) m_offset.y = (height - logical.height) / 2;
-      else if (format.style & DT_BOTTOM) m_offset.y = height - logical.height;
+      if (format.style & DT_VCENTER)
+        m_offset.y = (height - logical.height) / 2;
+      else if (format.style & DT_BOTTOM)
+        m_offset.y = height - logical.height;
     }
   }
   cairo_save(cr);

@@ -31,7 +31,8 @@ class TextBlock {
   TextBlock(const TextBlock&) = delete;
   TextBlock& operator=(const TextBlock&) = delete;
 
-  void Paint(cairo_t* cr, const TextFormat& format, std::string_view utf8, const RECT& rc, DWORD color);
+  void Paint(cairo_t* cr, const TextFormat& format, std::string_view utf8, const RECT& rc,
+             DWORD color);
 
   // What of a cairo context a layout depends on: the font options of the context and its
   // surface, and the scale and rotation of its matrix (not its translation).

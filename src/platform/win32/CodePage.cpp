@@ -1,13 +1,13 @@
 #include "CodePage.h"
 
-#include "LastError.h"
-
 #include <iconv.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "LastError.h"
 
 namespace {
 
@@ -24,12 +24,18 @@ UINT ResolvePage(UINT codePage) {
 
 std::string IconvName(UINT page) {
   switch (page) {
-    case 936: return "GBK";
-    case 950: return "BIG5";
-    case 54936: return "GB18030";
-    case 20127: return "ASCII";
-    case 28591: return "ISO-8859-1";
-    default: return "CP" + std::to_string(page);
+    case 936:
+      return "GBK";
+    case 950:
+      return "BIG5";
+    case 54936:
+      return "GB18030";
+    case 20127:
+      return "ASCII";
+    case 28591:
+      return "ISO-8859-1";
+    default:
+      return "CP" + std::to_string(page);
   }
 }
 
@@ -131,7 +137,8 @@ std::string EncodeUtf8(const char16_t* s, size_t n) {
 
 class Iconv {
  public:
-  Iconv(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
+  Iconv(const std::string& to, const std::string& from)
+      : m_cd(iconv_open(to.c_str(), from.c_str())) {}
   ~Iconv() {
     if (ok()) iconv_close(m_cd);
   }
@@ -249,7 +256,8 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLen, LPSTR dst
   if (src == nullptr || srcLen == 0 || srcLen < -1 || dstLen < 0) return InvalidParameter();
   const UINT page = ResolvePage(codePage);
   // UTF-8 has no default character; asking for one is a caller error.
-  if (page == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr)) return InvalidParameter();
+  if (page == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr))
+    return InvalidParameter();
   size_t n = 0;
   if (srcLen == -1) {
     while (src[n] != 0) ++n;
@@ -269,7 +277,8 @@ void SetThreadAnsiCodePage(UINT codePage) { g_threadPage.store(codePage); }
 
 std::u16string WidenText(UINT codePage, std::string_view text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::u16string out(n, u'\0');
   MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
@@ -277,9 +286,10 @@ std::u16string WidenText(UINT codePage, std::string_view text) {
 
 std::string NarrowText(UINT codePage, std::u16string_view text) {
   if (text.empty()) return {};
-  const int n =
-      WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, nullptr);
   std::string out(n, '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
   return out;
 }

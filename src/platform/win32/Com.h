@@ -3,6 +3,5 @@
 
 #include "Types.h"
 
-
 HRESULT CoInitialize(LPVOID reserved);
 void CoUninitialize();

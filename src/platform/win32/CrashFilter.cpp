@@ -63,7 +63,8 @@ LONG RunFilter(int signalNumber, const siginfo_t* info, ucontext_t* context) {
 }
 
 void OnFaultSignal(int signalNumber, siginfo_t* info, void* context) {
-  if (RunFilter(signalNumber, info, static_cast<ucontext_t*>(context)) == EXCEPTION_EXECUTE_HANDLER) {
+  if (RunFilter(signalNumber, info, static_cast<ucontext_t*>(context)) ==
+      EXCEPTION_EXECUTE_HANDLER) {
     EndProcess(signalNumber);
   }
   // Blocked until the handler returns; then the default action ends the process. A hardware

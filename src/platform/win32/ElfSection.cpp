@@ -13,7 +13,8 @@ class ElfFile {
  public:
   explicit ElfFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st;
-    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) m_size = static_cast<std::uint64_t>(st.st_size);
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode))
+      m_size = static_cast<std::uint64_t>(st.st_size);
   }
   ~ElfFile() {
     if (m_fd >= 0) ::close(m_fd);
@@ -55,7 +56,9 @@ std::optional<std::string> Find(const ElfFile& file, const std::string& name, si
       header.e_shstrndx >= header.e_shnum) {
     return std::nullopt;
   }
-  auto section = [&](std::uint64_t index, Shdr* out) { return file.Read(header.e_shoff + index * sizeof(Shdr), out); };
+  auto section = [&](std::uint64_t index, Shdr* out) {
+    return file.Read(header.e_shoff + index * sizeof(Shdr), out);
+  };
   Shdr names;
   if (!section(header.e_shstrndx, &names) || names.sh_size > (1u << 20)) return std::nullopt;
   std::string table(names.sh_size, '\0');
@@ -65,7 +68,8 @@ std::optional<std::string> Find(const ElfFile& file, const std::string& name, si
     if (!section(i, &candidate)) return std::nullopt;
     if (candidate.sh_name >= table.size()) continue;
     const char* at = table.data() + candidate.sh_name;
-    if (strnlen(at, table.size() - candidate.sh_name) != name.size() || name.compare(0, name.size(), at, name.size()) != 0) {
+    if (strnlen(at, table.size() - candidate.sh_name) != name.size() ||
+        name.compare(0, name.size(), at, name.size()) != 0) {
       continue;
     }
     if (candidate.sh_type == SHT_NOBITS || candidate.sh_size > limit) return std::nullopt;
@@ -78,10 +82,12 @@ std::optional<std::string> Find(const ElfFile& file, const std::string& name, si
 
 }  // namespace
 
-std::optional<std::string> ReadElfSection(const std::string& path, const std::string& name, size_t limit) {
+std::optional<std::string> ReadElfSection(const std::string& path, const std::string& name,
+                                          size_t limit) {
   ElfFile file(path);
   unsigned char ident[EI_NIDENT];
-  if (!file.Read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB) {
+  if (!file.Read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 ||
+      ident[EI_DATA] != ELFDATA2LSB) {
     return std::nullopt;
   }
   if (ident[EI_CLASS] == ELFCLASS64) return Find<Elf64_Ehdr, Elf64_Shdr>(file, name, limit);

@@ -8,4 +8,5 @@
 
 // The section's bytes; nothing when the file is missing, is no ELF file, lacks the section or
 // the section is larger than `limit` bytes.
-std::optional<std::string> ReadElfSection(const std::string& path, const std::string& name, size_t limit);
+std::optional<std::string> ReadElfSection(const std::string& path, const std::string& name,
+                                          size_t limit);

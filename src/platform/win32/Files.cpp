@@ -44,12 +44,23 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   if ((access & FILE_APPEND_DATA) && !(access & GENERIC_WRITE)) flags |= O_APPEND;
   switch (disposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case TRUNCATE_EXISTING:
+      flags |= O_TRUNC;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
   }
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -71,8 +82,8 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD,
-                   HANDLE) {
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition,
+                   DWORD, HANDLE) {
   return OpenFile(FileSystemPath(name), access, disposition);
 }
 
@@ -87,8 +98,9 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
   const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
   off_t offset = distance;
   if (distanceHigh) {
-    offset = static_cast<off_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
-                                static_cast<DWORD>(distance));
+    offset =
+        static_cast<off_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                           static_cast<DWORD>(distance));
   }
   off_t at = ::lseek(fd, offset, whence);
   if (at < 0) {
@@ -170,7 +182,11 @@ BOOL PathExists(const std::string& path) {
 
 BOOL DeleteFileW(LPCWSTR name) { return DeletePath(FileSystemPath(name)); }
 BOOL DeleteFileA(LPCSTR name) { return DeletePath(FileSystemPath(name)); }
-BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES*) { return MakeDirectory(FileSystemPath(name)); }
-BOOL CreateDirectoryA(LPCSTR name, SECURITY_ATTRIBUTES*) { return MakeDirectory(FileSystemPath(name)); }
+BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES*) {
+  return MakeDirectory(FileSystemPath(name));
+}
+BOOL CreateDirectoryA(LPCSTR name, SECURITY_ATTRIBUTES*) {
+  return MakeDirectory(FileSystemPath(name));
+}
 BOOL PathFileExistsW(LPCWSTR path) { return PathExists(FileSystemPath(path)); }
 BOOL PathFileExistsA(LPCSTR path) { return PathExists(FileSystemPath(path)); }

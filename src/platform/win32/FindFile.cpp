@@ -64,7 +64,8 @@ HANDLE StartSearch(const std::string& pattern, const FoundEntry** first) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  std::sort(entries.begin(), entries.end(), [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
   auto object = std::make_unique<FindObject>(std::move(entries));
   *first = object->Next();
   return RegisterHandle(std::move(object));
@@ -83,8 +84,12 @@ void Fill(const FoundEntry& entry, const std::basic_string<Char>& name, Data* da
   std::copy_n(name.begin(), n, data->cFileName);
 }
 
-void FillA(const FoundEntry& entry, WIN32_FIND_DATAA* data) { Fill(entry, AnsiFromFileSystem(entry.name), data); }
-void FillW(const FoundEntry& entry, WIN32_FIND_DATAW* data) { Fill(entry, WideFromFileSystem(entry.name), data); }
+void FillA(const FoundEntry& entry, WIN32_FIND_DATAA* data) {
+  Fill(entry, AnsiFromFileSystem(entry.name), data);
+}
+void FillW(const FoundEntry& entry, WIN32_FIND_DATAW* data) {
+  Fill(entry, WideFromFileSystem(entry.name), data);
+}
 
 template <typename Data, typename Filler>
 HANDLE FindFirst(const std::string& pattern, Data* data, Filler fill) {

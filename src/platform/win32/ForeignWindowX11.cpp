@@ -7,14 +7,14 @@
 // of them, and that was most of the pop-up's idle CPU). The state is as fresh as the events that
 // have arrived.
 
-#include "ForeignWindow.h"
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <map>
 #include <mutex>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "ForeignWindow.h"
 
 namespace {
 
@@ -51,10 +51,10 @@ Display* Connection() {
 bool Plausible(HWND hwnd) { return hwnd != 0 && hwnd <= 0x1FFFFFFF; }
 
 struct Watched {
-  Window frame;      // the outermost ancestor below the root: the WM's frame, or the window
-  bool mapped;       // the window itself
+  Window frame;  // the outermost ancestor below the root: the WM's frame, or the window
+  bool mapped;   // the window itself
   bool frameMapped;
-  RECT rect;         // the frame's outer rectangle, in root coordinates
+  RECT rect;  // the frame's outer rectangle, in root coordinates
 };
 
 // Caller holds g_mutex.
@@ -69,7 +69,8 @@ void Apply(const XEvent& event) {
     case ConfigureNotify:
       for (auto& [window, watched] : g_watched) {
         const XConfigureEvent& c = event.xconfigure;
-        if (watched.frame == c.window) watched.rect = OuterRect(c.x, c.y, c.width, c.height, c.border_width);
+        if (watched.frame == c.window)
+          watched.rect = OuterRect(c.x, c.y, c.width, c.height, c.border_width);
       }
       break;
     case MapNotify:
@@ -84,8 +85,11 @@ void Apply(const XEvent& event) {
     case DestroyNotify:
     case ReparentNotify: {
       // Gone, or framed anew: asked afresh next time.
-      const Window changed = event.type == DestroyNotify ? event.xdestroywindow.window : event.xreparent.window;
-      std::erase_if(g_watched, [&](const auto& entry) { return entry.first == changed || entry.second.frame == changed; });
+      const Window changed =
+          event.type == DestroyNotify ? event.xdestroywindow.window : event.xreparent.window;
+      std::erase_if(g_watched, [&](const auto& entry) {
+        return entry.first == changed || entry.second.frame == changed;
+      });
       break;
     }
     default:
@@ -218,5 +222,6 @@ bool ForeignPostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   event.xclient.data.l[0] = static_cast<long>(msg);
   event.xclient.data.l[1] = static_cast<long>(wParam);
   event.xclient.data.l[2] = static_cast<long>(lParam);
-  return XSendEvent(display, static_cast<Window>(hwnd), False, NoEventMask, &event) != 0 && Succeeded(display);
+  return XSendEvent(display, static_cast<Window>(hwnd), False, NoEventMask, &event) != 0 &&
+         Succeeded(display);
 }

@@ -1,9 +1,9 @@
-#include "Resources.h"
-#include "Window.h"
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <map>
+
+#include "Resources.h"
+#include "Window.h"
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
   static std::map<LPCWSTR, GdkPixbuf*> loaded;
@@ -13,8 +13,9 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
   if (!resource || size == 0) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GdkPixbuf* pixbuf = nullptr;
-  if (gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(LockResource(LoadResource(nullptr, resource))), size,
-                              nullptr) &&
+  if (gdk_pixbuf_loader_write(
+          loader, static_cast<const guchar*>(LockResource(LoadResource(nullptr, resource))), size,
+          nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
     pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (pixbuf) g_object_ref(pixbuf);

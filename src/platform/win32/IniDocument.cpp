@@ -12,10 +12,11 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The section name of a header line, or nothing when the line is no header.
@@ -23,7 +24,8 @@ std::optional<std::string_view> HeaderName(std::string_view line) {
   line = Trim(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
   const size_t close = line.find(']');
-  std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+  std::string_view name =
+      line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
   return Trim(name);
 }
 
@@ -38,7 +40,8 @@ std::optional<std::string_view> KeyName(std::string_view line) {
 
 std::string ValueOf(std::string_view line) {
   std::string_view value = Trim(line.substr(line.find('=') + 1));
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
   return std::string(value);
@@ -143,8 +146,8 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   section = Trim(section);
   key = Trim(key);
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-      section.find(']') != std::string_view::npos || key.empty() || key.find('=') != std::string_view::npos ||
-      key.front() == '[' || key.front() == ';') {
+      section.find(']') != std::string_view::npos || key.empty() ||
+      key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';') {
     return false;
   }
   const std::string text = std::string(key) + "=" + std::string(value);
@@ -170,7 +173,8 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
 void IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   auto header = FindSection(section);
   if (!header) return;
-  if (auto line = FindKey(*header, key)) m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*line));
+  if (auto line = FindKey(*header, key))
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*line));
 }
 
 void IniDocument::DeleteSection(std::string_view section) {

@@ -1,11 +1,9 @@
-#include "MessageQueue.h"
-
 #include <glib.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "MessageQueue.h"
 #include "Threads.h"
 #include "WindowRegistry.h"
 
@@ -24,7 +22,9 @@ gboolean SentPrepare(GSource* source, gint* timeout) {
   return reinterpret_cast<SentSource*>(source)->queue->HasSent();
 }
 
-gboolean SentCheck(GSource* source) { return reinterpret_cast<SentSource*>(source)->queue->HasSent(); }
+gboolean SentCheck(GSource* source) {
+  return reinterpret_cast<SentSource*>(source)->queue->HasSent();
+}
 
 gboolean SentDispatch(GSource* source, GSourceFunc, gpointer) {
   reinterpret_cast<SentSource*>(source)->queue->ServeSent();
@@ -115,7 +115,8 @@ void ThreadQueue::ServeSent() {
       sent = m_sent.front();
       m_sent.pop_front();
     }
-    const LRESULT result = CallWindowProcedure(sent->msg.hwnd, sent->msg.message, sent->msg.wParam, sent->msg.lParam);
+    const LRESULT result =
+        CallWindowProcedure(sent->msg.hwnd, sent->msg.message, sent->msg.wParam, sent->msg.lParam);
     {
       std::lock_guard lock(m_mutex);
       sent->result = result;
@@ -199,7 +200,8 @@ int ThreadQueue::OnTimeout(void* data) {
   auto* timer = static_cast<Timer*>(data);
   if (!timer->pending) {
     timer->pending = true;
-    timer->queue->Post(MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc)});
+    timer->queue->Post(
+        MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc)});
   }
   return G_SOURCE_CONTINUE;
 }

@@ -58,4 +58,6 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   return queue->SetTimer(hwnd, id, elapseMs, proc);
 }
 
-BOOL KillTimer(HWND hwnd, UINT_PTR id) { return ThreadQueue::ForCurrentThread()->KillTimer(hwnd, id) ? TRUE : FALSE; }
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  return ThreadQueue::ForCurrentThread()->KillTimer(hwnd, id) ? TRUE : FALSE;
+}

@@ -57,8 +57,8 @@ bool Put(const std::basic_string<Char>& part, Char* out, size_t size) {
 }
 
 template <typename Char>
-int SplitPath(const Char* path, Char* drive, size_t driveSize, Char* dir, size_t dirSize, Char* fname,
-              size_t fnameSize, Char* ext, size_t extSize) {
+int SplitPath(const Char* path, Char* drive, size_t driveSize, Char* dir, size_t dirSize,
+              Char* fname, size_t fnameSize, Char* ext, size_t extSize) {
   auto clear = [&] {
     if (drive && driveSize) drive[0] = 0;
     if (dir && dirSize) dir[0] = 0;
@@ -76,8 +76,10 @@ int SplitPath(const Char* path, Char* drive, size_t driveSize, Char* dir, size_t
   const std::basic_string<Char> folder = whole.substr(0, nameStart);
   const std::basic_string<Char> name = whole.substr(nameStart);
   const size_t dot = name.rfind(Char('.'));
-  const std::basic_string<Char> base = dot == std::basic_string<Char>::npos ? name : name.substr(0, dot);
-  const std::basic_string<Char> extension = dot == std::basic_string<Char>::npos ? std::basic_string<Char>() : name.substr(dot);
+  const std::basic_string<Char> base =
+      dot == std::basic_string<Char>::npos ? name : name.substr(0, dot);
+  const std::basic_string<Char> extension =
+      dot == std::basic_string<Char>::npos ? std::basic_string<Char>() : name.substr(dot);
   if (!Put(std::basic_string<Char>(), drive, driveSize) || !Put(folder, dir, dirSize) ||
       !Put(base, fname, fnameSize) || !Put(extension, ext, extSize)) {
     clear();
@@ -114,7 +116,7 @@ int _splitpath_s(LPCSTR path, LPSTR drive, size_t driveSize, LPSTR dir, size_t d
   return SplitPath(path, drive, driveSize, dir, dirSize, fname, fnameSize, ext, extSize);
 }
 
-int _wsplitpath_s(LPCWSTR path, LPWSTR drive, size_t driveSize, LPWSTR dir, size_t dirSize, LPWSTR fname,
-                  size_t fnameSize, LPWSTR ext, size_t extSize) {
+int _wsplitpath_s(LPCWSTR path, LPWSTR drive, size_t driveSize, LPWSTR dir, size_t dirSize,
+                  LPWSTR fname, size_t fnameSize, LPWSTR ext, size_t extSize) {
   return SplitPath(path, drive, driveSize, dir, dirSize, fname, fnameSize, ext, extSize);
 }

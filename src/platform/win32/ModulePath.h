@@ -26,5 +26,5 @@ constexpr size_t _MAX_EXT = 256;
 // not fit its buffer (all parts are then emptied).
 int _splitpath_s(LPCSTR path, LPSTR drive, size_t driveSize, LPSTR dir, size_t dirSize, LPSTR fname,
                  size_t fnameSize, LPSTR ext, size_t extSize);
-int _wsplitpath_s(LPCWSTR path, LPWSTR drive, size_t driveSize, LPWSTR dir, size_t dirSize, LPWSTR fname,
-                  size_t fnameSize, LPWSTR ext, size_t extSize);
+int _wsplitpath_s(LPCWSTR path, LPWSTR drive, size_t driveSize, LPWSTR dir, size_t dirSize,
+                  LPWSTR fname, size_t fnameSize, LPWSTR ext, size_t extSize);

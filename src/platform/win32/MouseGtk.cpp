@@ -1,7 +1,7 @@
+#include <gdk/gdk.h>
+
 #include "GtkInit.h"
 #include "WindowRegistry.h"
-
-#include <gdk/gdk.h>
 
 namespace {
 HWND g_capture = 0;

@@ -31,7 +31,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-IniDocument Load(const std::string& path) { return IniDocument::Parse(ReadWholeFile(path).value_or("")); }
+IniDocument Load(const std::string& path) {
+  return IniDocument::Parse(ReadWholeFile(path).value_or(""));
+}
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -147,7 +149,8 @@ UINT ParseInt(const std::string& text, int defaultValue, bool found) {
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
   UINT value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10 + (text[i] - '0');
   return negative ? 0u - value : value;
 }
 
@@ -164,15 +167,15 @@ std::u16string Widen(const std::string& bytes) { return WidenText(CP_ACP, bytes)
 
 }  // namespace
 
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
-                               LPCSTR fileName) {
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName) {
   const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
                               FileSystemPath(fileName));
   return CopyResult(found.text, found.isList, buffer, size);
 }
 
-DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
-                               LPCWSTR fileName) {
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer,
+                               DWORD size, LPCWSTR fileName) {
   const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
                               FileSystemPath(fileName));
   return CopyResult(Widen(found.text), found.isList, buffer, size);

@@ -19,7 +19,8 @@ std::vector<Entry>& Entries() {
 
 std::u16string Upper(const char16_t* text) {
   std::u16string out;
-  for (; text && *text; ++text) out.push_back(*text >= u'a' && *text <= u'z' ? *text - (u'a' - u'A') : *text);
+  for (; text && *text; ++text)
+    out.push_back(*text >= u'a' && *text <= u'z' ? *text - (u'a' - u'A') : *text);
   return out;
 }
 

@@ -11,5 +11,6 @@ LPVOID LockResource(HGLOBAL data);
 
 // Registers one resource; the embedding's generated source makes a static one.
 struct EmbeddedResource {
-  EmbeddedResource(const char16_t* type, unsigned id, const unsigned char* begin, const unsigned char* end);
+  EmbeddedResource(const char16_t* type, unsigned id, const unsigned char* begin,
+                   const unsigned char* end);
 };

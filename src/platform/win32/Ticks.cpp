@@ -13,11 +13,12 @@ std::atomic<DWORD> g_pinnedValue{0};
 }  // namespace
 
 DWORD GetTickCount() {
-  if (g_pinned.load(std::memory_order_acquire)) return g_pinnedValue.load(std::memory_order_relaxed);
+  if (g_pinned.load(std::memory_order_acquire))
+    return g_pinnedValue.load(std::memory_order_relaxed);
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t ms =
-      static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                           static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<DWORD>(ms) + g_offset.load(std::memory_order_relaxed);
 }
 

@@ -44,6 +44,10 @@ using HRSRC = void*;
 using HGLOBAL = void*;
 using FARPROC = void (*)();
 
+// GLib defines TRUE and FALSE as macros of the same values; included before this header, they
+// would break these declarations.
+#undef TRUE
+#undef FALSE
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 constexpr HRESULT S_OK = 0;
@@ -89,8 +93,12 @@ struct GUID {
 
 constexpr WORD LOWORD(DWORD_PTR v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(DWORD_PTR v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr short GET_X_LPARAM(LPARAM lp) { return static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lp))); }
-constexpr short GET_Y_LPARAM(LPARAM lp) { return static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lp))); }
+constexpr short GET_X_LPARAM(LPARAM lp) {
+  return static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lp)));
+}
+constexpr short GET_Y_LPARAM(LPARAM lp) {
+  return static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lp)));
+}
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
   return static_cast<LPARAM>(static_cast<DWORD>((static_cast<DWORD>(lo) & 0xFFFF) |
                                                 ((static_cast<DWORD>(hi) & 0xFFFF) << 16)));

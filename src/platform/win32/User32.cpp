@@ -1,12 +1,12 @@
 // The "User32.dll" built-in module: process DPI awareness. Aware means GTK's window scaling is
 // off (one window pixel is one screen pixel); set before GTK starts, through GDK_SCALE.
 
+#include <gdk/gdkx.h>
+
 #include <cstdlib>
 
 #include "GtkInit.h"
 #include "Module.h"
-
-#include <gdk/gdkx.h>
 
 namespace {
 

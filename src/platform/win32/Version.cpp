@@ -65,9 +65,13 @@ std::vector<Entry> ParseSection(const std::string& text) {
     }
   }
   if (!haveTranslation) return entries;
-  const unsigned char translation[4] = {static_cast<unsigned char>(lang), static_cast<unsigned char>(lang >> 8),
-                                        static_cast<unsigned char>(page), static_cast<unsigned char>(page >> 8)};
-  entries.push_back({"\\VarFileInfo\\Translation", std::string(reinterpret_cast<const char*>(translation), 4), {}, true});
+  const unsigned char translation[4] = {
+      static_cast<unsigned char>(lang), static_cast<unsigned char>(lang >> 8),
+      static_cast<unsigned char>(page), static_cast<unsigned char>(page >> 8)};
+  entries.push_back({"\\VarFileInfo\\Translation",
+                     std::string(reinterpret_cast<const char*>(translation), 4),
+                     {},
+                     true});
   char prefix[64];
   std::snprintf(prefix, sizeof prefix, "\\StringFileInfo\\%04x%04x\\", lang, page);
   for (const auto& [name, value] : strings) {
@@ -158,11 +162,12 @@ const EntryHeader* FindEntry(LPCVOID block, const std::string& key) {
   size_t at = sizeof header;
   for (std::uint32_t i = 0; i < header.count && at + sizeof(EntryHeader) <= header.size; ++i) {
     const auto* entry = reinterpret_cast<const EntryHeader*>(base + at);
-    if (entry->size < sizeof(EntryHeader) || entry->size > header.size - at || entry->keyBytes == 0 ||
-        entry->keyBytes > entry->size - sizeof(EntryHeader)) {
+    if (entry->size < sizeof(EntryHeader) || entry->size > header.size - at ||
+        entry->keyBytes == 0 || entry->keyBytes > entry->size - sizeof(EntryHeader)) {
       return nullptr;
     }
-    if (SameKey(std::string_view(base + at + sizeof(EntryHeader), entry->keyBytes - 1), key)) return entry;
+    if (SameKey(std::string_view(base + at + sizeof(EntryHeader), entry->keyBytes - 1), key))
+      return entry;
     at += entry->size;
   }
   return nullptr;
@@ -186,10 +191,18 @@ BOOL Query(LPCVOID block, const std::string& key, bool wide, LPVOID* value, UINT
 
 }  // namespace
 
-DWORD GetFileVersionInfoSizeW(LPCWSTR file, DWORD* handle) { return BlockSize(FileSystemPath(file), handle); }
-DWORD GetFileVersionInfoSizeA(LPCSTR file, DWORD* handle) { return BlockSize(FileSystemPath(file), handle); }
-BOOL GetFileVersionInfoW(LPCWSTR file, DWORD, DWORD size, LPVOID data) { return CopyBlock(FileSystemPath(file), size, data); }
-BOOL GetFileVersionInfoA(LPCSTR file, DWORD, DWORD size, LPVOID data) { return CopyBlock(FileSystemPath(file), size, data); }
+DWORD GetFileVersionInfoSizeW(LPCWSTR file, DWORD* handle) {
+  return BlockSize(FileSystemPath(file), handle);
+}
+DWORD GetFileVersionInfoSizeA(LPCSTR file, DWORD* handle) {
+  return BlockSize(FileSystemPath(file), handle);
+}
+BOOL GetFileVersionInfoW(LPCWSTR file, DWORD, DWORD size, LPVOID data) {
+  return CopyBlock(FileSystemPath(file), size, data);
+}
+BOOL GetFileVersionInfoA(LPCSTR file, DWORD, DWORD size, LPVOID data) {
+  return CopyBlock(FileSystemPath(file), size, data);
+}
 
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* value, UINT* length) {
   if (subBlock == nullptr) return FALSE;

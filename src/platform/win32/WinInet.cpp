@@ -45,8 +45,9 @@ bool Split(std::string_view url, UrlParts& parts) {
     const auto close = authority.find(']');
     if (close == std::string_view::npos) return false;
     parts.host = authority.substr(0, close + 1);
-    portColon = close + 1 < authority.size() && authority[close + 1] == ':' ? close + 1
-                                                                            : std::string_view::npos;
+    portColon = close + 1 < authority.size() && authority[close + 1] == ':'
+                    ? close + 1
+                    : std::string_view::npos;
     if (portColon == std::string_view::npos && close + 1 != authority.size()) return false;
   } else {
     portColon = authority.find(':');
@@ -78,10 +79,14 @@ INTERNET_SCHEME SchemeOf(std::string_view scheme) {
 
 INTERNET_PORT DefaultPort(INTERNET_SCHEME scheme) {
   switch (scheme) {
-    case INTERNET_SCHEME_HTTP: return INTERNET_DEFAULT_HTTP_PORT;
-    case INTERNET_SCHEME_HTTPS: return INTERNET_DEFAULT_HTTPS_PORT;
-    case INTERNET_SCHEME_FTP: return INTERNET_DEFAULT_FTP_PORT;
-    default: return INTERNET_INVALID_PORT_NUMBER;
+    case INTERNET_SCHEME_HTTP:
+      return INTERNET_DEFAULT_HTTP_PORT;
+    case INTERNET_SCHEME_HTTPS:
+      return INTERNET_DEFAULT_HTTPS_PORT;
+    case INTERNET_SCHEME_FTP:
+      return INTERNET_DEFAULT_FTP_PORT;
+    default:
+      return INTERNET_INVALID_PORT_NUMBER;
   }
 }
 
@@ -113,7 +118,8 @@ void CopyPart(LPSTR buffer, DWORD& size, std::string_view part) {
 
 BOOL InternetCrackUrlA(LPCSTR url, DWORD urlLength, DWORD /*flags*/, URL_COMPONENTSA* components) {
   if (!url || !components) return FALSE;
-  const std::string_view text = urlLength ? std::string_view(url, urlLength) : std::string_view(url);
+  const std::string_view text =
+      urlLength ? std::string_view(url, urlLength) : std::string_view(url);
   UrlParts parts;
   if (text.empty() || !Split(text, parts)) return FALSE;
 

@@ -16,7 +16,8 @@ struct WindowClass {
 
 std::u16string LoweredName(LPCWSTR name) {
   std::u16string out;
-  for (; name && *name; ++name) out.push_back(*name >= u'A' && *name <= u'Z' ? *name + (u'a' - u'A') : *name);
+  for (; name && *name; ++name)
+    out.push_back(*name >= u'A' && *name <= u'Z' ? *name + (u'a' - u'A') : *name);
   return out;
 }
 
@@ -54,8 +55,9 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   return static_cast<ATOM>(0xC000 + Classes().size());
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND owner, HMENU, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND owner, HMENU, HINSTANCE instance,
+                     LPVOID param) {
   WNDCLASSW wc{};
   if (!FindClass(className, &wc)) return 0;
   auto record = std::make_shared<WindowRecord>();
@@ -65,8 +67,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   record->exStyle = exStyle;
   record->owner = owner == HWND_MESSAGE ? 0 : owner;
 
-  CREATESTRUCTW create{param, instance, record->owner, height, width, y, x,
-                       static_cast<LONG>(style), windowName, className, exStyle};
+  CREATESTRUCTW create{
+      param,      instance,  record->owner, height, width, y, x, static_cast<LONG>(style),
+      windowName, className, exStyle};
   HWND hwnd = 0;
   if (owner == HWND_MESSAGE) {
     hwnd = NewMessageOnlyHandle();
@@ -113,7 +116,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL DestroyWindow(HWND hwnd) {
   std::shared_ptr<WindowRecord> record = FindWindowRecord(hwnd);
-  if (!record || record->destroying || record->queue->ThreadId() != GetCurrentThreadId()) return FALSE;
+  if (!record || record->destroying || record->queue->ThreadId() != GetCurrentThreadId())
+    return FALSE;
   record->destroying = true;
   // Owned windows go first, as they would on Windows.
   for (HWND owned : OwnedWindows(hwnd)) DestroyWindow(owned);

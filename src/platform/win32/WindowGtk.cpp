@@ -5,17 +5,17 @@
 // the window manager's close → WM_CLOSE, and "_WIN32_MESSAGE"
 // ClientMessages from other processes → posted window messages.
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 #include <string>
 
 #include "GtkBridge.h"
 #include "GtkInit.h"
 #include "WindowRegistry.h"
 #include "WindowSurface.h"
-
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 struct WindowSurface {
   HWND hwnd = 0;
@@ -51,7 +51,9 @@ WPARAM MouseKeys(guint state) {
   return keys;
 }
 
-LPARAM PointParam(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
+LPARAM PointParam(double x, double y) {
+  return MAKELPARAM(static_cast<int>(x), static_cast<int>(y));
+}
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   const HWND hwnd = HandleOf(data);
@@ -67,7 +69,8 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
 }
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
-  CallWindowProcedure(HandleOf(data), WM_MOUSEMOVE, MouseKeys(event->state), PointParam(event->x, event->y));
+  CallWindowProcedure(HandleOf(data), WM_MOUSEMOVE, MouseKeys(event->state),
+                      PointParam(event->x, event->y));
   return FALSE;
 }
 
@@ -89,7 +92,8 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
 }
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
-  if (event->detail != GDK_NOTIFY_INFERIOR) CallWindowProcedure(HandleOf(data), WM_MOUSELEAVE, 0, 0);
+  if (event->detail != GDK_NOTIFY_INFERIOR)
+    CallWindowProcedure(HandleOf(data), WM_MOUSELEAVE, 0, 0);
   return FALSE;
 }
 
@@ -100,12 +104,14 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 
 GdkFilterReturn OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
   auto* event = static_cast<XEvent*>(xevent);
-  if (event->type != ClientMessage || event->xclient.message_type != g_win32Atom || event->xclient.format != 32) {
+  if (event->type != ClientMessage || event->xclient.message_type != g_win32Atom ||
+      event->xclient.format != 32) {
     return GDK_FILTER_CONTINUE;
   }
   // The words travel as 32 bits: wParam comes back unsigned, lParam with its sign.
   const long* l = event->xclient.data.l;
-  PostMessageW(HandleOf(data), static_cast<UINT>(l[0]), static_cast<WPARAM>(static_cast<std::uint32_t>(l[1])),
+  PostMessageW(HandleOf(data), static_cast<UINT>(l[0]),
+               static_cast<WPARAM>(static_cast<std::uint32_t>(l[1])),
                static_cast<LPARAM>(static_cast<std::int32_t>(l[2])));
   return GDK_FILTER_REMOVE;
 }
@@ -127,7 +133,8 @@ std::string Utf8(LPCWSTR text) {
   if (!text) return {};
   glong length = 0;
   while (text[length]) ++length;
-  gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text), length, nullptr, nullptr, nullptr);
+  gchar* utf8 =
+      g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text), length, nullptr, nullptr, nullptr);
   std::string out = utf8 ? utf8 : "";
   g_free(utf8);
   return out;
@@ -140,10 +147,10 @@ void WindowSurfaceDeleter::operator()(WindowSurface* surface) const {
     if (GdkWindow* gdkWindow = gtk_widget_get_window(surface->window)) {
       gdk_window_remove_filter(gdkWindow, &OnXEvent, reinterpret_cast<gpointer>(surface->hwnd));
     }
-    g_signal_handlers_disconnect_matched(surface->window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                         reinterpret_cast<gpointer>(surface->hwnd));
-    g_signal_handlers_disconnect_matched(surface->fixed, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                         reinterpret_cast<gpointer>(surface->hwnd));
+    g_signal_handlers_disconnect_matched(surface->window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                         nullptr, reinterpret_cast<gpointer>(surface->hwnd));
+    g_signal_handlers_disconnect_matched(surface->fixed, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                         nullptr, reinterpret_cast<gpointer>(surface->hwnd));
     gtk_widget_destroy(surface->window);
     // The X window must be gone before anyone asks the server about the handle again.
     gdk_display_sync(gdk_display_get_default());
@@ -151,7 +158,8 @@ void WindowSurfaceDeleter::operator()(WindowSurface* surface) const {
   delete surface;
 }
 
-WindowSurfacePtr CreateWindowSurface(WindowRecord& record, const CREATESTRUCTW& create, HWND* hwnd) {
+WindowSurfacePtr CreateWindowSurface(WindowRecord& record, const CREATESTRUCTW& create,
+                                     HWND* hwnd) {
   if (!EnsureGtk()) return nullptr;
   WindowSurfacePtr surface(new WindowSurface);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -160,8 +168,9 @@ WindowSurfacePtr CreateWindowSurface(WindowRecord& record, const CREATESTRUCTW& 
   gtk_container_add(GTK_CONTAINER(window), surface->fixed);
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_title(GTK_WINDOW(window), Utf8(create.lpszName).c_str());
-  gtk_widget_add_events(window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_LEAVE_NOTIFY_MASK | GDK_ENTER_NOTIFY_MASK );
+  gtk_widget_add_events(window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                                    GDK_BUTTON_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                    GDK_ENTER_NOTIFY_MASK);
   const bool useDefault = create.x == CW_USEDEFAULT;
   const int x = useDefault ? 0 : create.x;
   const int y = useDefault ? 0 : create.y;
@@ -177,7 +186,8 @@ WindowSurfacePtr CreateWindowSurface(WindowRecord& record, const CREATESTRUCTW& 
   GdkWindow* gdkWindow = gtk_widget_get_window(window);
   surface->hwnd = static_cast<HWND>(GDK_WINDOW_XID(gdkWindow));
   *hwnd = surface->hwnd;
-  if (g_win32Atom == None) g_win32Atom = XInternAtom(GDK_WINDOW_XDISPLAY(gdkWindow), "_WIN32_MESSAGE", False);
+  if (g_win32Atom == None)
+    g_win32Atom = XInternAtom(GDK_WINDOW_XDISPLAY(gdkWindow), "_WIN32_MESSAGE", False);
 
   gpointer data = reinterpret_cast<gpointer>(surface->hwnd);
   g_signal_connect(surface->fixed, "draw", G_CALLBACK(OnDraw), data);
@@ -198,7 +208,8 @@ void ApplyExtendedStyle(WindowSurface& surface, DWORD exStyle) {
   gtk_window_set_skip_taskbar_hint(window, tool && !app);
   gtk_window_set_skip_pager_hint(window, tool && !app);
   if (!gtk_widget_get_mapped(surface.window)) {
-    gtk_window_set_type_hint(window, tool ? GDK_WINDOW_TYPE_HINT_UTILITY : GDK_WINDOW_TYPE_HINT_NORMAL);
+    gtk_window_set_type_hint(window,
+                             tool ? GDK_WINDOW_TYPE_HINT_UTILITY : GDK_WINDOW_TYPE_HINT_NORMAL);
   }
   gtk_window_set_keep_above(window, (exStyle & WS_EX_TOPMOST) != 0);
 }
@@ -207,7 +218,9 @@ void SetClassDoubleClicks(WindowSurface& surface, bool dblclks) { surface.dblclk
 
 // ---- geometry and visibility of our own windows
 
-bool SurfaceIsVisible(const WindowSurface& surface) { return gtk_widget_get_visible(surface.window); }
+bool SurfaceIsVisible(const WindowSurface& surface) {
+  return gtk_widget_get_visible(surface.window);
+}
 
 void SurfaceShow(WindowSurface& surface, bool show, bool activate) {
   if (!show) {
@@ -228,7 +241,8 @@ void SurfacePlace(WindowSurface& surface, const RECT* position, const SIZE* size
   if (position) {
     const LONG width = surface.rect.right - surface.rect.left;
     const LONG height = surface.rect.bottom - surface.rect.top;
-    surface.rect = RECT{position->left, position->top, position->left + width, position->top + height};
+    surface.rect =
+        RECT{position->left, position->top, position->left + width, position->top + height};
     gtk_window_move(window, position->left, position->top);
   }
   if (size && size->cx > 0 && size->cy > 0) {
@@ -267,7 +281,8 @@ void SurfaceInvalidate(WindowSurface& surface, const RECT* rect) {
     return;
   }
   if (rect->right <= rect->left || rect->bottom <= rect->top) return;
-  gtk_widget_queue_draw_area(surface.fixed, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  gtk_widget_queue_draw_area(surface.fixed, rect->left, rect->top, rect->right - rect->left,
+                             rect->bottom - rect->top);
 }
 
 cairo_t* SurfaceBeginPaint(WindowSurface& surface, RECT* paintRect) {

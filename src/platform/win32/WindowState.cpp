@@ -20,7 +20,8 @@ BOOL IsWindow(HWND hwnd) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   std::shared_ptr<WindowRecord> record;
-  if (WindowSurface* surface = SurfaceOf(hwnd, record)) return SurfaceIsVisible(*surface) ? TRUE : FALSE;
+  if (WindowSurface* surface = SurfaceOf(hwnd, record))
+    return SurfaceIsVisible(*surface) ? TRUE : FALSE;
   if (record) return FALSE;
   return ForeignIsWindowVisible(hwnd) ? TRUE : FALSE;
 }
@@ -63,8 +64,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   const RECT position{x, y, 0, 0};
   const SIZE size{cx, cy};
-  SurfacePlace(*surface, (flags & SWP_NOMOVE) ? nullptr : &position, (flags & SWP_NOSIZE) ? nullptr : &size);
-  if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST)) SurfaceRaise(*surface);
+  SurfacePlace(*surface, (flags & SWP_NOMOVE) ? nullptr : &position,
+               (flags & SWP_NOSIZE) ? nullptr : &size);
+  if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST))
+    SurfaceRaise(*surface);
   if (flags & SWP_SHOWWINDOW) SurfaceShow(*surface, true, !(flags & SWP_NOACTIVATE));
   if (flags & SWP_HIDEWINDOW) SurfaceShow(*surface, false, false);
   return TRUE;

@@ -4,6 +4,7 @@
 // through the window's paint manager. The pictures go to the build's screenshots folder, and
 // each is checked for the title bar's colour and for the page it should show.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,8 +18,6 @@
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
 #include "support/MessagePump.h"
-
-#include <cairo.h>
 
 namespace {
 
@@ -36,7 +35,8 @@ struct Shot {
   }
   std::uint32_t Pixel(int x, int y) const {
     auto* data = cairo_image_surface_get_data(surface);
-    return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] &
+    return reinterpret_cast<const std::uint32_t*>(data +
+                                                  y * cairo_image_surface_get_stride(surface))[x] &
            0xFFFFFF;
   }
 };
@@ -107,7 +107,8 @@ class PopupScreenshotTest : public ::testing::Test {
 
 TEST_F(PopupScreenshotTest, TheCatalogueAndEachOverlayInTurn) {
   // What the window hides before it first shows, as the program's control set-up does.
-  for (const char16_t* group : {u"lotteryAllUI", u"prizelistUI", u"TradelarkDetailInfo", u"linkmengchengUI"})
+  for (const char16_t* group :
+       {u"lotteryAllUI", u"prizelistUI", u"TradelarkDetailInfo", u"linkmengchengUI"})
     Show(Find(group), false);
   Shot catalogue;
   Take("catalogue", catalogue);
@@ -132,8 +133,8 @@ TEST_F(PopupScreenshotTest, TheCatalogueAndEachOverlayInTurn) {
   EXPECT_NE(detail.Pixel(5, 300), catalogue.Pixel(5, 300)) << "the veil over the catalogue";
   Show(Find(u"TradelarkDetailInfo"), false);
 
-  const char16_t* pages[] = {u"wxlogincodeUI", u"exitUI", u"loginErrorUI", u"prizetipsUI", u"unprizetipsUI",
-                             u"nochanceUI"};
+  const char16_t* pages[] = {u"wxlogincodeUI", u"exitUI",        u"loginErrorUI",
+                             u"prizetipsUI",   u"unprizetipsUI", u"nochanceUI"};
   Show(Find(u"linkmengchengUI"));
   for (const char16_t* page : pages) Show(Below(u"linkmengchengUI", page), false);
   // The login page as it first shows: one of its three state pictures, as its page binds it.
@@ -142,7 +143,8 @@ TEST_F(PopupScreenshotTest, TheCatalogueAndEachOverlayInTurn) {
   for (const char16_t* page : pages) {
     Show(Below(u"linkmengchengUI", page));
     Shot shot;
-    Take(std::string("page-") + std::string(page, page + std::char_traits<char16_t>::length(page)), shot);
+    Take(std::string("page-") + std::string(page, page + std::char_traits<char16_t>::length(page)),
+         shot);
     EXPECT_NE(shot.Pixel(5, 300), catalogue.Pixel(5, 300)) << "the veil";
     EXPECT_EQ(shot.Pixel(250, 3) != 0x5093EEu, true) << "the veil darkens the title bar too";
     Show(Below(u"linkmengchengUI", page), false);

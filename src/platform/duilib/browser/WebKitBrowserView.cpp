@@ -2,12 +2,12 @@
 // Built as a shared module of its own and loaded by the kit only when a browser is needed.
 
 // The layer's Win32 types first: GLib's TRUE and FALSE macros would break their definitions.
-#include "BrowserModule.h"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+
+#include "BrowserModule.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ class WebKitBrowser final : public IWebBrowser2 {
 
   HRESULT Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
     if (!url) return kInvalidArg;
-    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(url), -1, nullptr, nullptr, nullptr);
+    gchar* utf8 =
+        g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(url), -1, nullptr, nullptr, nullptr);
     if (!utf8) return kInvalidArg;
     webkit_web_view_load_uri(m_view, utf8);
     g_free(utf8);
@@ -58,8 +59,7 @@ class WebKitBrowser final : public IWebBrowser2 {
 class WebKitBrowserView final : public DuiLib::BrowserView {
  public:
   explicit WebKitBrowserView(GtkWidget* fixed)
-      : m_fixed(fixed), m_widget(webkit_web_view_new()),
-        m_browser(WEBKIT_WEB_VIEW(m_widget)) {
+      : m_fixed(fixed), m_widget(webkit_web_view_new()), m_browser(WEBKIT_WEB_VIEW(m_widget)) {
     g_object_ref_sink(m_widget);
     gtk_fixed_put(GTK_FIXED(m_fixed), m_widget, 0, 0);
   }
