@@ -52,8 +52,6 @@ DuiLib::LPCTSTR CTradeLarkMainWnd::GetWindowClassName() const { return u"TradeLa
 
 UINT CTradeLarkMainWnd::GetClassStyle() const { return CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS; }
 
-void CTradeLarkMainWnd::Notify(DuiLib::TNotifyUI&) {}
-
 LRESULT CTradeLarkMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   switch (msg) {
@@ -94,6 +92,7 @@ LRESULT CTradeLarkMainWnd::OnCreate() {
   if (!root) PostQuitMessage(18);
   m_pm.AttachDialog(root);
   m_pm.AddNotifier(this);
+  InitControls();
   // Off-screen until the first docking tick; the layout's fixed size decides the real size.
   MoveWindow(m_hWnd, -1300, -1000, 276, kPopupHeight, TRUE);
 
@@ -115,12 +114,15 @@ void CTradeLarkMainWnd::OnFollowHostTimer(unsigned long) {
   RECT host{};
   GetWindowRect(g_hostWnd, &host);
   // Only the host's right and top edges count; the first rectangle seen starts the record.
-  static RECT s_lastHostRect = host;
-  if (s_lastHostRect.right == host.right && s_lastHostRect.top == host.top &&
+  if (!m_hostRectKnown) {
+    m_lastHostRect = host;
+    m_hostRectKnown = true;
+  }
+  if (m_lastHostRect.right == host.right && m_lastHostRect.top == host.top &&
       IsWindowVisible(m_hWnd))
     return;
   if (m_bHiddenByUser) return;
-  s_lastHostRect = host;
+  m_lastHostRect = host;
   SetWindowPos(m_hWnd, 0, host.right, host.top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   PostMessageW(g_hostWnd, WM_POPUP_ATTACHED, m_hWnd, 0);

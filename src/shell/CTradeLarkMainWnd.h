@@ -4,10 +4,18 @@
 // timer of the software timers and the event bus's hand-over from worker threads arrive here.
 // A watcher thread ends it when the host process ends. UI thread only, except WatchHostProcess.
 
+#include <set>
+#include <string>
+
+#include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "duilib/CPaintManagerUI.h"
 #include "duilib/CWindowWnd.h"
+#include "foundation/CHttpClient.h"
 #include "foundation/CTimerObserver.h"
+#include "pages/CGoodsPage.h"
+#include "pages/CLottery.h"
+#include "pages/CWxLogin.h"
 
 class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
  public:
@@ -20,7 +28,35 @@ class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   static void SetControlVisible(bool visible, DuiLib::CControlUI* control);
   static void SetControlVisible(int visible, DuiLib::CControlUI* control);
 
+  CWxLogin* GetWxLogin() { return &m_wxLogin; }
+  CLottery* GetLottery() { return &m_lottery; }
+  DuiLib::CContainerUI* GetWxLoginPanel() { return m_pLoginPage; }
+  DuiLib::CControlUI* GetLoterynumLabel() { return m_pChanceBtn; }
+  DuiLib::CControlUI* GetBalanceLabel() { return m_pBalanceBtn; }
+
+  // Finds the controls of the layout, hides the menu, the detail, the lottery and the mask's
+  // pages, and binds the pages: the goods page first, so that its list request goes out first.
+  void InitControls();
+  // Clicks: the window's own controls first, then the login, the lottery and the goods page.
   void Notify(DuiLib::TNotifyUI& msg) override;
+
+  // The mask with the registered page alone (show true), or the mask and every page hidden.
+  void ShowPage(bool show, DuiLib::CControlUI* page);
+  void ShowLogin();
+  // A saved session logs in again with its token; without one, the QR-code login page.
+  void ResumeOrShowLogin();
+  // The signed-in account in the title bar; the badges read "?" until the progress reply.
+  void ShowUserInfo();
+  bool OnHeadImageDownloaded(int code, const char* path);
+  // The session-error page with errmsg (ANSI); session errors also log out and reset the title
+  // bar, token errors clear the saved session.
+  void ShowLoginError(int errcode, const std::string& errmsg);
+  // The tips over everything; mode 0 offers the login, 1 the lottery.
+  void ShowCommonTips(int mode, const std::string& msg);
+  bool OnCheckOnlineStatusHistory(bool ok, const char* body, unsigned long length,
+                                  const char* cookie);
+  bool OnCheckOnlineStatusExchange(bool ok, const char* body, unsigned long length,
+                                   const char* cookie);
 
   LRESULT OnCreate();
   LRESULT OnHostExit(WPARAM wParam, LPARAM lParam);
@@ -39,7 +75,48 @@ class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   CTradeLarkMainWnd();
   ~CTradeLarkMainWnd() override;
 
+  // The check-online request of the account pages; the reply opens auth.html with this type.
+  void CheckOnlineStatus(int authType);
+  bool OnCheckOnlineStatus(int authType, bool ok, const char* body);
+  void OpenWebPage(const std::string& url);
+
   DuiLib::CPaintManagerUI m_pm;
+  CWxLogin m_wxLogin;
+  CLottery m_lottery;
+  CGoodsPage m_goodsPage;
+  CHttpClient m_onlineClient;
+  CHttpClient m_headClient;
   CTimerObserver m_dockTimer;
   bool m_bHiddenByUser = false;
+  RECT m_lastHostRect{};
+  bool m_hostRectKnown = false;
+
+  DuiLib::CControlUI* m_pWxUserHead = nullptr;
+  DuiLib::CControlUI* m_pWxUserName = nullptr;
+  DuiLib::CControlUI* m_pListBtn = nullptr;
+  DuiLib::CControlUI* m_pBalanceBtn = nullptr;
+  DuiLib::CControlUI* m_pChanceBtn = nullptr;
+  DuiLib::CControlUI* m_pGetBalanceBtn = nullptr;
+  DuiLib::CControlUI* m_pRuleBtn = nullptr;
+  DuiLib::CControlUI* m_pHideBtn = nullptr;
+  DuiLib::CContainerUI* m_pMenu = nullptr;
+  DuiLib::CControlUI* m_pLotteryHistoryBtn = nullptr;
+  DuiLib::CControlUI* m_pExchangeHistoryBtn = nullptr;
+  DuiLib::CControlUI* m_pMenuCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pLoginAgainBtn = nullptr;
+  DuiLib::CContainerUI* m_pMask = nullptr;
+  std::set<DuiLib::CControlUI*> m_pages;
+  DuiLib::CContainerUI* m_pLoginPage = nullptr;
+  DuiLib::CContainerUI* m_pExitPage = nullptr;
+  DuiLib::CControlUI* m_pExitSureBtn = nullptr;
+  DuiLib::CControlUI* m_pExitCancelBtn = nullptr;
+  DuiLib::CContainerUI* m_pLoginErrorPage = nullptr;
+  DuiLib::CControlUI* m_pLoginErrorMsg = nullptr;
+  DuiLib::CControlUI* m_pLoginErrorCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pLoginErrorOkBtn = nullptr;
+  DuiLib::CContainerUI* m_pTipsMask = nullptr;
+  DuiLib::CControlUI* m_pTipsMsg = nullptr;
+  DuiLib::CControlUI* m_pTipsCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pTipsOkBtn = nullptr;
+  int m_nTipsMode = 0;
 };

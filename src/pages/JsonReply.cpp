@@ -1,0 +1,57 @@
+#include "JsonReply.h"
+
+#include <json/reader.h>
+
+#include <cstring>
+
+bool ParseJsonReply(const char* text, Json::Value& root) {
+  if (!text) return false;
+    // The classic reader's rules: comments kept, trailing text after the first value ignored.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  Json::Reader reader;
+  return reader.parse(text, text + std::strlen(text), root, true);
+#pragma GCC diagnostic pop
+}
+
+namespace {
+
+const Json::Value* Member(const Json::Value& object, const char* key) {
+  if (!object.isObject()) return nullptr;
+  const Json::Value* member = object.find(key, key + std::strlen(key));
+  return member && !member->isNull() ? member : nullptr;
+}
+
+}  // namespace
+
+JsonField GetJsonInt64(const Json::Value& object, const char* key, std::int64_t& out) {
+  const Json::Value* member = Member(object, key);
+  if (!member) return JsonField::Absent;
+  if (!member->isInt64()) return JsonField::WrongType;
+  out = member->asInt64();
+  return JsonField::Read;
+}
+
+JsonField GetJsonInt(const Json::Value& object, const char* key, int& out) {
+  const Json::Value* member = Member(object, key);
+  if (!member) return JsonField::Absent;
+  if (!member->isInt()) return JsonField::WrongType;
+  out = member->asInt();
+  return JsonField::Read;
+}
+
+JsonField GetJsonUInt(const Json::Value& object, const char* key, unsigned& out) {
+  const Json::Value* member = Member(object, key);
+  if (!member) return JsonField::Absent;
+  if (!member->isUInt()) return JsonField::WrongType;
+  out = member->asUInt();
+  return JsonField::Read;
+}
+
+JsonField GetJsonString(const Json::Value& object, const char* key, std::string& out) {
+  const Json::Value* member = Member(object, key);
+  if (!member) return JsonField::Absent;
+  if (!member->isString()) return JsonField::WrongType;
+  out = member->asString();
+  return JsonField::Read;
+}

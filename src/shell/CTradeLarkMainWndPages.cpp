@@ -1,0 +1,116 @@
+// The main window's overlay pages (one page of the mask at a time, the tips over everything),
+// the account in the title bar, and the online-status check that guards the account pages.
+
+#include "CTradeLarkMainWnd.h"
+#include "foundation/InstallFolders.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+#include "foundation/TextConversion.h"
+#include "foundation/TongjiStore.h"
+#include "foundation/UrlText.h"
+#include "pages/ControlText.h"
+#include "pages/JsonReply.h"
+#include "win32/Files.h"
+
+namespace {
+
+constexpr char kDefaultHeadPicture[] = "title/head.png";
+
+}  // namespace
+
+void CTradeLarkMainWnd::ShowPage(bool show, DuiLib::CControlUI* page) {
+  SetControlVisible(show, m_pMask);
+  for (DuiLib::CControlUI* registered : m_pages) registered->SetVisible(false);
+  if (show && page && m_pages.count(page)) page->SetVisible(true);
+}
+
+void CTradeLarkMainWnd::ShowLogin() {
+  ShowPage(true, m_pLoginPage);
+  m_wxLogin.StartQrLogin();
+}
+
+void CTradeLarkMainWnd::ResumeOrShowLogin() {
+  std::string token = ReadTongji(u"toke", u"0");
+  std::string cookie = ReadTongji(u"Cookie", u"0");
+  if (token != "0" && cookie != "0") {
+    m_wxLogin.LoginWithToken(token);
+  } else {
+    ShowLogin();
+  }
+}
+
+void CTradeLarkMainWnd::ShowUserInfo() {
+  const WxUserInfo& account = m_wxLogin.GetUserInfo();
+  SetControlText(m_pWxUserName, account.nickname);
+  SetControlVisible(false, m_pGetBalanceBtn);
+  SetControlVisible(true, m_pBalanceBtn);
+  SetControlText(m_pBalanceBtn, "?");
+  SetControlVisible(true, m_pChanceBtn);
+  SetControlText(m_pChanceBtn, "?");
+  if (m_pWxUserHead) {
+    std::string path = GetLotteryFolder() + "userhead.jpg";
+    CHttpClient::Download(
+        &m_headClient, account.headImgUrl.c_str(), path.c_str(),
+        [this](int code, const char* savedPath) { return OnHeadImageDownloaded(code, savedPath); });
+  }
+  m_lottery.RequestProgress();
+}
+
+bool CTradeLarkMainWnd::OnHeadImageDownloaded(int code, const char* path) {
+  if (code != 0 || !PathFileExistsA(path)) {
+    WriteLog(2, "下载微信头像异常\n");
+    return true;
+  }
+  SetControlImage(m_pWxUserHead, path);
+  return true;
+}
+
+void CTradeLarkMainWnd::ShowLoginError(int errcode, const std::string& errmsg) {
+  ShowPage(true, m_pLoginErrorPage);
+  SetControlText(m_pLoginErrorMsg, errmsg);
+  if (errcode == 0) return;
+  if (errcode >= kSessionErrorMin && errcode <= kSessionErrorMax) {
+    m_wxLogin.Logout();
+    m_headClient.CancelAll();
+    SetControlImage(m_pWxUserHead, kDefaultHeadPicture);
+    SetControlText(m_pWxUserName, "未登录");
+    SetControlVisible(true, m_pGetBalanceBtn);
+    SetControlVisible(false, m_pBalanceBtn);
+    SetControlVisible(false, m_pChanceBtn);
+  }
+  if (errcode >= kSessionErrorMin && errcode <= kTokenErrorMax) m_wxLogin.ClearCredentials();
+}
+
+void CTradeLarkMainWnd::ShowCommonTips(int mode, const std::string& msg) {
+  m_nTipsMode = mode;
+  SetControlVisible(true, m_pTipsMask);
+  SetControlText(m_pTipsMsg, msg);
+}
+
+bool CTradeLarkMainWnd::OnCheckOnlineStatusHistory(bool ok, const char* body, unsigned long,
+                                                   const char*) {
+  return OnCheckOnlineStatus(1, ok, body);
+}
+
+bool CTradeLarkMainWnd::OnCheckOnlineStatusExchange(bool ok, const char* body, unsigned long,
+                                                    const char*) {
+  return OnCheckOnlineStatus(2, ok, body);
+}
+
+bool CTradeLarkMainWnd::OnCheckOnlineStatus(int authType, bool ok, const char* body) {
+  if (!ok) return true;
+  Json::Value reply;
+  if (!ParseJsonReply(Utf8ToAnsi(body).c_str(), reply) || !reply.isObject()) return true;
+  std::string errmsg;
+  int errcode = 0;
+  GetJsonString(reply, "errmsg", errmsg);
+  if (GetJsonInt(reply, "errcode", errcode) == JsonField::WrongType) return true;
+  if (errcode >= kSessionErrorMin && errcode <= kSessionErrorMax) {
+    ShowLoginError(errcode, errmsg);
+    return true;
+  }
+  // The token travels as it is; only what would end or split the URL is escaped.
+  OpenWebPage(Settings::Get("ApiBase") + "/auth.html?type=" + std::to_string(authType) +
+              "&token=" + EscapeUrlBreakers(m_wxLogin.GetToken(), "&"));
+  return true;
+}
