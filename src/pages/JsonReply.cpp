@@ -3,14 +3,21 @@
 #include <json/reader.h>
 
 #include <cstring>
+#include <exception>
 
 bool ParseJsonReply(const char* text, Json::Value& root) {
   if (!text) return false;
-    // The classic reader's rules: comments kept, trailing text after the first value ignored.
+    // The classic reader's rules: comments kept, trailing text after the first value ignored. It
+    // throws on nesting deeper than its stack limit: such a reply holds no value.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   Json::Reader reader;
-  return reader.parse(text, text + std::strlen(text), root, true);
+  try {
+    return reader.parse(text, text + std::strlen(text), root, true);
+  } catch (const std::exception&) {
+    root = Json::Value();
+    return false;
+  }
 #pragma GCC diagnostic pop
 }
 
