@@ -122,6 +122,7 @@ class LinkWebTest : public ::testing::Test {
                    response.set_content(GuardPage(request.get_param_value("link")), "text/html");
                  });
     m_server.Get("/file.bin", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Cache-Control", "no-store");
       response.set_header("Content-Disposition", "attachment; filename=\"" + DownloadName() + "\"");
       response.set_content(std::string(4096, 'x'), "application/octet-stream");
     });
@@ -177,11 +178,13 @@ class LinkWebTest : public ::testing::Test {
   }
 
   // A page covered by one link (the target of a real click) that also tries to read a local
-  // file by script and by picture, and reports what it could do.
+  // file by script and by picture, and reports what it could do. It reports its showing once
+  // painted, so that a click after it reaches the page.
   std::string GuardPage(const std::string& link) const {
     return "<html><body style='margin:0'><a id='l' " + link +
            " style='position:fixed;inset:0'>go</a><script>"
-           "addEventListener('pageshow', () => fetch('/shown/guard', {cache: 'no-store'}));"
+           "addEventListener('pageshow', () => requestAnimationFrame(() => requestAnimationFrame("
+           "() => fetch('/shown/guard', {cache: 'no-store'}))));"
            "addEventListener('mousedown', () => fetch('/shown/clicked'));"
            "fetch('file://" +
            m_secret.File("secret.html") +
@@ -204,17 +207,22 @@ class LinkWebTest : public ::testing::Test {
   static std::string DownloadName() {
     return "tradelark-download-probe-" + std::to_string(getpid()) + ".bin";
   }
-  // A real pointer click in the middle of the browser's area.
-  static void ClickInPage() {
+  // A real pointer click in the middle of the browser's area, until the page has seen it: on a
+  // busy machine the first press can reach the view before its page takes input.
+  bool ClickInPage() {
     CControlUI* control = WebControl(u"ie2");
-    ASSERT_NE(control, nullptr);
     RECT window{};
-    ASSERT_TRUE(GetWindowRect(CLinkWeb::GetInstance()->GetHWND(), &window));
+    if (!control || !GetWindowRect(CLinkWeb::GetInstance()->GetHWND(), &window)) return false;
     const RECT& rc = control->GetPos();
     const std::string command =
         "xdotool mousemove " + std::to_string(window.left + (rc.left + rc.right) / 2) + " " +
-        std::to_string(window.top + (rc.top + rc.bottom) / 2) + " click 1 mousemove 5 5";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+        std::to_string(window.top + (rc.top + rc.bottom) / 2) + " sleep 0.2 click 1 mousemove 5 5";
+    const std::size_t seen = Shown("clicked");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (std::system(command.c_str()) != 0) return false;
+      if (PumpUntil([&] { return Shown("clicked") > seen; }, 3000)) return true;
+    }
+    return false;
   }
 
   static inline std::string s_archive;
@@ -309,8 +317,7 @@ TEST_F(LinkWebTest, APageReachesNoLocalFile) {
   ASSERT_TRUE(WaitShown("guard", 1));
   EXPECT_TRUE(WaitShown("fetch-refused", 1));
   EXPECT_TRUE(WaitShown("img-refused", 1));
-  ClickInPage();
-  ASSERT_TRUE(WaitShown("clicked", 1));
+  ASSERT_TRUE(ClickInPage());
   PumpFor(1500);
   EXPECT_EQ(Shown("file-page"), 0u);
   EXPECT_EQ(Shown("fetch-read") + Shown("img-read"), 0u);
@@ -332,7 +339,7 @@ TEST_F(LinkWebTest, APagesNewWindowLoadsInTheSameView) {
     const std::size_t openedShown = Shown(c.opened);
     OpenPage(m_server.Url("/guard.html?link=") + CHttpClient::Escape(c.link));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
-    ClickInPage();
+    ASSERT_TRUE(ClickInPage());
     EXPECT_TRUE(WaitShown(c.opened, openedShown + 1));
     Click(u"gobackbtn");
     EXPECT_TRUE(WaitShown("guard", guardShown + 2));
@@ -356,7 +363,7 @@ TEST_F(LinkWebTest, APageStartsNoDownload) {
     const std::size_t servedBefore = served();
     OpenPage(m_server.Url("/guard.html?link=") + CHttpClient::Escape(link));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
-    ClickInPage();
+    ASSERT_TRUE(ClickInPage());
     ASSERT_TRUE(PumpUntil([&] { return served() > servedBefore; }, 20000));
     PumpFor(1500);
     for (const std::string& place : places) {
