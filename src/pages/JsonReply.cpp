@@ -1,21 +1,20 @@
 #include "JsonReply.h"
 
 #include <json/reader.h>
+#include <json/value.h>
 
 #include <cstring>
-#include <exception>
 
 bool ParseJsonReply(const char* text, Json::Value& root) {
   if (!text) return false;
-    // The classic reader's rules: comments kept, trailing text after the first value ignored. It
-    // throws on nesting deeper than its stack limit: such a reply holds no value.
+    // The classic reader's rules: comments kept, trailing text after the first value ignored.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   Json::Reader reader;
+  // The reader throws on nesting deeper than its stack limit; such a text is no reply.
   try {
     return reader.parse(text, text + std::strlen(text), root, true);
-  } catch (const std::exception&) {
-    root = Json::Value();
+  } catch (const Json::Exception&) {
     return false;
   }
 #pragma GCC diagnostic pop

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-// False when the text holds no JSON value (nesting past the reader's limit included).
+// False when the text holds no JSON value.
 bool ParseJsonReply(const char* text, Json::Value& root);
 
 enum class JsonField { Absent, Read, WrongType };
