@@ -142,7 +142,7 @@ bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cooki
   const int requestId = CObserverManage::GetInstance()->NewEventId();
   // The completion adapter unregisters before the callback runs, so that the callback may start
   // new requests or cancel the owner.
-  const int observerId =
+  const int observer =
       owner->Register(requestId, [owner, requestId, callback = std::move(callback)](
                                      int observerId, ObserverWord ok, ObserverWord body,
                                      ObserverWord length, ObserverWord cookieText) {
@@ -156,7 +156,7 @@ bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cooki
   } catch (const std::system_error&) {
     // No thread to be had (the system's thread or memory limits): the request is refused and
     // leaves nothing pending.
-    owner->Unregister(requestId, observerId);
+    owner->Unregister(requestId, observer);
     return false;
   }
   return true;
