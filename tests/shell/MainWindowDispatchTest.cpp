@@ -68,6 +68,10 @@ class MainWindowDispatchTest : public ::testing::Test {
     m_server.Get("/linkHarbor/auth.html", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><body>auth</body></html>", "text/html");
     });
+    // The progress reply never comes (a failed transfer): the badges keep what they show.
+    m_server.Get(
+        "/linkHarbor/api/user/getProgress",
+        [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
     m_server.Get("/linkHarbor/api/.*", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("{}", "application/json");
     });
