@@ -373,6 +373,36 @@ TEST_F(LinkWebTest, APageStartsNoDownload) {
   }
 }
 
+// A page opens no dialog of the machine: no file chooser, no print dialog.
+TEST_F(LinkWebTest, APageOpensNoFileChooserOrPrintDialog) {
+  auto windows = [] {
+    std::string list;
+    if (FILE* pipe = popen("xwininfo -root -children", "r")) {
+      char chunk[4096];
+      while (std::size_t n = fread(chunk, 1, sizeof chunk, pipe)) list.append(chunk, n);
+      pclose(pipe);
+    }
+    std::size_t count = 0;
+    for (std::size_t at = list.find("\"shell_tests\""); at != std::string::npos;
+         at = list.find("\"shell_tests\"", at + 1))
+      ++count;
+    return count;
+  };
+  for (const char* link :
+       {"href='#' onclick=\"const f = document.createElement('input'); f.type = 'file'; "
+        "document.body.appendChild(f); f.click(); return false\"",
+        "href='#' onclick=\"window.print(); return false\""}) {
+    SCOPED_TRACE(link);
+    const std::size_t guardShown = Shown("guard");
+    OpenPage(m_server.Url("/guard.html?link=") + CHttpClient::Escape(link));
+    ASSERT_TRUE(WaitShown("guard", guardShown + 1));
+    const std::size_t before = windows();
+    ASSERT_TRUE(ClickInPage());
+    PumpFor(1500);
+    EXPECT_EQ(windows(), before);
+  }
+}
+
 // Where bubblewrap works, the page's web process runs in namespaces of its own.
 TEST_F(LinkWebTest, TheWebProcessRunsSandboxed) {
   if (std::system("bwrap --ro-bind / / --unshare-all --die-with-parent true >/dev/null 2>&1") != 0)

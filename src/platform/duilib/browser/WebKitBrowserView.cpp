@@ -4,8 +4,9 @@
 // The view shows the maker's web pages and nothing else of the machine. WebKit itself keeps a
 // web page from loading file: resources and keeps file pages from reading other files; here
 // every navigation (a link, a script, a form, the program's own) must be http, https or about:, a
-// page's new window loads in the same view, nothing is ever downloaded, and the web process runs in
-// WebKit's bubblewrap sandbox wherever bubblewrap works on the machine.
+// page's new window loads in the same view, nothing is ever downloaded, no file chooser or print
+// dialog opens, and the web process runs in WebKit's bubblewrap sandbox wherever bubblewrap works
+// on the machine.
 
 // The layer's Win32 types first: GLib's TRUE and FALSE macros would break their definitions.
 #include <gtk/gtk.h>
@@ -137,6 +138,14 @@ GtkWidget* OnCreateWebView(WebKitWebView* view, WebKitNavigationAction* action, 
   return nullptr;
 }
 
+// A page gets no file chooser and no print dialog: both would reach the machine's files.
+gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  webkit_file_chooser_request_cancel(request);
+  return TRUE;
+}
+
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
 GtkWidget* NewGuardedWebView() {
   ConfigureContextOnce();
   GtkWidget* widget = webkit_web_view_new();
@@ -147,6 +156,8 @@ GtkWidget* NewGuardedWebView() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(OnCreateWebView), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(OnRunFileChooser), nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(OnPrint), nullptr);
   return widget;
 }
 
