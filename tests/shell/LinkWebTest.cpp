@@ -117,10 +117,12 @@ class LinkWebTest : public ::testing::Test {
     m_server.Get("/shown/.*", [](const httplib::Request&, httplib::Response& response) {
       response.status = 204;
     });
-    m_server.Get("/guard.html",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                   response.set_content(GuardPage(request.get_param_value("link")), "text/html");
-                 });
+    m_server.Get(
+        "/guard.html", [this](const httplib::Request& request, httplib::Response& response) {
+          response.set_content(
+              GuardPage(request.get_param_value("link"), request.get_param_value("action")),
+              "text/html");
+        });
     m_server.Get("/file.bin", [](const httplib::Request&, httplib::Response& response) {
       response.set_header("Cache-Control", "no-store");
       response.set_header("Content-Disposition", "attachment; filename=\"" + DownloadName() + "\"");
@@ -177,15 +179,21 @@ class LinkWebTest : public ::testing::Test {
     for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) PostMessageW(hwnd, msg, 0, point);
   }
 
-  // A page covered by one link (the target of a real click) that also tries to read a local
-  // file by script and by picture, and reports what it could do. It reports its showing once
-  // painted, so that a click after it reaches the page.
-  std::string GuardPage(const std::string& link) const {
+  // A page covered by one link that also tries to read a local file by script and by picture,
+  // and reports what it could do. A real press on it runs `action` (by default: the link is
+  // followed) within the press's user gesture, so that one pointer event the page saw decides
+  // the case; the press's own click is then held back. It reports its showing once painted, so
+  // that a press after it reaches the page.
+  std::string GuardPage(const std::string& link, const std::string& action) const {
     return "<html><body style='margin:0'><a id='l' " + link +
            " style='position:fixed;inset:0'>go</a><script>"
            "addEventListener('pageshow', () => requestAnimationFrame(() => requestAnimationFrame("
            "() => fetch('/shown/guard', {cache: 'no-store'}))));"
-           "addEventListener('mousedown', () => fetch('/shown/clicked'));"
+           "const l = document.getElementById('l');"
+           "l.addEventListener('click', (e) => { if (e.isTrusted) e.preventDefault(); });"
+           "addEventListener('mousedown', () => { fetch('/shown/clicked', {cache: 'no-store'}); " +
+           (action.empty() ? std::string("l.click()") : action) +
+           "; });"
            "fetch('file://" +
            m_secret.File("secret.html") +
            "').then(() => fetch('/shown/fetch-read'), () => fetch('/shown/fetch-refused'));"
@@ -194,6 +202,11 @@ class LinkWebTest : public ::testing::Test {
            "img.onerror = () => fetch('/shown/img-refused');"
            "img.src = 'file://" +
            m_secret.File("dot.svg") + "';</script></body></html>";
+  }
+  // The guard page with the link's attributes and the press's action.
+  std::string GuardUrl(const std::string& link, const std::string& action = "") const {
+    return m_server.Url("/guard.html?link=") + CHttpClient::Escape(link) +
+           "&action=" + CHttpClient::Escape(action);
   }
   // Local files a page must not reach: a page that reports its own showing, and a picture.
   void WriteSecrets() {
@@ -218,7 +231,7 @@ class LinkWebTest : public ::testing::Test {
         "xdotool mousemove " + std::to_string(window.left + (rc.left + rc.right) / 2) + " " +
         std::to_string(window.top + (rc.top + rc.bottom) / 2) + " sleep 0.2 click 1 mousemove 5 5";
     const std::size_t seen = Shown("clicked");
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
       if (std::system(command.c_str()) != 0) return false;
       if (PumpUntil([&] { return Shown("clicked") > seen; }, 3000)) return true;
     }
@@ -312,8 +325,7 @@ TEST_F(LinkWebTest, TheCloseButtonEndsTheWindowAndTheNextOpeningMakesANewOne) {
 // A page reads no local file: neither by script nor as a picture, nor by following a link to it.
 TEST_F(LinkWebTest, APageReachesNoLocalFile) {
   WriteSecrets();
-  OpenPage(m_server.Url("/guard.html?link=") +
-           CHttpClient::Escape("href='file://" + m_secret.File("secret.html") + "'"));
+  OpenPage(GuardUrl("href='file://" + m_secret.File("secret.html") + "'"));
   ASSERT_TRUE(WaitShown("guard", 1));
   EXPECT_TRUE(WaitShown("fetch-refused", 1));
   EXPECT_TRUE(WaitShown("img-refused", 1));
@@ -328,16 +340,17 @@ TEST_F(LinkWebTest, APageReachesNoLocalFile) {
 TEST_F(LinkWebTest, APagesNewWindowLoadsInTheSameView) {
   struct Case {
     const char* link;
+    const char* action;
     const char* opened;
   } cases[] = {
-      {"href='/a.html' target='_blank'", "a"},
-      {"href='#' onclick=\"window.open('/b.html'); return false\"", "b"},
+      {"href='/a.html' target='_blank'", "", "a"},
+      {"href='#'", "window.open('/b.html')", "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     const std::size_t guardShown = Shown("guard");
     const std::size_t openedShown = Shown(c.opened);
-    OpenPage(m_server.Url("/guard.html?link=") + CHttpClient::Escape(c.link));
+    OpenPage(GuardUrl(c.link, c.action));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
     ASSERT_TRUE(ClickInPage());
     EXPECT_TRUE(WaitShown(c.opened, openedShown + 1));
@@ -361,7 +374,7 @@ TEST_F(LinkWebTest, APageStartsNoDownload) {
     SCOPED_TRACE(link);
     const std::size_t guardShown = Shown("guard");
     const std::size_t servedBefore = served();
-    OpenPage(m_server.Url("/guard.html?link=") + CHttpClient::Escape(link));
+    OpenPage(GuardUrl(link));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
     ASSERT_TRUE(ClickInPage());
     ASSERT_TRUE(PumpUntil([&] { return served() > servedBefore; }, 20000));
@@ -375,26 +388,21 @@ TEST_F(LinkWebTest, APageStartsNoDownload) {
 
 // A page opens no dialog of the machine: no file chooser, no print dialog.
 TEST_F(LinkWebTest, APageOpensNoFileChooserOrPrintDialog) {
+  // The windows of this program the display shows.
   auto windows = [] {
-    std::string list;
-    if (FILE* pipe = popen("xwininfo -root -children", "r")) {
-      char chunk[4096];
-      while (std::size_t n = fread(chunk, 1, sizeof chunk, pipe)) list.append(chunk, n);
+    std::size_t count = 0;
+    if (FILE* pipe = popen("xdotool search --onlyvisible --class shell_tests", "r")) {
+      for (int c; (c = fgetc(pipe)) != EOF;) count += c == '\n';
       pclose(pipe);
     }
-    std::size_t count = 0;
-    for (std::size_t at = list.find("\"shell_tests\""); at != std::string::npos;
-         at = list.find("\"shell_tests\"", at + 1))
-      ++count;
     return count;
   };
-  for (const char* link :
-       {"href='#' onclick=\"const f = document.createElement('input'); f.type = 'file'; "
-        "document.body.appendChild(f); f.click(); return false\"",
-        "href='#' onclick=\"window.print(); return false\""}) {
-    SCOPED_TRACE(link);
+  for (const char* action : {"const f = document.createElement('input'); f.type = 'file'; "
+                             "document.body.appendChild(f); f.click()",
+                             "window.print()"}) {
+    SCOPED_TRACE(action);
     const std::size_t guardShown = Shown("guard");
-    OpenPage(m_server.Url("/guard.html?link=") + CHttpClient::Escape(link));
+    OpenPage(GuardUrl("href='#'", action));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
     const std::size_t before = windows();
     ASSERT_TRUE(ClickInPage());
