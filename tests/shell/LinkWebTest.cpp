@@ -117,6 +117,10 @@ class LinkWebTest : public ::testing::Test {
     m_server.Get("/shown/.*", [](const httplib::Request&, httplib::Response& response) {
       response.status = 204;
     });
+    // A beacon outlives the page that sends it, which the press's own action may replace.
+    m_server.Post("/shown/.*", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 204;
+    });
     m_server.Get(
         "/guard.html", [this](const httplib::Request& request, httplib::Response& response) {
           response.set_content(
@@ -191,7 +195,7 @@ class LinkWebTest : public ::testing::Test {
            "() => fetch('/shown/guard', {cache: 'no-store'}))));"
            "const l = document.getElementById('l');"
            "l.addEventListener('click', (e) => { if (e.isTrusted) e.preventDefault(); });"
-           "addEventListener('mousedown', () => { fetch('/shown/clicked', {cache: 'no-store'}); " +
+           "addEventListener('mousedown', () => { navigator.sendBeacon('/shown/clicked'); " +
            (action.empty() ? std::string("l.click()") : action) +
            "; });"
            "fetch('file://" +

@@ -459,4 +459,50 @@ TEST_F(MainWindowDispatchTest, OnlineStatusRepliesOpenTheAccountPageOrTheErrorPa
   }
 }
 
+// The same window under real pointer clicks of the display (xdotool), run alone.
+class MainWindowClickTest : public MainWindowDispatchTest {
+ protected:
+  // The pointer reaches only what the X server maps, which may come after the window's showing.
+  void SetUp() override {
+    MainWindowDispatchTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string viewable =
+        "xwininfo -id " + std::to_string(m_main->GetHWND()) + " | grep -q IsViewable";
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+      PumpFor(20);
+      shown = std::system(viewable.c_str()) == 0;
+    }
+    ASSERT_TRUE(shown);
+  }
+  void PointerClick(const char16_t* name) {
+    CControlUI* control = Find(name);
+    ASSERT_NE(control, nullptr);
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(m_main->GetHWND(), &window));
+    const RECT& rc = control->GetPos();
+    const std::string command =
+        "xdotool mousemove " + std::to_string(window.left + (rc.left + rc.right) / 2) + " " +
+        std::to_string(window.top + (rc.top + rc.bottom) / 2) + " click 1 mousemove 5 5";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+};
+
+TEST_F(MainWindowClickTest, TheTitleBarUnderThePointer) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  PointerClick(u"listbtn");
+  EXPECT_TRUE(PumpUntil([&] { return Visible(u"prizelistUI"); }));
+  PointerClick(u"listbtn");
+  EXPECT_TRUE(PumpUntil([&] { return !Visible(u"prizelistUI"); }));
+  PointerClick(u"wxusername");
+  EXPECT_TRUE(PumpUntil([&] { return MaskShows() == "wxlogincodeUI"; }));
+  m_main->ShowPage(false, nullptr);
+  PointerClick(u"loteryrule");
+  ASSERT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() != nullptr; }));
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }, 30000));
+  PointerClick(u"hidebtn");
+  EXPECT_TRUE(PumpUntil(
+      [&] { return !IsWindowVisible(m_main->GetHWND()) && CLinkWeb::GetInstance() == nullptr; }));
+}
+
 }  // namespace
