@@ -7,12 +7,14 @@
 #include <fstream>
 
 #include "foundation/CObserverManage.h"
+#include "foundation/CTimerManager.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/TextConversion.h"
 #include "shell/Startup.h"
 #include "support/MessagePump.h"
 #include "support/ThreadCount.h"
 #include "win32/Ticks.h"
+#include "win32/Window.h"
 
 namespace goods_test {
 
@@ -204,9 +206,19 @@ void GoodsPageTest::TearDown() {
   if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
   server.ReleaseAllPictures();
   Settle();
-  PumpFor(20);
-  Singleton<CObserverManage>::DestroyInstance();
+  // The window's end asks the loop to quit; that quit is this test's, not the next one's.
+  const UINT_PTR poll = SetTimer(0, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {});
+  MSG msg{};
+  for (int ticks = 0; ticks < 4 && GetMessageW(&msg, 0, 0, 0);) {
+    if (msg.message == WM_TIMER && msg.wParam == poll) ++ticks;
+    DispatchMessageW(&msg);
+  }
+  KillTimer(0, poll);
+  // The page's killed timers go at a cycle, run at the real time so that the next test's first
+  // cycle counts from now.
   tickcount_testing::SetOffset(0);
+  CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
+  Singleton<CObserverManage>::DestroyInstance();
 }
 
 void GoodsPageTest::CreatePopup() {
@@ -249,6 +261,8 @@ void GoodsPageTest::StartWithReply(const std::function<void()>& prepareServer) {
 }
 
 void GoodsPageTest::Settle() {
+  // A worker just started may not carry its name yet.
+  PumpFor(20);
   ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
 }
 
