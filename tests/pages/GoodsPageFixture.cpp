@@ -82,7 +82,9 @@ GoodsServer::GoodsServer() {
     const int index = std::stoi(req.matches[1]);
     std::unique_lock lock(m_mutex);
     ++m_pictureRequests[index];
+    ++m_waiting;
     m_released.wait(lock, [&] { return m_stopping || !m_held.count(index); });
+    --m_waiting;
     if (m_failOnce.erase(index)) return void(res.status = 404);
     res.set_content(PngOfColour(PictureColour(index, m_pictureVersion)), "image/png");
   });
@@ -153,6 +155,11 @@ int GoodsServer::PictureRequests(int index) const {
   std::lock_guard lock(m_mutex);
   const auto found = m_pictureRequests.find(index);
   return found == m_pictureRequests.end() ? 0 : found->second;
+}
+
+std::size_t GoodsServer::Waiting() const {
+  std::lock_guard lock(m_mutex);
+  return m_waiting;
 }
 
 void GoodsServer::Record(const std::string& route, const httplib::Request& req) {
@@ -263,7 +270,7 @@ void GoodsPageTest::StartWithReply(const std::function<void()>& prepareServer) {
 void GoodsPageTest::Settle() {
   // A worker just started may not carry its name yet.
   PumpFor(20);
-  ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return CountThreads(kWorkerThreadName) <= server.Waiting(); }));
 }
 
 void GoodsPageTest::WaitForRequests(const std::string& route, std::size_t count) {

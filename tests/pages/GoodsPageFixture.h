@@ -64,6 +64,8 @@ class GoodsServer {
   std::vector<std::string> Requests(const std::string& route) const;
   std::size_t Count(const std::string& route) const { return Requests(route).size(); }
   int PictureRequests(int index) const;
+  // Picture requests held back right now (each keeps a worker of the program waiting).
+  std::size_t Waiting() const;
 
  private:
   void Record(const std::string& route, const httplib::Request& req);
@@ -77,6 +79,7 @@ class GoodsServer {
   std::set<int> m_failOnce;
   std::set<int> m_held;
   bool m_stopping = false;
+  std::size_t m_waiting = 0;
   std::map<std::string, std::vector<std::string>> m_requests;
   std::map<int, int> m_pictureRequests;
   // Last, so that it stops (and its handlers end) before what they use goes.
@@ -101,7 +104,8 @@ class GoodsPageTest : public testing::Test {
   void StartWith(const std::string& timestamp, const std::vector<ListedGoods>& goods);
   void StartWithReply(const std::function<void()>& prepareServer);
 
-  // Pumps until every request of the program has been answered and handled.
+  // Pumps until every request of the program has been answered and handled, but for those the
+  // server holds back.
   void Settle();
   // Pumps until the server saw `count` requests to the route, then settles.
   void WaitForRequests(const std::string& route, std::size_t count);
