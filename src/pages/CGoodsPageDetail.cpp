@@ -51,7 +51,10 @@ void CGoodsPage::OpenDetail(std::size_t index) {
   ReportUserClick(goods.goodsId);
   if (m_pBigPng) m_pBigPng->SetTag(index);
   // Without a saved picture the loading mark below shows through.
-  SetControlImage(m_pBigPng, goods.imageState == 2 ? goods.localThumbPath : std::string());
+  if (goods.imageState == 2)
+    ShowSavedPicture(m_pBigPng, goods.localThumbPath);
+  else
+    SetControlImage(m_pBigPng, std::string());
   DownloadThumbnail(index);
   const std::string codePath = GetBigImageFolder() + "code.png";
   SetControlImage(m_pQrCode, SaveQrCodeBmp(goods.singleUrl, codePath)

@@ -9,6 +9,7 @@
 #include "duilib/CLabelUI.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Settings.h"
+#include "foundation/TextConversion.h"
 #include "shell/CTradeLarkMainWnd.h"
 #include "win32/Files.h"
 
@@ -25,6 +26,10 @@ std::string SessionCookie() {
 }
 
 }  // namespace
+
+void CGoodsPage::ShowSavedPicture(DuiLib::CControlUI* control, const std::string& path) {
+  if (control) control->SetAttribute(u"bkimage", AnsiToUnicode(path).c_str());
+}
 
 void CGoodsPage::GoToPage(std::uint32_t page) {
   if (page == m_nCurPage) return;
@@ -58,7 +63,7 @@ void CGoodsPage::ShowPageCells() {
     CTradeLarkMainWnd::SetControlVisible(true, cell.pContainer);
     if (cell.pImage) cell.pImage->SetTag(index);
     if (goods.imageState == 2) {
-      SetControlImage(cell.pImage, goods.localThumbPath);
+      ShowSavedPicture(cell.pImage, goods.localThumbPath);
     } else {
       SetControlImage(cell.pImage, kImageLoading);
       DownloadThumbnail(index);
@@ -126,12 +131,15 @@ bool CGoodsPage::OnThumbnailDownloaded(int code, const std::string& path, std::s
   }
   goods.imageState = 2;
   goods.localThumbPath = path;
+  // The file may have held another goods' picture: whatever showed it shows the new one.
+  const GoodsCell* cell =
+      index % kGoodsPerPage < m_cells.size() ? &m_cells[index % kGoodsPerPage] : nullptr;
+  if (cell && cell->pImage && cell->pImage->GetManager())
+    cell->pImage->GetManager()->RemoveImage(AnsiToUnicode(path).c_str());
   if (m_pBigPng && m_pBigPng->GetTag() == index) {
     SetControlImage(m_pBigPng, path);
     CTradeLarkMainWnd::SetControlVisible(false, m_pDetailLoading);
   }
-  if (index % kGoodsPerPage >= m_cells.size()) return true;
-  const GoodsCell& cell = m_cells[index % kGoodsPerPage];
-  if (cell.pImage && cell.pImage->GetTag() == index) SetControlImage(cell.pImage, path);
+  if (cell && cell->pImage && cell->pImage->GetTag() == index) SetControlImage(cell->pImage, path);
   return true;
 }
