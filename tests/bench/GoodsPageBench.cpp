@@ -7,7 +7,19 @@
 // pictures) when there is a DISPLAY, else on an image surface.
 //   GoodsPageBench --benchmark_counters_tabular=true
 
-// The kit's headers first: GLib's TRUE and FALSE macros would break the Win32 types.
+// The loopback server (cpp-httplib) before Xlib, whose macros break it; the kit's headers before
+// GLib's, whose TRUE and FALSE macros would break the Win32 types.
+// clang-format off
+#include "support/LoopbackServer.h"
+#include "support/TempExeFolder.h"
+#include "duilib/UIlib.h"
+#include "foundation/CObserverManage.h"
+#include "foundation/MainWindowHook.h"
+#include "pages/CGoodsPage.h"
+#include "pages/JsonReply.h"
+#include "win32/Window.h"
+// clang-format on
+
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <cairo-xlib.h>
@@ -18,15 +30,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include "duilib/UIlib.h"
-#include "foundation/CObserverManage.h"
-#include "foundation/MainWindowHook.h"
-#include "pages/CGoodsPage.h"
-#include "pages/JsonReply.h"
-#include "support/LoopbackServer.h"
-#include "support/TempExeFolder.h"
-#include "win32/Window.h"
 
 namespace {
 
