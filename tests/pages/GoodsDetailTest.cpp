@@ -245,5 +245,60 @@ TEST_F(GoodsPageTest, TheShopLinkIsReportedAndOpenedWithTheLinkAsTheOnlyArgument
       << report;
 }
 
+// Logged in: the detail's click report, its reply's chance, and the lottery prompt.
+const char kChancePrompt[] = "    恭喜您获得一次抽奖机会\r\n            是否前往抽奖";
+constexpr char kNoLogin[] = "the account page logs in with no saved session yet";
+
+TEST_F(GoodsPageTest, LoggedInAClickIsReportedAndAGrantedChanceIsOfferedOnceAtTheNextClose) {
+  CGoodsPage::ViewedGoods().clear();
+  server.ReplyClick(R"({"result":{"totalChance":4,"newChance":1}})");
+  if (!StartLoggedIn("1", MakeGoods(3))) GTEST_SKIP() << kNoLogin;
+  CControlUI* tips = Find(u"CommonmengchengUI");
+  Click(Cell(2, u"goods_info"));
+  WaitForRequests("up_user_click", 1);
+  EXPECT_EQ(server.Requests("up_user_click").front(),
+            "/linkHarbor/api/qlk/up_user_click?goods_id=" + std::to_string(idBase + 1) + "&uid=" +
+                exe.Read("tongji.ini").substr(exe.Read("tongji.ini").find("Guid=") + 5, 36));
+  EXPECT_EQ(server.ClickCookies().front(), popup->GetWxLogin()->GetCookie());
+  Click(Detail(u"closeDetailBtn"));
+  EXPECT_TRUE(tips->IsVisible());
+  EXPECT_EQ(Text(Find(u"CommonTipsmsg")), kChancePrompt);
+  tips->SetVisible(false);
+
+  server.ReplyClick(R"({"result":{"totalChance":4,"newChance":0}})");
+  for (int n = 1; n <= 3; ++n) {
+    Click(Cell(n, u"goods_info"));
+    WaitForRequests("up_user_click", 1 + n);
+    Click(Detail(u"closeDetailBtn"));
+  }
+  EXPECT_FALSE(tips->IsVisible()) << "once; and goods viewed logged in are not counted";
+  EXPECT_TRUE(CGoodsPage::ViewedGoods().empty());
+}
+
+TEST_F(GoodsPageTest, ClickRepliesThatGrantAChanceOrNot) {
+  const struct {
+    const char* reply;
+    bool prompt;
+  } cases[] = {
+      {R"({"errcode":-5,"result":{"newChance":1}})", true},
+      {R"({"result":{"newChance":"1"}})", false},
+      {R"({"result":[{"newChance":1}]})", false},
+      {R"({"result":{"totalChance":"x","newChance":1}})", true},
+      {"not json", false},
+      {R"([1])", false},
+  };
+  if (!StartLoggedIn("1", MakeGoods(1))) GTEST_SKIP() << kNoLogin;
+  CControlUI* tips = Find(u"CommonmengchengUI");
+  std::size_t reports = 0;
+  for (const auto& c : cases) {
+    server.ReplyClick(c.reply);
+    Click(Cell(1, u"goods_info"));
+    WaitForRequests("up_user_click", ++reports);
+    Click(Detail(u"closeDetailBtn"));
+    EXPECT_EQ(tips->IsVisible(), c.prompt) << c.reply;
+    tips->SetVisible(false);
+  }
+}
+
 }  // namespace
 }  // namespace goods_test

@@ -76,7 +76,13 @@ GoodsServer::GoodsServer() {
   m_server.Get(api + "/qlk/up_user_click", [this](const auto& req, auto& res) {
     Record("up_user_click", req);
     std::lock_guard lock(m_mutex);
+    m_clickCookies.push_back(req.get_header_value("Cookie"));
     res.set_content(m_clickBody, "application/json");
+  });
+  // The token login of a saved session: the session cookie comes with the reply.
+  m_server.Get(api + "/user/login", [](const auto&, auto& res) {
+    res.set_header("Set-Cookie", "koa:sess=session1; path=/");
+    res.set_content(R"({"nickname":"测试","headimg":"","token":"token1"})", "application/json");
   });
   m_server.Get(R"(/linkHarbor/img/goods/(\d+)\.png)", [this](const auto& req, auto& res) {
     const int index = std::stoi(req.matches[1]);
@@ -143,6 +149,11 @@ void GoodsServer::SetPictureVersion(const std::string& version) {
 void GoodsServer::ReplyClick(const std::string& body) {
   std::lock_guard lock(m_mutex);
   m_clickBody = body;
+}
+
+std::vector<std::string> GoodsServer::ClickCookies() const {
+  std::lock_guard lock(m_mutex);
+  return m_clickCookies;
 }
 
 std::vector<std::string> GoodsServer::Requests(const std::string& route) const {
@@ -265,6 +276,14 @@ void GoodsPageTest::StartWithReply(const std::function<void()>& prepareServer) {
   prepareServer();
   CreatePopup();
   WaitForRequests("query_goods_list", 1);
+}
+
+bool GoodsPageTest::StartLoggedIn(const std::string& timestamp,
+                                  const std::vector<ListedGoods>& goods) {
+  exe.Write("settings.ini", exe.Read("settings.ini") + "LoginSignKey=0123456789ABCDEF\n");
+  exe.Write("tongji.ini", "[Tongji]\ntoke=token1\nCookie=koa:sess=session0\n");
+  StartWith(timestamp, goods);
+  return PumpUntil([&] { return popup && popup->GetWxLogin()->IsLoggedIn(); }, 3000);
 }
 
 void GoodsPageTest::Settle() {

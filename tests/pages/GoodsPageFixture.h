@@ -60,6 +60,9 @@ class GoodsServer {
   // The click report's reply.
   void ReplyClick(const std::string& body);
 
+  // The Cookie header of every click report, in order.
+  std::vector<std::string> ClickCookies() const;
+
   // Path and query of every request to a route (its last path segment), in order.
   std::vector<std::string> Requests(const std::string& route) const;
   std::size_t Count(const std::string& route) const { return Requests(route).size(); }
@@ -82,6 +85,7 @@ class GoodsServer {
   std::size_t m_waiting = 0;
   std::map<std::string, std::vector<std::string>> m_requests;
   std::map<int, int> m_pictureRequests;
+  std::vector<std::string> m_clickCookies;
   // Last, so that it stops (and its handlers end) before what they use goes.
   LoopbackServer m_server;
 };
@@ -103,6 +107,9 @@ class GoodsPageTest : public testing::Test {
   // The page's first list: the window is created, its request answered and handled.
   void StartWith(const std::string& timestamp, const std::vector<ListedGoods>& goods);
   void StartWithReply(const std::function<void()>& prepareServer);
+  // The same with a saved session that the account page logs in with at start; false when no
+  // login came of it.
+  bool StartLoggedIn(const std::string& timestamp, const std::vector<ListedGoods>& goods);
 
   // Pumps until every request of the program has been answered and handled, but for those the
   // server holds back.
