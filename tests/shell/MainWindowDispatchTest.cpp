@@ -321,13 +321,16 @@ TEST_F(MainWindowDispatchTest, TheTipsButtons) {
   EXPECT_EQ(MaskShows(), "");
 }
 
-// A click that no row and no page takes changes nothing: an open menu stays open.
-TEST_F(MainWindowDispatchTest, AClickNobodyTakesChangesNothing) {
+// A click that no row and no page takes changes nothing: an open menu stays open. One that the
+// goods page takes closes it.
+TEST_F(MainWindowDispatchTest, OnlyTheGoodsPagesClicksCloseTheMenu) {
   Click(u"listbtn");
   Notify(u"titleUI");
   Notify(u"tradelark");
   EXPECT_TRUE(Visible(u"prizelistUI"));
   EXPECT_EQ(MaskShows(), "");
+  Click(u"goods_buy", u"goods_1");
+  EXPECT_FALSE(Visible(u"prizelistUI"));
 }
 
 TEST_F(MainWindowDispatchTest, ShowPageShowsOneRegisteredPageAtATime) {
