@@ -273,12 +273,14 @@ class ApiRoutes {
       items.append(item);
     }
     Json::Value reply;
-    reply["itemsHash"] = Md5HexOf(JsonText(items));
+    reply["itemsHash"] = Md5HexOf(m_context.script.Text("prizeVersion") + JsonText(items));
     reply["items"] = items;
     ReplyJson(res, reply);
   }
 
   void Draw(const httplib::Request& req, httplib::Response& res) {
+    if (const int delay = m_context.script.NextDrawDelay(); delay > 0 && !m_context.Hold(delay))
+      return void(res.status = 503);
     Json::Value reply;
     const bool known =
         m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
