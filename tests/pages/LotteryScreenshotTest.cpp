@@ -4,6 +4,7 @@
 // folder; each is checked for what it should show.
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "LotteryPageFixture.h"
@@ -76,7 +77,7 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   }
 
   ScriptDraw({200, R"({"id":2,"prizeType":1,"balance_money":1250,"chance_available":1})", true});
-  PointerClick(StartButton());
+  ASSERT_NO_FATAL_FAILURE(PointerClick(StartButton()));
   ASSERT_TRUE(PumpUntil([&] { return !StartButton()->IsEnabled(); })) << "the click arrived";
   EXPECT_EQ(Remaining(), "剩余1次");
   for (int i = 0; i < 5; ++i) Step();
@@ -104,7 +105,7 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   EXPECT_EQ(Balance(), "12.50");
 
   ScriptDraw({200, R"({"id":7,"prizeType":0})", false});
-  PointerClick(Below(u"prizetipsUI", u"continueBtn"));
+  ASSERT_NO_FATAL_FAILURE(PointerClick(Below(u"prizetipsUI", u"continueBtn")));
   ASSERT_TRUE(PumpUntil([&] { return !StartButton()->IsEnabled(); }));
   AwaitReplies();
   RunToEnd();
@@ -113,9 +114,9 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   Shot noPrize;
   Take("lottery-no-prize", noPrize);
 
-  PointerClick(Below(u"unprizetipsUI", u"okBtn"));
+  ASSERT_NO_FATAL_FAILURE(PointerClick(Below(u"unprizetipsUI", u"okBtn")));
   ASSERT_TRUE(PumpUntil([&] { return ShownPage() == nullptr; }));
-  PointerClick(StartButton());
+  ASSERT_NO_FATAL_FAILURE(PointerClick(StartButton()));
   ASSERT_TRUE(PumpUntil([&] { return ShownPage() == Page(u"nochanceUI"); }));
   Shot noChance;
   Take("lottery-no-chance", noChance);
