@@ -18,7 +18,6 @@
 
 #include "duilib/UIlib.h"
 #include "foundation/CObserverManage.h"
-#include "foundation/CTimerManager.h"
 #include "pages/CLottery.h"
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
@@ -174,9 +173,6 @@ int main(int argc, char** argv) {
   Singleton<CObserverManage>::CreateInstance();
   PaintFigures(repaints);
   Singleton<CObserverManage>::DestroyInstance();
-  // The spin's killed timers go at a cycle; without one the window's first timer would not
-  // start the window timer.
-  CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   SpinCpuFigures();
   return 0;
 }

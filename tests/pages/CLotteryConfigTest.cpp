@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 #include "LotteryPageFixture.h"
 #include "foundation/TongjiStore.h"
@@ -143,6 +144,8 @@ struct ProgressCase {
   const char* remaining;
   const char* balance;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.reply; }
 
 class LotteryProgressTest : public LotteryPageFixture,
                             public ::testing::WithParamInterface<ProgressCase> {};

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <thread>
 
 #include "LotteryPageFixture.h"
@@ -134,6 +135,10 @@ struct TargetCase {
   // The step whose tick slows the spin to 400 ms; -1 when it never does.
   int lastTurnFrom;
 };
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+  *os << "at step " << c.replyStep << " " << c.reply;
+}
 
 class LotteryTargetTest : public LotterySpinTest,
                           public ::testing::WithParamInterface<TargetCase> {};

@@ -127,9 +127,6 @@ class LotteryPageFixture : public ::testing::Test {
     MSG msg{};
     while (GetMessageW(&msg, 0, 0, 0)) DispatchMessageW(&msg);
     if (CObserverManage::GetInstance()) Singleton<CObserverManage>::DestroyInstance();
-    // Killed timers go at a cycle; run one, so that the next window's first timer starts the
-    // window timer again.
-    CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   }
 
   // --- the loopback server ---------------------------------------------------------------------
