@@ -147,10 +147,8 @@ bool CLottery::OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::s
 
 void CLottery::RequestProgress() {
   const std::string url = Settings::Get("ApiBase") + "/api/user/getProgress?uid=" + GetDeviceGuid();
-  CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance();
-  const std::string cookie = main ? main->GetWxLogin()->GetCookie() : std::string();
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), cookie.c_str(),
+      &m_client, url.c_str(), SessionCookie().c_str(),
       [this](bool ok, const char* body, unsigned long length, const char* replyCookie) {
         return OnProgressReply(ok, body, length, replyCookie);
       });
@@ -175,3 +173,8 @@ void CLottery::SetChances(int chances) {
 }
 
 DuiLib::CControlUI* CLottery::GetExchangeButton() const { return m_pExchangeBtn; }
+
+std::string CLottery::SessionCookie() {
+  CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance();
+  return main ? main->GetWxLogin()->GetCookie() : std::string();
+}

@@ -22,11 +22,6 @@ void ShowMainPage(bool show, DuiLib::CControlUI* page) {
   if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance()) main->ShowPage(show, page);
 }
 
-std::string SessionCookie() {
-  CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance();
-  return main ? main->GetWxLogin()->GetCookie() : std::string();
-}
-
 }  // namespace
 
 bool CLottery::OnClick(DuiLib::CControlUI* sender) {
