@@ -10,10 +10,12 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,21 @@ class Gate {
   bool m_stopped = false;
 };
 
+// Replies handed to held requests one at a time, in order; Take waits for the next.
+class ReplyQueue {
+ public:
+  void Push(std::string body);
+  // The next reply; nullopt when the fixture ends first.
+  std::optional<std::string> Take();
+  void Stop();
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::string> m_replies;
+  bool m_stopped = false;
+};
+
 class LoginWindowFixture : public testing::Test {
  public:
   static constexpr char kAppId[] = "wxtestapp0000001";
@@ -57,8 +74,9 @@ class LoginWindowFixture : public testing::Test {
 
   // Route names: "login", "mmCallback" (API), "qrconnect", "qrcode" (login host), "poll".
   void On(const std::string& route, Handler handler);
-  // A gate that ends with the fixture.
+  // A gate and a queue that end with the fixture.
   Gate& NewGate();
+  ReplyQueue& NewQueue();
   // settings.ini (hosts given as "host:port" replace the servers'), tongji.ini when given, then
   // the main window with its controls bound.
   void Open(const std::string& tongji = "");
@@ -70,6 +88,8 @@ class LoginWindowFixture : public testing::Test {
   std::string Text(const char16_t* name) const;
   // A click as the kit delivers it to the main window.
   void Click(const char16_t* name);
+  // Stops GetTickCount where it is, so that only Advance moves it (real time then does not).
+  void PinTicks();
   // Moves GetTickCount on and lets the software timers see it.
   void Advance(DWORD ms);
 
@@ -98,8 +118,10 @@ class LoginWindowFixture : public testing::Test {
   std::map<std::string, Handler> m_handlers;
   std::map<std::string, std::vector<httplib::Request>> m_arrived;
   std::vector<std::unique_ptr<Gate>> m_gates;
+  std::vector<std::unique_ptr<ReplyQueue>> m_queues;
   HostWindow m_host;
   DWORD m_offset = 0;
+  std::optional<DWORD> m_pinned;
 };
 
 // The login reply of an account, as the API server gives it.
@@ -120,6 +142,27 @@ inline bool Gate::Wait() {
 }
 
 inline void Gate::Stop() {
+  std::lock_guard lock(m_mutex);
+  m_stopped = true;
+  m_changed.notify_all();
+}
+
+inline void ReplyQueue::Push(std::string body) {
+  std::lock_guard lock(m_mutex);
+  m_replies.push_back(std::move(body));
+  m_changed.notify_all();
+}
+
+inline std::optional<std::string> ReplyQueue::Take() {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [this] { return !m_replies.empty() || m_stopped; });
+  if (m_replies.empty()) return std::nullopt;
+  std::string body = std::move(m_replies.front());
+  m_replies.pop_front();
+  return body;
+}
+
+inline void ReplyQueue::Stop() {
   std::lock_guard lock(m_mutex);
   m_stopped = true;
   m_changed.notify_all();
@@ -166,6 +209,7 @@ inline void LoginWindowFixture::TearDown() {
   {
     std::lock_guard lock(m_handlerMutex);
     for (auto& gate : m_gates) gate->Stop();
+    for (auto& queue : m_queues) queue->Stop();
   }
   if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
   m_popup = nullptr;
@@ -180,6 +224,7 @@ inline void LoginWindowFixture::TearDown() {
   // starts the window timer again.
   CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   Singleton<CObserverManage>::DestroyInstance();
+  tickcount_testing::Pin(std::nullopt);
   tickcount_testing::SetOffset(0);
 }
 
@@ -192,6 +237,12 @@ inline Gate& LoginWindowFixture::NewGate() {
   std::lock_guard lock(m_handlerMutex);
   m_gates.push_back(std::make_unique<Gate>());
   return *m_gates.back();
+}
+
+inline ReplyQueue& LoginWindowFixture::NewQueue() {
+  std::lock_guard lock(m_handlerMutex);
+  m_queues.push_back(std::make_unique<ReplyQueue>());
+  return *m_queues.back();
 }
 
 inline void LoginWindowFixture::WriteSettings(const std::map<std::string, std::string>& replaced) {
@@ -244,9 +295,18 @@ inline void LoginWindowFixture::Click(const char16_t* name) {
   m_popup->Notify(msg);
 }
 
+inline void LoginWindowFixture::PinTicks() {
+  m_pinned = GetTickCount();
+  tickcount_testing::Pin(m_pinned);
+}
+
 inline void LoginWindowFixture::Advance(DWORD ms) {
-  m_offset += ms;
-  tickcount_testing::SetOffset(m_offset);
+  if (m_pinned) {
+    tickcount_testing::Pin(*m_pinned += ms);
+  } else {
+    m_offset += ms;
+    tickcount_testing::SetOffset(m_offset);
+  }
   // Two cycles of the 20 ms window timer: the first sees the jump.
   PumpFor(45);
 }
