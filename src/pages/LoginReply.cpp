@@ -9,7 +9,8 @@ namespace {
 
 // "sex" is a boolean or a number; true or non-zero means 1.
 bool ReadSex(const Json::Value& root, int& sex) {
-  const Json::Value* member = root.find("sex", "sex" + 3);
+  constexpr char kSex[] = "sex";
+  const Json::Value* member = root.find(kSex, kSex + sizeof kSex - 1);
   if (!member || member->isNull()) return true;
   if (!member->isBool() && !member->isNumeric()) return false;
   sex = member->asBool() ? 1 : 0;
