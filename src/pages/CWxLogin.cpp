@@ -92,10 +92,14 @@ std::string CWxLogin::BuildLoginUrl(const std::string& token) {
   // The signature covers the values as they are; only the URL carries them escaped.
   const std::string sign = Md5HexOf("privateKey=" + Settings::Get("LoginSignKey") +
                                     "&token=" + token + "&ts=" + ts + "&uid=" + uid);
-  return Settings::Get("ApiBase") + "/api/user/login?token=" + EscapeUrlBreakers(token, "&") +
-         "&uid=" + EscapeUrlBreakers(uid, "&") + "&ts=" + ts + "&sign=" + sign +
-         "&LinkHarbVer=" + EscapeUrlBreakers(GetFileVersionA(kLinkHarborExecutable), "&") +
-         "&SkyfernVer=" + EscapeUrlBreakers(GetFileVersionA(kTradeLarkExecutable), "&");
+  return Settings::Get("ApiBase") + "/api/user/login?token=" + QueryValue(token) +
+         "&uid=" + QueryValue(uid) + "&ts=" + ts + "&sign=" + sign +
+         "&LinkHarbVer=" + QueryValue(GetFileVersionA(kLinkHarborExecutable)) +
+         "&SkyfernVer=" + QueryValue(GetFileVersionA(kTradeLarkExecutable));
+}
+
+std::string CWxLogin::QueryValue(const std::string& value) {
+  return EscapeUrlBreakers(value, "&?");
 }
 
 void CWxLogin::SendLogin(const std::string& url) {

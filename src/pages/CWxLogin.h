@@ -79,6 +79,9 @@ class CWxLogin {
   bool OnMmCallbackReply(bool ok, const char* body, const std::string& code);
 
  private:
+  // An outside value as it goes into a query: what would end or split the request or the
+  // query escaped, plain URL text unchanged.
+  static std::string QueryValue(const std::string& value);
   // Ends the running QR-code login's step and requests a new page.
   void RestartQrLogin();
   // The running login is over: no reply of it is heard and no retry of it waits.

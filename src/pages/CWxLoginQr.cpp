@@ -29,8 +29,6 @@ std::string WxUrl(const char* hostSetting, const std::string& pathAndQuery) {
   return "https://" + host + (hasPort ? "" : ":80") + pathAndQuery;
 }
 
-std::string QueryValue(const std::string& value) { return EscapeUrlBreakers(value, "&"); }
-
 std::string Utf8ToAnsiOrEmpty(const char* body) {
   try {
     return Utf8ToAnsi(body ? body : "");

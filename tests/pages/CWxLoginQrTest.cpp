@@ -141,6 +141,16 @@ TEST_F(CWxLoginQrTest, APageThatEndsSoonGivesAShortUuid) {
   EXPECT_EQ(Arrived("qrcode")[0].path, "/connect/qrcode/0123456789");
 }
 
+// A uuid with characters that would end or split the request goes out escaped and arrives whole.
+TEST_F(CWxLoginQrTest, AUuidThatWouldBreakTheRequestArrivesWhole) {
+  On("qrconnect", Reply("/connect/qrcode/ab cd#ef&g?h"));
+  StartLogin();
+  ASSERT_TRUE(WaitForCount("poll", 1));
+  EXPECT_EQ(Arrived("qrcode")[0].path, "/connect/qrcode/ab cd#ef&g?h");
+  EXPECT_EQ(Arrived("poll")[0].get_param_value("uuid"), "ab cd#ef&g?h");
+  EXPECT_TRUE(Arrived("poll")[0].has_param("_"));
+}
+
 TEST_F(CWxLoginQrTest, AScanPollExpiredWhileTheCodeShowsBringsBackTheWaitAndANewPage) {
   Gate& secondPage = NewGate();
   On("qrconnect", [this, &secondPage](const httplib::Request& req, httplib::Response& res) {

@@ -205,7 +205,7 @@ std::string Md5Of(const std::string& text) {
 TEST_F(CWxLoginTest, TheSignatureCoversTheWholeTokenAsItIs) {
   On("login", Reply("", 500));
   Open();
-  const std::string tokens[] = {std::string(1200, 'k') + "end", "tok en#1&x"};
+  const std::string tokens[] = {std::string(1200, 'k') + "end", "tok en#1&x?y"};
   for (const std::string& token : tokens) {
     const std::size_t before = Count("login");
     Login().LoginWithToken(token);
