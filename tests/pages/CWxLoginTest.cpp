@@ -59,6 +59,8 @@ struct ReplyCase {
   bool sessionCleared;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class LoginReplyCases : public CWxLoginTest, public testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(LoginReplyCases, EachReplyLeavesTheSessionAsItSays) {

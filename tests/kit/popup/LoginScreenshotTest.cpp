@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "LoginWindowFixture.h"
 #include "e2e/ChildProcess.h"
 #include "foundation/InstallFolders.h"
+#include "pages/LoginWindowFixture.h"
 
 namespace {
 
@@ -47,8 +47,10 @@ class LoginScreenshotTest : public LoginWindowFixture {
     return PumpUntil([&] { return Visible(label); });
   }
 
-  // Waits for the repaint, grabs the window from the screen and keeps the picture.
+  // Repaints the whole window and waits for the paint (a window just mapped may not have had its
+  // first one yet), then grabs the window from the screen and keeps the picture.
   cairo_surface_t* Take(const std::string& name) {
+    m_pm->Invalidate(RECT{0, 0, 384, 480});
     EXPECT_TRUE(PumpUntil([&] { return m_pm->GetInvalidRect().right == 0; }));
     PumpFor(80);
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
