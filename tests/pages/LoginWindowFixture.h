@@ -61,13 +61,20 @@ class ReplyQueue {
 };
 
 class LoginWindowFixture : public testing::Test {
+  using Handler = LoopbackServer::Handler;
+
+  // Declared before the servers, so that it outlives their last request.
+  std::mutex m_handlerMutex;
+  std::map<std::string, Handler> m_handlers;
+  std::map<std::string, std::vector<httplib::Request>> m_arrived;
+  std::vector<std::unique_ptr<Gate>> m_gates;
+  std::vector<std::unique_ptr<ReplyQueue>> m_queues;
+
  public:
   static constexpr char kAppId[] = "wxtestapp0000001";
   static constexpr char kSignKey[] = "0123456789ABCDEF";
 
  protected:
-  using Handler = LoopbackServer::Handler;
-
   static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
@@ -114,11 +121,6 @@ class LoginWindowFixture : public testing::Test {
   };
 
   static inline std::string s_archive;
-  std::mutex m_handlerMutex;
-  std::map<std::string, Handler> m_handlers;
-  std::map<std::string, std::vector<httplib::Request>> m_arrived;
-  std::vector<std::unique_ptr<Gate>> m_gates;
-  std::vector<std::unique_ptr<ReplyQueue>> m_queues;
   HostWindow m_host;
   DWORD m_offset = 0;
   std::optional<DWORD> m_pinned;
