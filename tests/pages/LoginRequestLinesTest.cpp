@@ -41,12 +41,18 @@ TEST_F(LoginRequestLinesTest, EachRequestIsSentExactlyWithoutACookie) {
   Open();
   Click(u"wxusername");
 
+  // The login's requests to the API server; the other pages send theirs there too.
+  const auto loginRequests = [&api] {
+    std::vector<std::string> seen;
+    for (const std::string& request : api.WaitForRequests(0, 0))
+      if (request.rfind("GET /linkHarbor/api/user/", 0) == 0) seen.push_back(request);
+    return seen;
+  };
   // The replies reach the login through this thread's loop: pump while the requests come.
-  ASSERT_TRUE(PumpUntil(
-      [&] { return api.WaitForRequests(0, 0).size() == 2 && Login().GetState() == Idle; }));
+  ASSERT_TRUE(PumpUntil([&] { return loginRequests().size() == 2 && Login().GetState() == Idle; }));
   const std::vector<std::string> login = wxLogin.WaitForRequests(0, 0);
   const std::vector<std::string> polls = wxPoll.WaitForRequests(0, 0);
-  const std::vector<std::string> apiSeen = api.WaitForRequests(0, 0);
+  const std::vector<std::string> apiSeen = loginRequests();
   ASSERT_EQ(login.size(), 2u);
   ASSERT_EQ(polls.size(), 2u);
   ASSERT_EQ(apiSeen.size(), 2u);
