@@ -2,10 +2,7 @@
 // server: what a saved session starts, what each login reply does, the auto-login's ten ticks,
 // and the close button.
 
-#include <cstdlib>
-
 #include "LoginWindowFixture.h"
-#include "foundation/Md5.h"
 #include "foundation/TongjiStore.h"
 #include "pages/CWxLogin.h"
 
@@ -192,14 +189,6 @@ TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
   m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
   EXPECT_TRUE(Login().OnClick(Find(u"closeWXCUI")));
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
-}
-
-std::string Md5Of(const std::string& text) {
-  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
-                        static_cast<std::int32_t>(text.size()));
-  std::string hex = digest;
-  std::free(digest);
-  return hex;
 }
 
 // A token of over a thousand characters is signed whole; one with characters that would break

@@ -1,11 +1,9 @@
 // Every request of a QR-code login as it goes on the wire, byte for byte: against raw servers
 // that answer each host's requests with one fixed reply that walks the login to its end.
 
-#include <cstdlib>
 #include <regex>
 
 #include "LoginWindowFixture.h"
-#include "foundation/Md5.h"
 #include "foundation/TongjiStore.h"
 #include "support/RawHttpServer.h"
 
@@ -79,12 +77,10 @@ TEST_F(LoginRequestLinesTest, EachRequestIsSentExactlyWithoutACookie) {
   const std::string uid = GetDeviceGuid();
   const std::string text = std::string("privateKey=") + LoginWindowFixture::kSignKey +
                            "&token=qr-token&ts=" + ts + "&uid=" + uid;
-  char* sign = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
-                      static_cast<std::int32_t>(text.size()));
+  const std::string sign = Md5Of(text);
   EXPECT_EQ(signedLogin, "GET /linkHarbor/api/user/login?token=qr-token&uid=" + uid +
                              "&ts=TS&sign=" + sign + "&LinkHarbVer=&SkyfernVer= HTTP/1.1\r\n" +
                              Host(api) + "Accept: */*\r\n\r\n");
-  std::free(sign);
 }
 
 }  // namespace
