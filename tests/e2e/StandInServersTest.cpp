@@ -282,7 +282,7 @@ TEST_F(StandInServersTest, LoginChecksTheSignAndTheToken) {
   EXPECT_TRUE(account["headimg"].isString());
 
   const auto badSign = Get("api", kPrefix + LoginUrl(session.token, "another-key"));
-  EXPECT_EQ(ParseJson(badSign->body)["errcode"].asInt(), -3);
+  EXPECT_EQ(ParseJson(badSign->body)["errcode"].asInt(), -111);
   EXPECT_FALSE(badSign->has_header("Set-Cookie"));
   EXPECT_EQ(Api(LoginUrl("00000000000000000000000000000000"))["errcode"].asInt(), -110);
   EXPECT_EQ(Api("/api/user/mmCallback?code=unknown&state=test")["errcode"].asInt(), -1);

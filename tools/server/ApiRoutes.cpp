@@ -15,7 +15,8 @@ namespace {
 constexpr int kSessionTimeout = -101;
 constexpr int kTokenExpired = -110;
 constexpr int kBadRequest = -1;
-constexpr int kBadSign = -3;
+// A login whose signature does not check out is refused like a void token.
+constexpr int kBadSign = -111;
 constexpr int kNoChance = -2;
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
