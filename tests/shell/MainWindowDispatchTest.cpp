@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "duilib/UIText.h"
 #include "duilib/UIlib.h"
@@ -75,8 +77,15 @@ class MainWindowDispatchTest : public ::testing::Test {
     m_server.Get("/linkHarbor/api/.*", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("{}", "application/json");
     });
+    // The QR-code login's first page answers late, so that a login stays in flight a while.
+    m_server.Get("/connect/qrconnect", [](const httplib::Request&, httplib::Response& response) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      response.set_content("<html></html>", "text/html");
+    });
     m_server.Start();
-    m_folder.Write("settings.ini", "[Settings]\nApiBase=" + m_server.Url("/linkHarbor") + "\n");
+    m_folder.Write("settings.ini", "[Settings]\nApiBase=" + m_server.Url("/linkHarbor") +
+                                       "\nWxAppId=wxtest\nWxLoginHost=127.0.0.1:" +
+                                       std::to_string(m_server.Port()) + "\n");
     ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
     ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
 
@@ -247,8 +256,12 @@ TEST_F(MainWindowDispatchTest, TheExitPageCanBeCancelled) {
 
 // Confirming the exit ends the message loop with quit code 0; the window is not closed first.
 TEST_F(MainWindowDispatchTest, ConfirmingTheExitQuitsWithCodeZero) {
+  WriteTongji(u"toke", u"stored-token");
+  WriteTongji(u"Cookie", u"koa:sess=abc");
   Notify(u"closebtn", u"prizelistUI");
   Click(u"exitsureBtn");
+  EXPECT_EQ(ReadTongji(u"toke", u"none"), "0") << "cleared before the loop ends";
+  EXPECT_EQ(ReadTongji(u"Cookie", u"none"), "0");
   MSG msg{};
   const UINT_PTR reaper =
       SetTimer(0, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
@@ -344,10 +357,18 @@ TEST_F(MainWindowDispatchTest, ShowPageShowsOneRegisteredPageAtATime) {
   EXPECT_EQ(MaskShows(), "mask");
   m_main->ShowPage(true, nullptr);
   EXPECT_EQ(MaskShows(), "mask");
-  // A second login request while one shows keeps the login page.
+}
+
+// A second login while a QR-code login runs shows the page again and starts no second login.
+TEST_F(MainWindowDispatchTest, ASecondLoginJoinsTheRunningOne) {
   m_main->ShowLogin();
+  m_main->ShowPage(false, nullptr);
   m_main->ShowLogin();
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+  // The server counts a request once it has answered it.
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/connect/qrconnect") > 0; }));
+  PumpFor(300);
+  EXPECT_EQ(Requests("/connect/qrconnect"), 1u);
 }
 
 // The session-error page and the title bar after each kind of code. OK then resumes a saved
@@ -460,6 +481,36 @@ TEST_F(MainWindowDispatchTest, OnlineStatusRepliesOpenTheAccountPageOrTheErrorPa
     EXPECT_EQ(last.get_param_value("type"), c.type);
     EXPECT_TRUE(last.has_param("token"));
   }
+}
+
+// The web window's close button has the title bar fetch chances and balance again.
+TEST_F(MainWindowDispatchTest, ClosingTheWebWindowRefreshesTheBadges) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  Click(u"loteryrule");
+  ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
+  const std::size_t before = Requests("/linkHarbor/api/user/getProgress");
+  CPaintManagerUI* web = CPaintManagerUI::FromWindow(CLinkWeb::GetInstance()->GetHWND());
+  ASSERT_NE(web, nullptr);
+  const RECT& rc = web->FindControl(u"closebtn")->GetPos();
+  const LPARAM point = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
+    PostMessageW(CLinkWeb::GetInstance()->GetHWND(), msg, 0, point);
+  EXPECT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() == nullptr; }));
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/api/user/getProgress") > before; }));
+}
+
+// The prize page's exchange button is the menu's exchange entry: logged out, the login page.
+TEST_F(MainWindowDispatchTest, ThePrizePagesExchangeButtonChecksTheSessionFirst) {
+  CControlUI* exchange = m_main->GetLottery()->GetExchangeButton();
+  ASSERT_NE(exchange, nullptr);
+  m_main->ShowPage(true, Find(u"prizetipsUI", u"linkmengchengUI"));
+  TNotifyUI msg;
+  msg.sType = DUI_MSGTYPE_CLICK;
+  msg.pSender = exchange;
+  m_main->Notify(msg);
+  EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+  PumpFor(200);
+  EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 0u);
 }
 
 // The same window under real pointer clicks of the display (xdotool), run alone.
