@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -74,6 +75,17 @@ class MainWindowDispatchTest : public ::testing::Test {
     m_server.Get(
         "/linkHarbor/api/user/getProgress",
         [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+    // A token login succeeds with the reply the test sets, and fails while there is none.
+    m_server.Get("/linkHarbor/api/user/login",
+                 [this](const httplib::Request&, httplib::Response& response) {
+                   std::lock_guard lock(m_loginMutex);
+                   if (m_loginReply.empty()) {
+                     response.status = 500;
+                     return;
+                   }
+                   response.set_header("Set-Cookie", "koa:sess=abc; path=/");
+                   response.set_content(m_loginReply, "application/json");
+                 });
     m_server.Get("/linkHarbor/api/.*", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("{}", "application/json");
     });
@@ -174,7 +186,14 @@ class MainWindowDispatchTest : public ::testing::Test {
     return count;
   }
 
+  void SetLoginReply(const std::string& reply) {
+    std::lock_guard lock(m_loginMutex);
+    m_loginReply = reply;
+  }
+
   static inline std::string s_archive;
+  std::mutex m_loginMutex;
+  std::string m_loginReply;
   LoopbackServer m_server;
   TempExeFolder m_folder;
   char m_previousDir[PATH_MAX] = {};
@@ -481,6 +500,37 @@ TEST_F(MainWindowDispatchTest, OnlineStatusRepliesOpenTheAccountPageOrTheErrorPa
     EXPECT_EQ(last.get_param_value("type"), c.type);
     EXPECT_TRUE(last.has_param("token"));
   }
+}
+
+// Signed in by a token login against the loopback server: the title bar shows the account, the
+// menu ends in the exit entry, and the history entry checks the session with its cookie before
+// the account page opens with the token, escaped only where it would break the URL.
+TEST_F(MainWindowDispatchTest, SignedInTheHistoryEntryOpensTheAccountPageWithTheToken) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  const std::string token = "tok en&type=2#x";
+  SetLoginReply("{\"nickname\":\"\xE5\xB0\x8F\xE6\x98\x8E\",\"headimg\":\"" +
+                m_server.Url("/head.png") + "\",\"token\":\"" + token + "\"}");
+  m_main->GetWxLogin()->LoginWithToken("stored-token");
+  ASSERT_TRUE(PumpUntil([&] { return m_main->GetWxLogin()->IsLoggedIn(); }));
+  EXPECT_EQ(Text(u"wxusername"), "小明");
+  EXPECT_EQ(Text(u"loterynum"), "?");
+
+  Click(u"listbtn");
+  EXPECT_TRUE(Visible(u"closebtn", u"prizelistUI"));
+  EXPECT_FALSE(Visible(u"LoginAgainBtn", u"prizelistUI"));
+  Click(u"lotteryhistorybtn", u"prizelistUI");
+  EXPECT_FALSE(Visible(u"prizelistUI"));
+  ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == 1; }, 30000));
+  for (const httplib::Request& request : m_server.WaitForRequests(0, 0)) {
+    if (request.path == "/linkHarbor/api/user/checkOnlineStatus") {
+      EXPECT_NE(request.get_header_value("Cookie").find("koa:sess=abc"), std::string::npos);
+    }
+    // The request line as it went out: the token's blank, '&' and '#' escaped, nothing else.
+    if (request.path == "/linkHarbor/auth.html") {
+      EXPECT_EQ(request.target, "/linkHarbor/auth.html?type=1&token=tok%20en%26type=2%23x");
+    }
+  }
+  EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 1u);
 }
 
 // The web window's close button has the title bar fetch chances and balance again.
