@@ -22,12 +22,14 @@ function(tradelark_link_whole target)
 endfunction()
 
 # One GoogleTest executable from the *Test.cpp files of a tests folder, registered with CTest.
-# LABELS: "unit" suites also run in the sanitizer build; "gui" suites need DISPLAY.
+# LABEL: one label ("unit" suites also run in the sanitizer build; "gui" and "e2e" suites need
+# DISPLAY). One, because the test discovery hands the properties on as a flat list, where a
+# second label would be read as a property name and swallow RUN_SERIAL.
 # SERIAL: nothing else runs meanwhile (screenshots must not catch other tests' windows).
 # SERIAL_TESTS: a gtest filter of the tests that alone must run so, such as those that move the
 # one pointer of the display.
 function(tradelark_test_suite name dir)
-  cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS" "LIBS;LABELS;WHOLE" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS;LABEL" "LIBS;WHOLE" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
   if(NOT found)
     return()
@@ -38,14 +40,14 @@ function(tradelark_test_suite name dir)
     tradelark_link_whole(${name} ${ARG_WHOLE})
   endif()
   if(ARG_SERIAL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL TRUE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}" RUN_SERIAL TRUE)
   elseif(ARG_SERIAL_TESTS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_TESTS}"
-      PROPERTIES LABELS "${ARG_LABELS}")
+      PROPERTIES LABELS "${ARG_LABEL}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL_TESTS}"
-      PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL TRUE)
+      PROPERTIES LABELS "${ARG_LABEL}" RUN_SERIAL TRUE)
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}")
   endif()
   add_dependencies(tradelark_unit_tests ${name})
 endfunction()
