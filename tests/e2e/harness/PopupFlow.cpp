@@ -1,0 +1,74 @@
+#include "PopupFlow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "PictureColours.h"
+#include "Polling.h"
+
+namespace {
+
+Colour ToColour(PictureColour c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+Colour GoodsPictureColour(int goodsIndex) { return ToColour(GoodsGround(goodsIndex)); }
+Colour PrizePictureColour(int prizeId) { return ToColour(PrizeGround(prizeId)); }
+Colour HeadPictureColour() { return ToColour(kHeadGround); }
+
+std::vector<std::string> PopupFlow::QuickLogin() {
+  return {"pollHoldMs=400", "scanAfterPolls=3", "confirmAfterPolls=2"};
+}
+
+void PopupFlow::StartProgram(const std::vector<std::string>& script, const std::string& tongji) {
+  ASSERT_TRUE(display.Started()) << "Xvfb did not start";
+  servers = std::make_unique<StandIns>(script);
+  ASSERT_TRUE(servers->Ready()) << "the stand-in servers did not start";
+  popup = std::make_unique<PopupRun>(*servers, tongji);
+  ASSERT_TRUE(popup->Start()) << "the pop-up did not appear beside the host";
+}
+
+void PopupFlow::SaveScreenshot(const std::string& step) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + step;
+  for (char& c : name)
+    if (c == '/') c = '_';
+  popup->SaveScreenshot(std::filesystem::path(TRADELARK_E2E_SCREENSHOT_DIR) / (name + ".png"));
+}
+
+bool PopupFlow::WaitForColour(const std::string& control, Colour colour, double share,
+                              int timeoutMs) {
+  const LayoutRect region = PopupRun::InPopup(control);
+  return WaitUntil([&] { return popup->LookAtPopup().ShareNear(region, colour) >= share; },
+                   timeoutMs);
+}
+
+std::optional<std::string> PopupFlow::DecodeQrCode(const std::string& control) {
+  const std::optional<LayoutRect> place = popup->PopupPlace();
+  if (!place) return std::nullopt;
+  const LayoutRect rect = PopupRun::InPopup(control);
+  // A margin of white around the code, and a larger picture, help the decoder with a small code.
+  const std::string shot = (popup->Folder() / "qrcode.png").string();
+  const std::string command = "import -window root -crop " + std::to_string(rect.Width()) + "x" +
+                              std::to_string(rect.Height()) + "+" +
+                              std::to_string(place->left + rect.left) + "+" +
+                              std::to_string(place->top + rect.top) +
+                              " +repage -bordercolor white -border 16 -scale 400% '" + shot +
+                              "' 2>/dev/null && zbarimg --quiet --raw '" + shot + "' 2>/dev/null";
+  FILE* decoder = popen(command.c_str(), "r");
+  if (!decoder) return std::nullopt;
+  std::string text;
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, decoder)) text += chunk;
+  if (pclose(decoder) != 0 || text.empty()) return std::nullopt;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+bool PopupFlow::LogInByQrCode() {
+  const std::size_t mark = servers->Requests().Mark();
+  if (!popup->Click("titleUI/wxusername")) return false;
+  if (!servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark, 20000)) return false;
+  return WaitForColour("titleUI/wxuserhead", HeadPictureColour());
+}
