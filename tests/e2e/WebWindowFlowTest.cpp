@@ -40,6 +40,35 @@ TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
   SaveScreenshot("rule-page");
 }
 
+TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
+  GTEST_SKIP() << "the login page is still a stub";
+  StartProgram();
+  ASSERT_TRUE(LogInByQrCode());
+  const std::string token = popup->Tongji("toke");
+  ASSERT_EQ(token.size(), 32u);
+  struct Entry {
+    const char* control;
+    const char* type;
+  };
+  for (const Entry& entry : {Entry{"prizelistUI/exchangehistorybtn", "2"},
+                             Entry{"prizelistUI/lotteryhistorybtn", "1"}}) {
+    const std::size_t mark = servers->Requests().Mark();
+    ASSERT_TRUE(popup->Click("titleUI/listbtn"));
+    ASSERT_TRUE(Shows("prizelistUI", "menu/lotteryhistory_normal.png", 11, 8));
+    ASSERT_TRUE(popup->Click(entry.control));
+    EXPECT_TRUE(
+        servers->Requests().WaitFor("api GET /linkHarbor/api/user/checkOnlineStatus", mark));
+    EXPECT_TRUE(servers->Requests().WaitFor(
+        "api GET /linkHarbor/auth.html?token=" + token + "&type=" + entry.type + " 200", mark,
+        20000))
+        << entry.control;
+    EXPECT_TRUE(DockedBesidePopup()) << entry.control;
+    EXPECT_TRUE(PageShown()) << entry.control;
+    EXPECT_EQ(popup->WebPlaces().size(), 1u) << "the second page reuses the window";
+    SaveScreenshot(std::string("type-") + entry.type);
+  }
+}
+
 TEST_F(WebWindowFlow, HideButtonClosesTheWebWindowAndHidesThePopupUntilTheHostPlacesIt) {
   StartProgram();
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));

@@ -37,6 +37,44 @@ void PopupFlow::SaveScreenshot(const std::string& step) {
   popup->SaveScreenshot(std::filesystem::path(TRADELARK_E2E_SCREENSHOT_DIR) / (name + ".png"));
 }
 
+namespace {
+
+// The veil is black at half opacity (linkmengchen.png).
+constexpr double kVeilShade = 0.5;
+
+}  // namespace
+
+bool PopupFlow::ShowsNow(const std::string& control, const std::string& skinPicture, int dx,
+                         int dy) {
+  return ShareOfPictureShown(control, skinPicture, dx, dy, 1.0) >= 0.6;
+}
+
+bool PopupFlow::ShowsUnderVeil(const std::string& control, const std::string& skinPicture, int dx,
+                               int dy) {
+  return ShareOfPictureShown(control, skinPicture, dx, dy, kVeilShade) >= 0.6;
+}
+
+double PopupFlow::ShareOfPictureShown(const std::string& control, const std::string& skinPicture,
+                                      int dx, int dy, double shade) {
+  const ScreenPicture picture =
+      ScreenPicture::Load(std::string(TRADELARK_SKIN_DIR) + "/" + skinPicture);
+  const LayoutRect place = PopupRun::InPopup(control);
+  return picture.Empty()
+             ? 0.0
+             : popup->LookAtPopup().ShareShowing(picture, place.left + dx, place.top + dy, shade);
+}
+
+bool PopupFlow::Shows(const std::string& control, const std::string& skinPicture, int dx, int dy,
+                      int timeoutMs) {
+  return WaitUntil([&] { return ShowsNow(control, skinPicture, dx, dy); }, timeoutMs);
+}
+
+bool PopupFlow::Veiled() {
+  // The title bar's own blue, in a corner that no control covers.
+  constexpr Colour kTitleBlue = {0x50, 0x93, 0xEE};
+  return popup->LookAtPopup().ShareNear({0, 0, 8, 5}, kTitleBlue, 8) < 0.5;
+}
+
 bool PopupFlow::WaitForColour(const std::string& control, Colour colour, double share,
                               int timeoutMs) {
   const LayoutRect region = PopupRun::InPopup(control);

@@ -29,6 +29,16 @@ class PopupFlow : public testing::Test {
   // Logs in the way a user does: clicks the account name, waits for the QR code and for the
   // stand-in to confirm it; true once the title bar shows the account.
   bool LogInByQrCode();
+  // True once the skin picture is in view at the control's place (moved by dx, dy), as the
+  // control's background; false when it is not within the time-out.
+  bool Shows(const std::string& control, const std::string& skinPicture, int dx = 0, int dy = 0,
+             int timeoutMs = 10000);
+  // Whether the picture is in view there now; under the veil of an open page, darkened by it.
+  bool ShowsNow(const std::string& control, const std::string& skinPicture, int dx = 0, int dy = 0);
+  bool ShowsUnderVeil(const std::string& control, const std::string& skinPicture, int dx = 0,
+                      int dy = 0);
+  // Whether a veil (the mask of the pages, the tips or the goods detail) lies over the pop-up.
+  bool Veiled();
   // True once the region of the control (in the pop-up) shows mostly the colour.
   bool WaitForColour(const std::string& control, Colour colour, double share = 0.3,
                      int timeoutMs = 10000);
@@ -36,6 +46,9 @@ class PopupFlow : public testing::Test {
   void SaveScreenshot(const std::string& step);
   // The text of the QR code shown in the region of the control, decoded from the screen.
   std::optional<std::string> DecodeQrCode(const std::string& control);
+
+  double ShareOfPictureShown(const std::string& control, const std::string& skinPicture, int dx,
+                             int dy, double shade);
 
   PrivateDisplay display{1600, 900};
   std::unique_ptr<StandIns> servers;

@@ -89,24 +89,29 @@ std::optional<LayoutRect> PopupRun::PopupPlace() {
 
 bool PopupRun::PopupShown() { return PopupPlace().has_value(); }
 
-std::optional<LayoutRect> PopupRun::WebPlace() {
+std::vector<LayoutRect> PopupRun::WebPlaces() {
   XSync(m_x.display, False);
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
+  std::vector<LayoutRect> places;
   if (!XQueryTree(m_x.display, DefaultRootWindow(m_x.display), &root, &parent, &children, &count))
-    return std::nullopt;
-  std::optional<LayoutRect> place;
-  for (unsigned i = 0; i < count && !place; ++i) {
+    return places;
+  for (unsigned i = 0; i < count; ++i) {
     Window owner = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0;
     if (XGetTransientForHint(m_x.display, children[i], &owner) && owner == m_popup &&
         m_x.Viewable(children[i]) && m_x.Geometry(children[i], &x, &y, &width, &height) &&
         width == kWebWidth && height == kWebHeight)
-      place = LayoutRect{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+      places.push_back({x, y, x + static_cast<int>(width), y + static_cast<int>(height)});
   }
   if (children) XFree(children);
-  return place;
+  return places;
+}
+
+std::optional<LayoutRect> PopupRun::WebPlace() {
+  const std::vector<LayoutRect> places = WebPlaces();
+  return places.empty() ? std::nullopt : std::optional<LayoutRect>(places.front());
 }
 
 LayoutRect PopupRun::InPopup(const std::string& control) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../ChildProcess.h"
 #include "LayoutPoints.h"
@@ -36,7 +37,8 @@ class PopupRun {
   // The pop-up's rectangle on the screen; empty while it is not shown.
   std::optional<LayoutRect> PopupPlace();
   bool PopupShown();
-  // The web window: the shown 720x480 window the pop-up owns.
+  // The web windows: the shown 720x480 windows the pop-up owns; the first of them.
+  std::vector<LayoutRect> WebPlaces();
   std::optional<LayoutRect> WebPlace();
 
   // A real pointer click on the middle of a control of the main layout, or of the web window's;

@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 ScreenPicture ScreenPicture::Grab(Display* display, const LayoutRect& onRoot) {
@@ -25,6 +26,32 @@ ScreenPicture ScreenPicture::Grab(Display* display, const LayoutRect& onRoot) {
   return picture;
 }
 
+ScreenPicture ScreenPicture::Load(const std::string& path) {
+  ScreenPicture picture;
+  FILE* converter = popen(
+      ("convert '" + path + "' -background white -flatten -depth 8 ppm:- 2>/dev/null").c_str(),
+      "r");
+  if (!converter) return picture;
+  int width = 0, height = 0, maximum = 0;
+  if (std::fscanf(converter, "P6 %d %d %d", &width, &height, &maximum) == 3 && maximum == 255 &&
+      std::fgetc(converter) != EOF) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(width * height * 3));
+    if (std::fread(bytes.data(), 1, bytes.size(), converter) == bytes.size()) {
+      picture.m_width = width;
+      picture.m_height = height;
+      for (size_t i = 0; i < bytes.size(); i += 3)
+        picture.m_pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    }
+  }
+  pclose(converter);
+  return picture;
+}
+
+bool ScreenPicture::Near(Colour a, Colour b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
 Colour ScreenPicture::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {-1, -1, -1};
   return m_pixels[static_cast<size_t>(y * m_width + x)];
@@ -42,6 +69,23 @@ double ScreenPicture::ShareNear(const LayoutRect& region, Colour colour, int tol
     }
   }
   return all ? static_cast<double>(near) / all : 0.0;
+}
+
+double ScreenPicture::ShareShowing(const ScreenPicture& picture, int left, int top, double shade,
+                                   int tolerance) const {
+  constexpr Colour kWhite = {255, 255, 255};
+  int shown = 0, drawn = 0;
+  for (int y = 0; y < picture.m_height; ++y) {
+    for (int x = 0; x < picture.m_width; ++x) {
+      const Colour pixel = picture.At(x, y);
+      if (Near(pixel, kWhite, 8)) continue;
+      ++drawn;
+      const Colour expected = {static_cast<int>(pixel.r * shade), static_cast<int>(pixel.g * shade),
+                               static_cast<int>(pixel.b * shade)};
+      shown += Near(At(left + x, top + y), expected, tolerance);
+    }
+  }
+  return drawn ? static_cast<double>(shown) / drawn : 0.0;
 }
 
 double ScreenPicture::ShareDiffering(const ScreenPicture& other, const LayoutRect& region) const {

@@ -19,16 +19,25 @@ class ScreenPicture {
  public:
   // The rectangle of the root window, in root coordinates; empty when it cannot be read.
   static ScreenPicture Grab(Display* display, const LayoutRect& onRoot);
+  // A picture file as it looks drawn on white; empty when ImageMagick cannot read it.
+  static ScreenPicture Load(const std::string& path);
 
   bool Empty() const { return m_pixels.empty(); }
   Colour At(int x, int y) const;
   // The share (0..1) of the region's pixels within tolerance of colour in every channel; the
   // region is in the picture's own coordinates.
   double ShareNear(const LayoutRect& region, Colour colour, int tolerance = 24) const;
+  // The share of the picture's drawn (not white) pixels that this one shows at (left, top), within
+  // tolerance: how much of a skin picture is in view there. shade < 1 expects the picture darkened
+  // so, as it looks under a veil.
+  double ShareShowing(const ScreenPicture& picture, int left, int top, double shade = 1.0,
+                      int tolerance = 24) const;
   // The share of the region's pixels that differ from the same pixels of other.
   double ShareDiffering(const ScreenPicture& other, const LayoutRect& region) const;
 
  private:
+  static bool Near(Colour a, Colour b, int tolerance);
+
   int m_width = 0, m_height = 0;
   std::vector<Colour> m_pixels;
 };

@@ -51,6 +51,12 @@ std::string StandIns::ProgramSettings() const {
          std::to_string(Port("api")) + "/shop\nLoginSignKey=" + kSignKey + "\n";
 }
 
+std::string StandIns::Get(const std::string& target) {
+  httplib::Client client("127.0.0.1", Port("api"));
+  const auto res = client.Get(target.c_str());
+  return res && res->status == 200 ? res->body : "";
+}
+
 bool StandIns::Control(const std::string& lines) {
   httplib::Client client("127.0.0.1", Port("api"));
   const auto res = client.Post("/__control", lines, "text/plain");

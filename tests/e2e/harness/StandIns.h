@@ -21,6 +21,8 @@ class StandIns {
   std::string ApiBase() const;
   // The settings.ini that points the program at these servers.
   std::string ProgramSettings() const;
+  // The body of a GET to the API server ("" on failure); target begins with "/".
+  std::string Get(const std::string& target);
   // Changes the script while the servers run; false when they refuse a line.
   bool Control(const std::string& lines);
 
