@@ -18,8 +18,12 @@ class LotteryFlow : public PopupFlow {
  protected:
   // The cell whose highlight frame is in view, 0 for none.
   int HighlightedCell() {
-    for (int n = 1; n <= 8; ++n)
-      if (ShowsNow(PrizeCell(n) + "/prize_select", "lotteryres/prize_select.png")) return n;
+    const ScreenPicture screen = popup->LookAtPopup();
+    for (int n = 1; n <= 8; ++n) {
+      if (ShareOfPictureShown(screen, PrizeCell(n) + "/prize_select", "lotteryres/prize_select.png",
+                              0, 0, 1.0) >= 0.6)
+        return n;
+    }
     return 0;
   }
 };

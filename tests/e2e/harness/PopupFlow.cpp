@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "PictureColours.h"
 #include "Polling.h"
@@ -56,12 +57,20 @@ bool PopupFlow::ShowsUnderVeil(const std::string& control, const std::string& sk
 
 double PopupFlow::ShareOfPictureShown(const std::string& control, const std::string& skinPicture,
                                       int dx, int dy, double shade) {
-  const ScreenPicture picture =
-      ScreenPicture::Load(std::string(TRADELARK_SKIN_DIR) + "/" + skinPicture);
+  return ShareOfPictureShown(popup->LookAtPopup(), control, skinPicture, dx, dy, shade);
+}
+
+double PopupFlow::ShareOfPictureShown(const ScreenPicture& screen, const std::string& control,
+                                      const std::string& skinPicture, int dx, int dy,
+                                      double shade) {
+  static std::map<std::string, ScreenPicture> loaded;
+  auto [entry, added] = loaded.try_emplace(skinPicture);
+  if (added)
+    entry->second = ScreenPicture::Load(std::string(TRADELARK_SKIN_DIR) + "/" + skinPicture);
   const LayoutRect place = PopupRun::InPopup(control);
-  return picture.Empty()
+  return entry->second.Empty()
              ? 0.0
-             : popup->LookAtPopup().ShareShowing(picture, place.left + dx, place.top + dy, shade);
+             : screen.ShareShowing(entry->second, place.left + dx, place.top + dy, shade);
 }
 
 bool PopupFlow::Shows(const std::string& control, const std::string& skinPicture, int dx, int dy,

@@ -47,8 +47,11 @@ class PopupFlow : public testing::Test {
   // The text of the QR code shown in the region of the control, decoded from the screen.
   std::optional<std::string> DecodeQrCode(const std::string& control);
 
+  // The share of the skin picture's drawn pixels in view at the control's place (moved by dx, dy).
   double ShareOfPictureShown(const std::string& control, const std::string& skinPicture, int dx,
                              int dy, double shade);
+  static double ShareOfPictureShown(const ScreenPicture& screen, const std::string& control,
+                                    const std::string& skinPicture, int dx, int dy, double shade);
 
   PrivateDisplay display{1600, 900};
   std::unique_ptr<StandIns> servers;
