@@ -5,10 +5,15 @@
 
 #include <cstdio>
 #include <mutex>
+#include <random>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include "SessionCookie.h"
 #include "win32/Files.h"
 #include "win32/Handle.h"
+#include "win32/LastError.h"
 #include "win32/PathText.h"
 #include "win32/WinInet.h"
 
@@ -17,8 +22,7 @@ namespace {
 constexpr char kAcceptHeaders[] = "Accept-Language: zh-cn\r\nAccept-Encoding:identity\r\n";
 constexpr std::size_t kHostBuffer = 256;
 constexpr std::size_t kPathBuffer = 2048;
-constexpr std::size_t kUrlBuffer = 2048;
-constexpr char kSessionCookie[] = "koa:sess";
+constexpr int kPartialNameAttempts = 8;
 
 std::mutex g_limitsMutex;
 HttpLimits g_limits;
@@ -29,19 +33,14 @@ void InitialiseLibrary() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The cookies this reply set, as the text that session requests send back: the Netscape lines
-// joined, the last tab made "=", and everything before the session cookie dropped.
-std::string SessionCookieText(CURL* curl) {
+// The cookies this reply set (each request has its own handle, so the list holds nothing else).
+std::string ReplyCookieText(CURL* curl) {
   curl_slist* cookies = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &cookies) != CURLE_OK) return {};
-  std::string text;
-  for (const curl_slist* line = cookies; line; line = line->next) text += line->data;
+  std::vector<std::string> lines;
+  for (const curl_slist* line = cookies; line; line = line->next) lines.emplace_back(line->data);
   curl_slist_free_all(cookies);
-  const auto lastTab = text.rfind('\t');
-  if (lastTab == std::string::npos) return text;
-  text[lastTab] = '=';
-  const auto session = text.find(kSessionCookie);
-  return session == std::string::npos ? text : text.substr(session);
+  return SessionCookieText(lines);
 }
 
 struct CurlHandle {
@@ -53,13 +52,27 @@ struct CurlHandle {
   }
 };
 
+// A new file beside the target under a name of its own, created exclusively: whatever stands
+// under a name already (a link planted to have some other file overwritten above all) is never
+// opened; another name is drawn instead.
+HANDLE CreatePartialFile(const std::string& target, std::string& partial) {
+  std::random_device random;
+  for (int attempt = 0; attempt < kPartialNameAttempts; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x.part", random(), random());
+    partial = target + suffix;
+    HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 // The download adapter's file step: the body goes to a file beside the target, which replaces the
 // target only once it holds every byte, so a failed write never leaves a cut file in its place.
 int SaveBody(const char* path, const char* body, unsigned long length) {
-  const std::string target(path);
-  const std::string partial = target + ".part";
-  HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string partial;
+  HANDLE file = CreatePartialFile(path, partial);
   if (file == INVALID_HANDLE_VALUE) return 2;
   DWORD written = 0;
   const bool whole =
@@ -129,14 +142,23 @@ bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cooki
   const int requestId = CObserverManage::GetInstance()->NewEventId();
   // The completion adapter unregisters before the callback runs, so that the callback may start
   // new requests or cancel the owner.
-  owner->Register(requestId, [owner, requestId, callback = std::move(callback)](
-                                 int observerId, ObserverWord ok, ObserverWord body,
-                                 ObserverWord length, ObserverWord cookieText) {
-    owner->Unregister(requestId, observerId);
-    return callback(ok != 0, reinterpret_cast<const char*>(body),
-                    static_cast<unsigned long>(length), reinterpret_cast<const char*>(cookieText));
-  });
-  std::thread(RequestThreadProc, Job{url, cookie, headers, requestId, Limits()}).detach();
+  const int observer =
+      owner->Register(requestId, [owner, requestId, callback = std::move(callback)](
+                                     int observerId, ObserverWord ok, ObserverWord body,
+                                     ObserverWord length, ObserverWord cookieText) {
+        owner->Unregister(requestId, observerId);
+        return callback(ok != 0, reinterpret_cast<const char*>(body),
+                        static_cast<unsigned long>(length),
+                        reinterpret_cast<const char*>(cookieText));
+      });
+  try {
+    std::thread(RequestThreadProc, Job{url, cookie, headers, requestId, Limits()}).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had (the system's thread or memory limits): the request is refused and
+    // leaves nothing pending.
+    owner->Unregister(requestId, observer);
+    return false;
+  }
   return true;
 }
 
@@ -167,16 +189,15 @@ bool CHttpClient::Perform(const std::string& host, int port, const std::string& 
     Publish(requestId, false, {}, {});
     return false;
   }
-  char url[kUrlBuffer] = {};
-  const char* relative = path.c_str() + (path.empty() || path[0] != '/' ? 0 : 1);
-  std::snprintf(url, sizeof url, "http://%s:%d/%s", host.c_str(), port, relative);
+  const std::string url = "http://" + host + ":" + std::to_string(port) + "/" +
+                          path.substr(path.starts_with('/') ? 1 : 0);
 
   std::string headerText = headers;
   if (headerText.size() > 2 && headerText.compare(headerText.size() - 2, 2, "\r\n") == 0) {
     headerText.resize(headerText.size() - 2);
   }
   std::string body;
-  curl_easy_setopt(curl.handle, CURLOPT_URL, url);
+  curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
   if (!cookie.empty()) curl_easy_setopt(curl.handle, CURLOPT_COOKIE, cookie.c_str());
   curl_easy_setopt(curl.handle, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, WriteCallback);
@@ -190,12 +211,13 @@ bool CHttpClient::Perform(const std::string& host, int port, const std::string& 
   curl_easy_setopt(curl.handle, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
   curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl.handle, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+  curl_easy_setopt(curl.handle, CURLOPT_TIMEOUT, limits.totalSeconds);
 
   const CURLcode result = curl_easy_perform(curl.handle);
   long status = 0;
   curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status);
   const bool ok = result == CURLE_OK && status == 200;
-  const std::string cookieText = ok ? SessionCookieText(curl.handle) : std::string();
+  const std::string cookieText = ok ? ReplyCookieText(curl.handle) : std::string();
   Publish(requestId, ok, body, cookieText);
   return result == CURLE_OK;
 }

@@ -7,8 +7,9 @@
 // to their end without ever touching the owner.
 //
 // Transfers are bounded so that a silent or hostile server cannot hold a worker or exhaust
-// memory: a connect time-out, a stall limit that still leaves room for a half-minute long poll,
-// and a cap on the body held in memory. A bounded transfer completes as a failed one.
+// memory: a connect time-out, a stall limit and a total time that still leave room for a
+// half-minute long poll, and a cap on the body held in memory. A bounded transfer completes as a
+// failed one.
 
 #include <cstddef>
 #include <functional>
@@ -34,6 +35,9 @@ struct HttpLimits {
   // A transfer that moves no byte for this long is abandoned; the WeChat long poll holds its
   // reply for about 30 seconds.
   long stallSeconds = 45;
+  // The whole transfer, however steadily the bytes come: a server that sends a byte now and then
+  // never stalls, yet must not hold a worker for good.
+  long totalSeconds = 120;
 };
 
 class CHttpClient : public CObserverHolder {
@@ -44,9 +48,9 @@ class CHttpClient : public CObserverHolder {
   CHttpClient() = default;
   ~CHttpClient() override;
 
-  // UI thread. False (nothing started, no callback ever) when url is null; otherwise true, and
-  // the callback runs once on the UI thread unless the owner cancels first or the bus or the
-  // main window is gone by then.
+  // UI thread. False (nothing started, no callback ever) when url is null or no worker thread
+  // could be started; otherwise true, and the callback runs once on the UI thread unless the
+  // owner cancels first or the bus or the main window is gone by then.
   static bool Get(CHttpClient* owner, const char* url, HttpCallback callback);
   // Sends the cookie text as the Cookie header (none when it is empty).
   static bool GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,

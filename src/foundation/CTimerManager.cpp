@@ -35,6 +35,11 @@ void CTimerManager::SetTimer(ITimerCallBack* owner, unsigned nIDEvent, unsigned 
   }
 }
 
+void CTimerManager::OnMainWindowKnown(HWND mainWindow) {
+  if (mainWindow && !m_timers.empty())
+    ::SetTimer(mainWindow, ID_TIMER_MANAGER, TIMER_MANAGER_ELAPSE, nullptr);
+}
+
 void CTimerManager::KillTimer(ITimerCallBack* owner, unsigned id) {
   for (TimerItem& item : m_timers) {
     if (item.owner != owner) continue;

@@ -38,6 +38,10 @@ class CTimerManager {
   void KillTimer(ITimerCallBack* owner, unsigned id);
   // One cycle for wParam ID_TIMER_MANAGER (returns 1); 0 for any other timer.
   int OnTimer(WPARAM wParam);
+  // The main window is known from now on: timers set before it start being served at once.
+  // Without this, a first timer set earlier would leave the window timer off for the whole run,
+  // since only the first item of the list starts it.
+  void OnMainWindowKnown(HWND mainWindow);
 
   const std::list<TimerItem>& GetTimers() const { return m_timers; }
 

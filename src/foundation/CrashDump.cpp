@@ -1,5 +1,6 @@
 #include "CrashDump.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "CHttpUploader.h"
@@ -72,15 +73,20 @@ int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   return 1;
 }
 
-void UploadCrashDumps(std::u16string folder) {
+void UploadCrashDumps(std::u16string folder, int budgetMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW((folder + u"*Sky.dmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::u16string name(found.cFileName);
     if (name.empty() || name[0] == u'.') continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
     const std::u16string path = folder + name;
-    if (UploadCrashDump(path, kCrashDumpKind)) {
+    if (UploadCrashDump(path, kCrashDumpKind, static_cast<int>(left))) {
       const BOOL deleted = DeleteFileW(path.c_str());
       WriteLog(2, "[上传崩溃日志结果：%d]", deleted);
     }
@@ -88,10 +94,10 @@ void UploadCrashDumps(std::u16string folder) {
   FindClose(search);
 }
 
-bool UploadCrashDump(const std::u16string& path, int kind) {
+bool UploadCrashDump(const std::u16string& path, int kind, int timeoutMs) {
   CHttpUploader uploader;
   uploader.AddFormItem({"file", "", path});
-  uploader.SetTimeout(kCrashUploadTimeoutMs);
+  uploader.SetTimeout(timeoutMs);
   std::string response;
   return uploader.Perform(Settings::Get("CrashUploadUrl"), response, kind);
 }

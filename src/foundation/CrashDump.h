@@ -11,16 +11,18 @@
 #include "win32/Exception.h"
 #include "win32/Types.h"
 
-// A silent server must not keep a crashed process alive for long.
+// A silent server must not keep a crashed process alive for long: every upload of one crash
+// shares this budget.
 constexpr int kCrashUploadTimeoutMs = 30000;
 
 LONG CrashDumpFilter(EXCEPTION_POINTERS* pointers);
 // 1 when the dump file was written (and the uploads tried), -1 when no dump could be written.
 int WriteCrashDump(EXCEPTION_POINTERS* pointers);
-// folder ends with '/'.
-void UploadCrashDumps(std::u16string folder);
-// True when the transfer completed, whatever the server answered.
-bool UploadCrashDump(const std::u16string& path, int kind);
+// folder ends with '/'. The uploads together take at most budgetMs; the dumps not sent by then
+// stay for the next crash.
+void UploadCrashDumps(std::u16string folder, int budgetMs = kCrashUploadTimeoutMs);
+// True when the transfer completed within timeoutMs, whatever the server answered.
+bool UploadCrashDump(const std::u16string& path, int kind, int timeoutMs = kCrashUploadTimeoutMs);
 
 // The dump's file name for a crash at `time` of the program of that version.
 std::u16string CrashDumpFileName(const SYSTEMTIME& time, const std::u16string& version);

@@ -7,6 +7,8 @@
 
 #include "win32/Types.h"
 
+// UI thread. A window set here also starts the software timers' window timer when timers are
+// already waiting.
 void SetMainWindowHandle(HWND hwnd);
 // 0 while no main window exists.
 HWND GetMainWindowHandle();

@@ -12,12 +12,16 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "duilib/PictureCache.h"
+#include "duilib/SkinArchive.h"
 #include "duilib/UIText.h"
 #include "duilib/UIlib.h"
+#include "support/BlankPng.h"
 
 namespace {
 
@@ -248,6 +252,28 @@ void BM_HandWrittenFullRepaint(benchmark::State& state) {
   }
   state.counters["steps"] = static_cast<double>(steps.size());
 }
+
+// The first draw of a picture file: read, decoded and uploaded, or refused when its header
+// claims too many pixels. Arg: 0 a picture of the window's size, 1 one of 20000 x 20000 pixels
+// (a 48 KiB file).
+void BM_FirstDrawOfAPictureFile(benchmark::State& state) {
+  const bool huge = state.range(0) == 1;
+  const std::string path =
+      huge ? "/tmp/tradelark-bench-huge.png" : "/tmp/tradelark-bench-window.png";
+  std::ofstream(path, std::ios::binary)
+      << (huge ? BlankPng(20000, 20000) : BlankPng(kWidth, kHeight));
+  Target target(false);
+  SkinArchive noArchive;
+  bool drawn = false;
+  for (auto _ : state) {
+    PictureCache cache(noArchive);
+    drawn = cache.Get(path, target.cr).surface != nullptr;
+  }
+  std::remove(path.c_str());
+  state.counters["drawn"] = drawn;
+}
+
+BENCHMARK(BM_FirstDrawOfAPictureFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Args: target (0 image, 1 X pixmap), scene (0 catalogue, 1 lottery).
 BENCHMARK(BM_HandWrittenFullRepaint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

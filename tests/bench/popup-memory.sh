@@ -19,17 +19,25 @@ export GDK_GL=disable
 
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/smaps_rollup"; }
 
+# Bash unsets a coprocess's NAME_PID and NAME array as soon as it reaps the coprocess, which can
+# happen at any moment after it ends (between a kill and the wait that follows, say). So the pid
+# and the pipes are copied into variables of our own at once and only those are used.
 coproc BARE { exec "$build/bin/BareGtkWindow"; }
-read -r line <&"${BARE[0]}"
+baseline_pid=$BARE_PID
+exec {baseline_out}<&"${BARE[0]}"
+read -r line <&"$baseline_out"
 sleep 0.5
-bare_rss=$(kib "$BARE_PID" Rss)
-bare_pss=$(kib "$BARE_PID" Pss)
-kill "$BARE_PID"
-wait "$BARE_PID" 2>/dev/null || true
+bare_rss=$(kib "$baseline_pid" Rss)
+bare_pss=$(kib "$baseline_pid" Pss)
+kill "$baseline_pid"
+wait "$baseline_pid" 2>/dev/null || true
+exec {baseline_out}<&-
 
 coproc HOST { exec "$build/bin/LinkHarbor" --geometry 0,0,600,480; }
+harbor_pid=$HOST_PID
+exec {harbor_out}<&"${HOST[0]}" {harbor_in}>&"${HOST[1]}"
 popup=""
-while read -r line <&"${HOST[0]}"; do
+while read -r line <&"$harbor_out"; do
   case "$line" in
     popup-pid*) popup=${line#popup-pid } ;;
     attached*) break ;;
@@ -39,8 +47,9 @@ sleep 0.5
 popup_rss=$(kib "$popup" Rss)
 popup_pss=$(kib "$popup" Pss)
 if grep -qE 'TradeLarkBrowser|libwebkit2gtk' "/proc/$popup/maps"; then webkit=mapped; else webkit="not mapped"; fi
-echo quit >&"${HOST[1]}"
-wait "$HOST_PID" 2>/dev/null || true
+echo quit >&"$harbor_in"
+wait "$harbor_pid" 2>/dev/null || true
+exec {harbor_out}<&- {harbor_in}>&-
 
 echo "bare GTK3 window: RSS ${bare_rss} KiB, PSS ${bare_pss} KiB"
 echo "pop-up:           RSS ${popup_rss} KiB, PSS ${popup_pss} KiB"

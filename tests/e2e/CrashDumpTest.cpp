@@ -184,6 +184,29 @@ TEST_F(CrashTest, KeepsTheDumpWhenTheServerIsDown) {
   EXPECT_EQ(ReadAll(folder / "kiki.log").find("[上传崩溃日志结果"), std::string::npos);
 }
 
+// Five older dumps wait and the server takes each connection without ever answering: the uploads
+// share one budget, so the crashed program still ends through the filter with its own status, and
+// every dump stays for the next crash.
+TEST_F(CrashTest, ASilentServerDoesNotKeepTheCrashedProgramAlive) {
+  RawHttpServer silent("");
+  PointUploadsAt(silent.Url("/download/DmpUpload.php"));
+  for (int day = 1; day <= 5; ++day)
+    std::ofstream(folder / ("Skyfern-2026010" + std::to_string(day) + "-000000-V1Sky.dmp"))
+        << "old";
+  auto program = Start();
+  Fault(program->Pid());
+  const auto crashed = std::chrono::steady_clock::now();
+  const auto code = program->WaitForExit(60000);
+  ASSERT_TRUE(code) << "the crashed program did not end";
+  EXPECT_EQ(*code, 128 + SIGSEGV);
+  const auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - crashed);
+  std::printf("the crashed program lived %lld ms after the fault\n",
+              static_cast<long long>(lived.count()));
+  EXPECT_EQ(Dumps().size(), 6u);
+  EXPECT_EQ(silent.Connections(), 1u);
+}
+
 TEST_F(CrashTest, UnderADebuggerWritesNothing) {
   RawHttpServer server(RawHttpServer::Response(200, "ok"));
   PointUploadsAt(server.Url("/download/DmpUpload.php"));

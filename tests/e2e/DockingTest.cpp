@@ -85,6 +85,8 @@ struct EdgeCase {
   int x, y;  // where the pop-up then is
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
 class DockingEdgeTest : public DockingTest, public testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(DockingEdgeTest, OnlyTheRightAndTopEdgesMoveThePopup) {

@@ -22,6 +22,8 @@ struct ExitCase {
   int code;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class ExitCodeTest : public testing::TestWithParam<ExitCase> {
  protected:
   void SetUp() override { SKIP_WITHOUT_DISPLAY(x); }

@@ -222,6 +222,8 @@ struct PollCase {
   std::vector<std::pair<bool, const char*>> polls;  // confirm poll?, the errcode it gets
 };
 
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.outcome; }
+
 class QrPollScript : public StandInServersTest, public testing::WithParamInterface<PollCase> {};
 
 TEST_P(QrPollScript, PollsAnswerAsScripted) {
@@ -249,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PollCase{"confirm", 2, 2, {{false, "408"}, {false, "404"}, {true, "408"}, {true, "405"}}},
         PollCase{"cancel", 1, 1, {{false, "404"}, {true, "403"}, {false, "404"}, {true, "405"}}},
-        PollCase{"expire", 2, 1, {{false, "408"}, {false, "402"}}}));
+        PollCase{"expire", 2, 1, {{false, "408"}, {false, "402"}}}),
+    [](const testing::TestParamInfo<PollCase>& info) { return std::string(info.param.outcome); });
 
 TEST_F(StandInServersTest, QrPageNeedsTheApplicationIdAndUnknownLoginsExpire) {
   Start();

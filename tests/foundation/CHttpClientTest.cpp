@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "BusWindowFixture.h"
 #include "foundation/CHttpClient.h"
@@ -137,21 +139,25 @@ TEST_F(HttpClientTest, BuildsTheSessionCookieText) {
     std::vector<std::string> setCookies;
     std::string expected;
   };
-  const std::string prefix = "127.0.0.1\tFALSE\t/\tFALSE\t0\t";
   const Case cases[] = {
       {"only the session cookie",
        200,
        {"Set-Cookie: koa:sess=eyJ1aWQiOjd9; path=/"},
        "koa:sess=eyJ1aWQiOjd9"},
       {"no cookie", 200, {}, ""},
-      {"session cookie, then another",
+      {"the session cookie and its signature",
        200,
-       {"Set-Cookie: koa:sess=S1; path=/", "Set-Cookie: other=O1; path=/"},
-       "koa:sess\tS1" + prefix + "other=O1"},
+       {"Set-Cookie: koa:sess=S1; path=/; httponly", "Set-Cookie: koa:sess.sig=G1; path=/"},
+       "koa:sess=S1; koa:sess.sig=G1"},
+      {"what comes before the session cookie is left out",
+       200,
+       {"Set-Cookie: lang=zh; path=/", "Set-Cookie: koa:sess=S1; path=/",
+        "Set-Cookie: other=; path=/"},
+       "koa:sess=S1; other="},
       {"no session cookie",
        200,
        {"Set-Cookie: a=1; path=/", "Set-Cookie: b=2; path=/"},
-       prefix + "a\t1" + prefix + "b=2"},
+       "a=1; b=2"},
       {"an error status gives none", 404, {"Set-Cookie: koa:sess=S1; path=/"}, ""},
   };
   for (const Case& c : cases) {
@@ -163,6 +169,24 @@ TEST_F(HttpClientTest, BuildsTheSessionCookieText) {
     EXPECT_EQ(got.cookie, c.expected) << c.what;
     EXPECT_EQ(got.body, "{}") << c.what;
   }
+}
+
+// The URL goes out whole however long it is; one whose path the splitter cannot hold fails
+// without a connection.
+TEST_F(HttpClientTest, LongUrlsGoOutWholeOrNotAtAll) {
+  RawHttpServer server(RawHttpServer::Response(200, "fine"));
+  const std::string longest = "/" + std::string(2046, 'p');  // the longest path that splits
+  std::optional<Reply> whole;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url(longest).c_str(), Into(&whole)));
+  EXPECT_TRUE(Await(whole).ok);
+  const auto requests = server.WaitForRequests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")), "GET " + longest + " HTTP/1.1");
+
+  std::optional<Reply> tooLong;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url(longest + "p").c_str(), Into(&tooLong)));
+  EXPECT_FALSE(Await(tooLong).ok);
+  EXPECT_EQ(server.Connections(), 1u);
 }
 
 TEST_F(HttpClientTest, HandsOverABodyWithZeroBytesWhole) {
@@ -280,6 +304,79 @@ TEST_F(HttpClientTest, ASilentServerFailsTheRequestWithinTheBound) {
   EXPECT_EQ(silent.Connections(), 1u);
 }
 
+// A server that trickles its reply never stalls the transfer, so only the total bound ends it.
+TEST_F(HttpClientTest, ATricklingServerFailsTheRequestWithinTheTotalBound) {
+  CHttpClient::SetLimits(HttpLimits{5, 45, 1});
+  LoopbackServer server;
+  server.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(100, "text/plain",
+                                  [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                    return sink.write("x", 1);
+                                  });
+  });
+  server.Start();
+  std::optional<Reply> reply;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/trickle").c_str(), Into(&reply)));
+  ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }, 10000));
+  EXPECT_FALSE(reply->ok);
+  EXPECT_LT(reply->length, 100u);
+}
+
+// A worker that cannot be started (here: no address space left for its stack) refuses the
+// request and leaves nothing pending; once threads can be had again requests work as before.
+TEST_F(HttpClientTest, ARequestWithoutAWorkerThreadIsRefused) {
+  RawHttpServer server(RawHttpServer::Response(200, "fine"));
+  std::optional<Reply> before;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/before").c_str(), Into(&before)));
+  ASSERT_TRUE(Await(before).ok);
+  ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+
+  bool called = false;
+  auto calling = [&](bool, const char*, unsigned long, const char*) { return called = true; };
+  rlimit saved{};
+  getrlimit(RLIMIT_AS, &saved);
+  std::ifstream statm("/proc/self/statm");
+  unsigned long pages = 0;
+  statm >> pages;
+  // Room for small allocations, none for a new thread's stack.
+  rlimit tight = saved;
+  tight.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  // The stacks of ended threads are kept for reuse; threads that wait take them all first.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  std::vector<std::thread> holders;
+  try {
+    while (holders.size() < 64) {
+      holders.emplace_back([&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return release; });
+      });
+    }
+  } catch (const std::system_error&) {
+  }
+  const bool started = CHttpClient::Get(&owner, server.Url("/refused").c_str(), calling);
+  setrlimit(RLIMIT_AS, &saved);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  for (std::thread& holder : holders) holder.join();
+  ASSERT_LT(holders.size(), 64u) << "the limit took no effect";
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(owner.GetSubscriptions().empty());
+  PumpFor(50);
+  EXPECT_FALSE(called);
+
+  std::optional<Reply> after;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/after").c_str(), Into(&after)));
+  EXPECT_TRUE(Await(after).ok);
+  EXPECT_EQ(server.WaitForRequests(2).size(), 2u);
+}
+
 TEST_F(HttpClientTest, AnOversizedBodyFailsTheTransfer) {
   LoopbackServer server;
   server.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
@@ -354,6 +451,23 @@ TEST_F(HttpDownloadTest, SavesTheBodyReplacingAnOldFile) {
   EXPECT_EQ(Download(empty.Url("/e.png"), target), 0);
   EXPECT_TRUE(std::filesystem::exists(target));
   EXPECT_EQ(Read(target), "");
+}
+
+// A link planted where the file being written could go is never followed: the file it points
+// at keeps its bytes, and the download still lands whole in the target.
+TEST_F(HttpDownloadTest, APlantedLinkBesideTheTargetIsNotFollowed) {
+  RawHttpServer server(RawHttpServer::Response(200, "picture"));
+  const std::filesystem::path victim = folder / "victim.ini";
+  Write(victim.string(), "precious");
+  std::filesystem::create_symlink(victim, target + ".part");
+  EXPECT_EQ(Download(server.Url("/p.png"), target), 0);
+  EXPECT_EQ(Read(target), "picture");
+  EXPECT_EQ(Read(victim.string()), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(target));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            3)
+      << "the target, the victim and the planted link, nothing else";
 }
 
 TEST_F(HttpDownloadTest, AFailedRequestTouchesNoFile) {

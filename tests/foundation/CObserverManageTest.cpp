@@ -208,6 +208,8 @@ struct SweepCase {
   bool sweeps;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
 class ObserverSweepTest : public BusWindowFixture, public testing::WithParamInterface<SweepCase> {};
 
 TEST_P(ObserverSweepTest, SweepsRemovedItemsOfOtherEventsOnlyWhenDue) {

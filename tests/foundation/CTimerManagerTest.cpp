@@ -90,6 +90,29 @@ TEST_F(TimerManagerTest, KillingInsideACallbackStopsTheTimerAndTheLastOneStopsTh
   EXPECT_TRUE(WindowTimerRunning(window));
 }
 
+TEST_F(TimerManagerTest, TimersSetBeforeTheMainWindowIsKnownRunOnceItIs) {
+  SetMainWindowHandle(0);
+  ScriptCycles(1000, {20, 20});
+  RecordingOwner first, second;
+  CTimerManager::GetInstance()->SetTimer(&first, 1, 10, 1);
+  CTimerManager::GetInstance()->SetTimer(&second, 2, 10, 1);
+  EXPECT_FALSE(WindowTimerRunning(window)) << "no window: nothing starts yet";
+  PumpFor(60);
+  EXPECT_EQ(Cycles(), 0);
+
+  SetMainWindowHandle(window);
+  EXPECT_TRUE(WindowTimerRunning(window));
+  ASSERT_TRUE(PumpUntil([&] { return Cycles() >= 2; }));
+  EXPECT_EQ(first.fired, (std::vector<std::pair<int, unsigned>>{{1, 1}, {2, 1}}));
+  EXPECT_EQ(second.fired, (std::vector<std::pair<int, unsigned>>{{1, 2}, {2, 2}}));
+}
+
+TEST_F(TimerManagerTest, AKnownMainWindowWithoutTimersGetsNoWindowTimer) {
+  SetMainWindowHandle(0);
+  SetMainWindowHandle(window);
+  EXPECT_FALSE(WindowTimerRunning(window));
+}
+
 TEST_F(TimerManagerTest, ATimerSetInsideACallbackIsVisitedInTheSameCycle) {
   ScriptCycles(1000, {40});
   RecordingOwner owner;

@@ -97,6 +97,19 @@ TEST_F(CrashDumpTest, KeepsTheDumpsWhenTheServerIsDownAndLogsNothing) {
   EXPECT_EQ(exe.Read("kiki.log").find(kLogLine), std::string::npos);
 }
 
+// A server that takes the connection and never answers spends the one budget of every upload on
+// the first: the others are not tried, and every dump stays for the next crash.
+TEST_F(CrashDumpTest, ASilentServerSpendsOneBudgetForAllUploads) {
+  RawHttpServer silent("");
+  PointUploadsAt(silent.Url("/download/DmpUpload.php"));
+  for (int day = 1; day <= 5; ++day)
+    exe.Write("Skyfern-2026010" + std::to_string(day) + "-000000-V1Sky.dmp", "old");
+  UploadCrashDumps(Wide(exe.path()), 500);
+  EXPECT_EQ(silent.Connections(), 1u);
+  EXPECT_EQ(Dumps().size(), 5u);
+  EXPECT_EQ(exe.Read("kiki.log").find(kLogLine), std::string::npos);
+}
+
 TEST_F(CrashDumpTest, UploadsOnlyVisibleDumps) {
   RawHttpServer server(RawHttpServer::Response(404, "whatever"));
   PointUploadsAt(server.Url("/download/DmpUpload.php"));

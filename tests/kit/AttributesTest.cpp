@@ -1,5 +1,12 @@
 // Layout attribute values, the skin archive, and the COM strings and ids of the browser control.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <fstream>
+
 #include "KitCanvas.h"
 #include "duilib/SkinArchive.h"
 #include "duilib/WebBrowser.h"
@@ -70,6 +77,99 @@ TEST(SkinArchiveTest, RefusesBytesThatAreNoArchive) {
   EXPECT_FALSE(archive.Open(garbage.data(), garbage.size()));
   EXPECT_FALSE(archive.Open(nullptr, 0));
   EXPECT_FALSE(archive.Read("anything"));
+}
+
+void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A zip of one deflated entry whose headers claim the given uncompressed size.
+std::string ZipOfOneEntry(const std::string& name, const std::string& content,
+                          std::uint32_t claimedSize) {
+  std::string deflated(compressBound(static_cast<uLong>(content.size())) + 16, '\0');
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  z.avail_in = static_cast<uInt>(content.size());
+  z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+  z.avail_out = static_cast<uInt>(deflated.size());
+  deflate(&z, Z_FINISH);
+  deflated.resize(z.total_out);
+  deflateEnd(&z);
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+  // version, flags, method 8, time, date, crc, sizes, name length, extra length
+  auto common = [&](std::string& out) {
+    PutLittleEndian(out, 20, 2);
+    PutLittleEndian(out, 0, 2);
+    PutLittleEndian(out, 8, 2);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, crc, 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(deflated.size()), 4);
+    PutLittleEndian(out, claimedSize, 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(name.size()), 2);
+    PutLittleEndian(out, 0, 2);
+  };
+  std::string zip;
+  PutLittleEndian(zip, 0x04034b50, 4);
+  common(zip);
+  zip += name + deflated;
+  const auto directoryAt = static_cast<std::uint32_t>(zip.size());
+  PutLittleEndian(zip, 0x02014b50, 4);
+  PutLittleEndian(zip, 20, 2);  // made by
+  common(zip);
+  PutLittleEndian(zip, 0, 2);  // comment length
+  PutLittleEndian(zip, 0, 2);  // disk
+  PutLittleEndian(zip, 0, 2);  // internal attributes
+  PutLittleEndian(zip, 0, 4);  // external attributes
+  PutLittleEndian(zip, 0, 4);  // local header offset
+  zip += name;
+  const auto directorySize = static_cast<std::uint32_t>(zip.size()) - directoryAt;
+  PutLittleEndian(zip, 0x06054b50, 4);
+  PutLittleEndian(zip, 0, 4);  // disks
+  PutLittleEndian(zip, 1, 2);
+  PutLittleEndian(zip, 1, 2);
+  PutLittleEndian(zip, directorySize, 4);
+  PutLittleEndian(zip, directoryAt, 4);
+  PutLittleEndian(zip, 0, 2);
+  return zip;
+}
+
+// Reads the entry in a child process whose address space may grow by 512 MiB at most: 0 when
+// it read nothing, 1 when it read something, 4 when it ran out of memory.
+int ReadWithinHalfAGigabyte(const std::string& zip, const char* name) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (512ull << 20);
+    const rlimit bound{limit, limit};
+    if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(2);
+    try {
+      SkinArchive archive;
+      if (!archive.Open(zip.data(), zip.size())) _exit(3);
+      _exit(archive.Read(name) ? 1 : 0);
+    } catch (const std::bad_alloc&) {
+      _exit(4);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SkinArchiveTest, AnEntrySizeIsTrustedNoFurtherThanTheArchivesOwnSize) {
+  const std::string content(5000, 'x');
+  const std::string honest = ZipOfOneEntry("a.xml", content, 5000);
+  SkinArchive archive;
+  ASSERT_TRUE(archive.Open(honest.data(), honest.size()));
+  EXPECT_EQ(archive.Read("a.xml"), content) << "the fixture is a sound archive";
+
+  for (std::uint32_t claimed : {5001u, 0xFFFFFFF0u}) {
+    const std::string lying = ZipOfOneEntry("a.xml", content, claimed);
+    EXPECT_EQ(ReadWithinHalfAGigabyte(lying, "a.xml"), 0) << "claimed " << claimed;
+  }
 }
 
 TEST(WebBrowserTest, BstrKeepsItsLengthAndGuidsParse) {

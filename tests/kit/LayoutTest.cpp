@@ -180,5 +180,20 @@ TEST(LayoutTest, AMissingOrMalformedLayoutBuildsNothing) {
     EXPECT_EQ(builder.Create(layout, nullptr, nullptr, &manager), nullptr);
 }
 
+TEST(LayoutTest, ControlsNestedDeeperThanSixtyFourLevelsAreSkipped) {
+  for (int nesting : {64, 65, 10000}) {
+    std::u16string xml = u"<Window>";
+    for (int i = 0; i < nesting; ++i) xml += u"<VerticalLayout>";
+    for (int i = 0; i < nesting; ++i) xml += u"</VerticalLayout>";
+    xml += u"</Window>";
+    Layout layout(xml);
+    ASSERT_NE(layout.Root(), nullptr) << nesting;
+    int depth = 1;
+    for (auto* level = static_cast<CContainerUI*>(layout.Root()); level->GetCount() > 0; ++depth)
+      level = static_cast<CContainerUI*>(level->GetItemAt(0));
+    EXPECT_EQ(depth, std::min(nesting, 64)) << nesting;
+  }
+}
+
 }  // namespace
 }  // namespace kit_test

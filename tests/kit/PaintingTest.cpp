@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "KitCanvas.h"
+#include "support/BlankPng.h"
 
 namespace kit_test {
 namespace {
@@ -178,6 +179,25 @@ TEST_F(PaintingTest, AMissingOrUndecodablePictureDrawsNothingAndIsLookedUpOnce) 
   layout.Find(u"missing")->SetBkImage(u"later.png");
   canvas.Paint(layout.Manager());
   EXPECT_EQ(canvas.Pixel(10, 10), kRed);
+}
+
+// Pictures come from servers too: one whose header claims more pixels than a 4096 x 4096 one is
+// refused before its pixels are decoded, and shows what a picture that failed to load shows.
+TEST_F(PaintingTest, APictureWithTooManyPixelsIsRefusedAsOneThatFailedToLoad) {
+  struct Case {
+    unsigned width, height;
+    bool shown;
+  } cases[] = {{4097, 4096, false}, {20000, 20, true}, {1, 30000, true}};
+  for (const Case& c : cases) {
+    std::ofstream("big.png", std::ios::binary) << BlankPng(c.width, c.height);
+    Layout layout(
+        uR"(<Window size="20,20"><VerticalLayout>
+        <Label float="true" pos="0,0,20,20" bkcolor="#FF00FF00" bkimage="big.png" />
+      </VerticalLayout></Window>)");
+    Canvas canvas(20, 20);
+    canvas.Paint(layout.Manager());
+    EXPECT_EQ(canvas.Pixel(10, 10), c.shown ? 0xFF000000 : kGreen) << c.width << "x" << c.height;
+  }
 }
 
 TEST_F(PaintingTest, PicturesAreDecodedWhenFirstDrawnAndNeverUploadedAgain) {

@@ -1,6 +1,8 @@
 // Text in the layout's fonts: Chinese glyphs through the fallback font, opaque colours, line
 // breaks, ellipsis and measuring.
 
+#include <pango/pango.h>
+
 #include "KitCanvas.h"
 
 namespace kit_test {
@@ -99,6 +101,34 @@ TEST(TextTest, AKeptLayoutFollowsTheFontOptionsOfTheContextItIsPaintedOn) {
   cairo_set_font_options(canvas.Cr(), options);
   EXPECT_GT(greyPixels(), 0);
   cairo_font_options_destroy(options);
+}
+
+void CountMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+  ++*static_cast<int*>(count);
+}
+
+TEST(TextTest, FontSizesAreHeldBetweenOneAndFiveHundredTwelvePixels) {
+  struct Case {
+    const char16_t* size;
+    int pixels;
+  } cases[] = {{u"2147483647", 512}, {u"513", 512},      {u"512", 512},
+               {u"16", 16},          {u"1", 1},          {u"0", 1},
+               {u"-7", 1},           {u"-2147483648", 1}};
+  int warnings = 0;
+  const guint handler = g_log_set_handler(
+      "Pango", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+      CountMessage, &warnings);
+  for (const Case& c : cases) {
+    Layout layout(u"<Window><Font size=\"" + std::u16string(c.size) +
+                  u"\" /><VerticalLayout /></Window>");
+    const FontTable& fonts = layout.Manager().GetFonts();
+    EXPECT_EQ(fonts.Get(0).size, c.pixels);
+    const PangoFontDescription* description = fonts.Description(0);
+    EXPECT_TRUE(pango_font_description_get_size_is_absolute(description));
+    EXPECT_EQ(pango_font_description_get_size(description), c.pixels * PANGO_SCALE);
+  }
+  g_log_remove_handler("Pango", handler);
+  EXPECT_EQ(warnings, 0);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/TempExeFolder.h"
 #include "win32/Profile.h"
@@ -150,4 +154,89 @@ TEST_F(ProfileTest, ReadsLeadingIntegers) {
     EXPECT_EQ(GetPrivateProfileIntA("S", c.key, 9, m_path.c_str()), c.expected) << c.key;
   }
   EXPECT_EQ(GetPrivateProfileIntW(u"s", u"A", 9, Wide(m_path).c_str()), 42u);
+}
+
+// Every cycle reads, changes and replaces the whole file, so writers that overlap without a lock
+// between them drop each other's keys.
+TEST_F(ProfileTest, WritersInSeveralProcessesAndThreadsLoseNoKey) {
+  constexpr int kProcesses = 2;
+  constexpr int kThreads = 2;
+  constexpr int kKeys = 150;
+  const auto key = [](int process, int thread, int i) {
+    return "p" + std::to_string(process) + "t" + std::to_string(thread) + "k" + std::to_string(i);
+  };
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(start[1]);
+      char go;
+      (void)!read(start[0], &go, 1);  // all start when the parent closes its end
+      bool allDone = true;
+      std::vector<std::thread> threads;
+      std::vector<char> done(kThreads, 1);
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (int i = 0; i < kKeys; ++i) {
+            const std::string name = key(p, t, i);
+            if (!WritePrivateProfileStringA("Tongji", name.c_str(), name.c_str(), m_path.c_str()))
+              done[static_cast<size_t>(t)] = 0;
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      for (char d : done) allDone = allDone && d;
+      _exit(allDone ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write reported failure";
+  }
+  int missing = 0;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int t = 0; t < kThreads; ++t) {
+      for (int i = 0; i < kKeys; ++i) missing += Get("Tongji", key(p, t, i).c_str()).empty();
+    }
+  }
+  EXPECT_EQ(missing, 0) << "of " << kProcesses * kThreads * kKeys << " keys";
+}
+
+TEST_F(ProfileTest, WritesThroughSymbolicLinksIntoTheFileTheyName) {
+  ASSERT_EQ(mkdir(m_dir.File("shared").c_str(), 0700), 0);
+  m_dir.Write("shared/real.ini", "[Tongji]\nGuid=g\n");
+  chmod(m_dir.File("shared/real.ini").c_str(), 0640);
+  // test.ini -> hop.ini -> shared/real.ini, both relative to the link's folder
+  ASSERT_EQ(symlink("hop.ini", m_path.c_str()), 0);
+  ASSERT_EQ(symlink("shared/real.ini", m_dir.File("hop.ini").c_str()), 0);
+
+  ASSERT_TRUE(WritePrivateProfileStringA("Tongji", "toke", "t", m_path.c_str()));
+  struct stat st;
+  ASSERT_EQ(lstat(m_path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  ASSERT_EQ(lstat(m_dir.File("hop.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(m_dir.Read("shared/real.ini"), "[Tongji]\nGuid=g\ntoke=t\n");
+  ASSERT_EQ(stat(m_dir.File("shared/real.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Get("Tongji", "toke"), "t");
+
+  // A link to a file not yet there: the first write creates that file.
+  const std::string dangling = m_dir.File("dangling.ini");
+  ASSERT_EQ(symlink(m_dir.File("shared/new.ini").c_str(), dangling.c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileStringA("Tongji", "Cookie", "c", dangling.c_str()));
+  ASSERT_EQ(lstat(dangling.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(m_dir.Read("shared/new.ini"), "[Tongji]\r\nCookie=c\r\n");
+
+  const std::string loop = m_dir.File("loop.ini");
+  ASSERT_EQ(symlink("loop.ini", loop.c_str()), 0);
+  EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "k", "v", loop.c_str()));
 }

@@ -1,12 +1,70 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "duilib/UIlib.h"
+#include "foundation/CObserverManage.h"
+#include "foundation/CTimerManager.h"
+#include "foundation/CTimerObserver.h"
+#include "foundation/MainWindowHook.h"
 #include "shell/CTradeLarkMainWnd.h"
+#include "shell/Startup.h"
+#include "support/MessagePump.h"
 #include "win32/Window.h"
 
 namespace {
 
+class HostWindow : public DuiLib::CWindowWnd {
+ protected:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return u"MainWindowTestHost"; }
+};
+
+// A software timer set while no main window exists (as a component made before the window would
+// set one) is served once the window is created, and the window's own docking tick runs too.
+TEST(MainWindowTimersTest, TimersSetBeforeTheWindowRunOnceItExists) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
+  static std::string archive;
+  archive.assign(std::istreambuf_iterator<char>(file), {});
+  ASSERT_TRUE(DuiLib::CPaintManagerUI::SetResourceZip(archive.data(),
+                                                      static_cast<unsigned>(archive.size())));
+  Singleton<CObserverManage>::CreateInstance();
+  ASSERT_EQ(GetMainWindowHandle(), 0u);
+
+  int ticks = 0;
+  {
+    CTimerObserver early;
+    early.SetTimer(10, false, [&](unsigned long) { ++ticks; });
+    HostWindow host;
+    ASSERT_NE(host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 700, 200, 300, 480), 0u);
+    host.ShowWindow(true, false);
+    g_hostWnd = host.GetHWND();
+    g_hostPid = 0;
+    CTradeLarkMainWnd* main = CTradeLarkMainWnd::CreateInstance(host.GetHWND());
+    ASSERT_NE(main, nullptr);
+    const HWND popup = main->GetHWND();
+    // The docking tick puts the pop-up against the host's right edge.
+    EXPECT_TRUE(PumpUntil([&] {
+      RECT rc{};
+      return ticks >= 3 && IsWindowVisible(popup) && GetWindowRect(popup, &rc) && rc.left == 1000 &&
+             rc.top == 200;
+    })) << ticks
+        << " ticks of the early timer";
+    DestroyWindow(popup);
+    g_hostWnd = 0;
+    DestroyWindow(host.GetHWND());
+    PumpFor(50);
+  }
+  CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
+  Singleton<CObserverManage>::DestroyInstance();
+}
+
 // A system window that cannot be made leaves no window object behind: start-up then ends with
 // exit code 1 instead of running a loop that nothing could end.
+// Runs last: it leaves the window class taken.
 TEST(MainWindowTest, AFailedCreationGivesNoWindowAndKeepsNone) {
   // The class name is taken already, so the kit cannot register its own and Create fails.
   static const WNDCLASSW taken{0, &DefWindowProcW, nullptr, nullptr, u"TradeLarkwnd"};

@@ -13,6 +13,8 @@ struct CommandLineCase {
   const char* dpi;
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseCommandLineTest : public testing::TestWithParam<CommandLineCase> {
  protected:
   void SetUp() override {

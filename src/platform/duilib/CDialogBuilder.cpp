@@ -28,8 +28,14 @@ std::unique_ptr<CControlUI> MakeControl(std::string_view kind, IDialogBuilderCal
   return nullptr;
 }
 
+// Building, laying out, painting and destroying a tree each recurse once a level. The program's
+// layouts nest a handful of levels; a layout nested thousands deep would overflow the stack, so
+// elements below this depth are skipped with their children.
+constexpr int kMaxDepth = 64;
+
 std::unique_ptr<CControlUI> BuildControl(const pugi::xml_node& node,
-                                         IDialogBuilderCallback* callback) {
+                                         IDialogBuilderCallback* callback, int depth = 1) {
+  if (depth > kMaxDepth) return nullptr;
   std::unique_ptr<CControlUI> control = MakeControl(node.name(), callback);
   if (!control) return nullptr;
   for (const pugi::xml_attribute& attribute : node.attributes())
@@ -37,7 +43,7 @@ std::unique_ptr<CControlUI> BuildControl(const pugi::xml_node& node,
   auto* container = static_cast<CContainerUI*>(control->GetInterface(u"Container"));
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() != pugi::node_element) continue;
-    std::unique_ptr<CControlUI> item = BuildControl(child, callback);
+    std::unique_ptr<CControlUI> item = BuildControl(child, callback, depth + 1);
     if (item && container) container->Add(item.release());
   }
   return control;

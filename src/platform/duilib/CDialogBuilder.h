@@ -2,7 +2,8 @@
 // Builds a control tree from a layout: a Window element (size, mininfo, maxinfo, caption,
 // bktrans) with its Font elements and one root control. Layouts are read from the skin archive
 // first, then from disk, or given as XML text. Element kinds the kit does not know go to the
-// callback, or are skipped with their children; attributes it does not know are ignored.
+// callback, or are skipped with their children; attributes it does not know are ignored. So are
+// controls nested more than 64 levels deep, with their children.
 
 #include "UIDefines.h"
 

@@ -2,6 +2,8 @@
 
 #include <pango/pango.h>
 
+#include <algorithm>
+
 namespace DuiLib {
 
 namespace {
@@ -27,7 +29,13 @@ FontTable::~FontTable() {
   pango_font_description_free(m_fallback.description);
 }
 
-int FontTable::Add(const FontSpec& spec, bool isDefault) {
+int FontTable::Add(const FontSpec& given, bool isDefault) {
+  // A layout may come with any number; pango takes sizes of at least 0 that fit an int in its
+  // units, and no text of a pop-up this size needs more than a few hundred pixels.
+  constexpr int kMinSize = 1;
+  constexpr int kMaxSize = 512;
+  FontSpec spec = given;
+  spec.size = std::clamp(spec.size, kMinSize, kMaxSize);
   m_fonts.push_back({spec, Describe(spec)});
   int index = static_cast<int>(m_fonts.size()) - 1;
   if (isDefault || m_default < 0) m_default = index;

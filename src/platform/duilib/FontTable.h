@@ -1,7 +1,7 @@
 #pragma once
 // The fonts of one layout, named by index. Faces are asked of fontconfig through pango, which
 // falls back to an installed font that has the glyphs (a CJK font for Chinese text). Sizes are
-// in pixels, as layouts give them.
+// in pixels, as layouts give them, held to 1 to 512.
 
 #include <string>
 #include <vector>

@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "SkinArchive.h"
@@ -42,13 +44,54 @@ cairo_surface_t* ToImageSurface(GdkPixbuf* pixbuf) {
   return surface;
 }
 
-// Decodes by content: the loader sniffs the format, whatever the name says.
+// Pictures also come from servers. The pop-up shows none larger than its window, and one whose
+// header claims, say, 20000 x 20000 pixels would take seconds and gigabytes to decode: a picture
+// of more pixels than this is refused as soon as its header tells its size.
+constexpr std::int64_t kMaxPixels = 4096 * 4096;
+
+bool WithinLimit(int width, int height) {
+  return static_cast<std::int64_t>(width) * height <= kMaxPixels;
+}
+
+void RefuseTooLarge(GdkPixbufLoader* loader, int width, int height, gpointer refused) {
+  if (WithinLimit(width, height)) return;
+  *static_cast<bool*>(refused) = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);  // the format's loader stops at a size of nothing
+}
+
+// A loader for the format the bytes show. Given the format, the loader passes each write straight
+// to the decoder; left to sniff it, it would hold back the first 4 KiB and decode them in one go,
+// which for a refused picture is up to 4 MB of rows decoded for nothing.
+GdkPixbufLoader* LoaderFor(const std::string& bytes) {
+  gchar* type = g_content_type_guess(nullptr, reinterpret_cast<const guchar*>(bytes.data()),
+                                     bytes.size(), nullptr);
+  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  GdkPixbufLoader* loader = mime ? gdk_pixbuf_loader_new_with_mime_type(mime, nullptr) : nullptr;
+  g_free(mime);
+  g_free(type);
+  return loader ? loader : gdk_pixbuf_loader_new();
+}
+
+// Decodes by content, whatever the name says. The bytes go in pieces that start small and grow,
+// so that a refused picture stops being read right after its header.
 cairo_surface_t* Decode(const std::string& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                    bytes.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  constexpr size_t kFirstPiece = 64;
+  constexpr size_t kLargestPiece = 64 * 1024;
+  GdkPixbufLoader* loader = LoaderFor(bytes);
+  bool refused = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(RefuseTooLarge), &refused);
+  bool ok = true;
+  size_t piece = kFirstPiece;
+  for (size_t at = 0; ok && !refused && at < bytes.size();
+       at += piece, piece = std::min(piece * 2, kLargestPiece)) {
+    ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()) + at,
+                                 std::min(piece, bytes.size() - at), nullptr);
+  }
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !refused;
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  // A format whose loader tells the size only after decoding is held to the same limit.
+  if (pixbuf && !WithinLimit(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)))
+    pixbuf = nullptr;
   cairo_surface_t* surface = pixbuf ? ToImageSurface(pixbuf) : nullptr;
   g_object_unref(loader);
   return surface;

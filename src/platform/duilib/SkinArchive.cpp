@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +29,7 @@ bool SkinArchive::Open(const void* data, size_t size) {
   }
   m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!m_zip) zip_source_free(source);
+  m_size = m_zip ? size : 0;
   zip_error_fini(&error);
   return m_zip != nullptr;
 }
@@ -44,10 +46,18 @@ std::optional<std::string> SkinArchive::Read(std::string_view name) const {
     return std::nullopt;
   zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
   if (!file) return std::nullopt;
-  std::string bytes(static_cast<size_t>(stat.size), '\0');
-  zip_int64_t read = bytes.empty() ? 0 : zip_fread(file, bytes.data(), bytes.size());
+  // The directory's size is a claim: room is made for what actually inflates, never for more
+  // than the archive's own size ahead of it.
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(std::min<zip_uint64_t>(stat.size, m_size)));
+  char chunk[65536];
+  zip_int64_t read = 0;
+  while (bytes.size() < stat.size &&
+         (read = zip_fread(file, chunk,
+                           std::min<zip_uint64_t>(sizeof chunk, stat.size - bytes.size()))) > 0)
+    bytes.append(chunk, static_cast<size_t>(read));
   zip_fclose(file);
-  if (read != static_cast<zip_int64_t>(bytes.size())) return std::nullopt;
+  if (read < 0 || bytes.size() != stat.size) return std::nullopt;
   return bytes;
 }
 

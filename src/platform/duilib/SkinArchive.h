@@ -21,12 +21,14 @@ class SkinArchive {
   // Replaces what was open; false (and nothing open) when the bytes are no zip archive.
   bool Open(const void* data, size_t size);
   bool IsOpen() const { return m_zip != nullptr; }
-  // The bytes of a file entry; nothing for a missing entry, a folder or a damaged one.
+  // The bytes of a file entry; nothing for a missing entry, a folder or a damaged one (one that
+  // inflates to fewer bytes than the archive's directory says).
   std::optional<std::string> Read(std::string_view name) const;
 
  private:
   void Close();
   zip_t* m_zip = nullptr;
+  size_t m_size = 0;
 };
 
 // The archive first, then the name as a path on disk.

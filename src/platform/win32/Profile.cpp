@@ -1,72 +1,20 @@
 #include "Profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CodePage.h"
+#include "FileRewrite.h"
 #include "IniDocument.h"
 #include "LastError.h"
 #include "PathText.h"
 
 namespace {
 
-// Serialises this process's read-modify-write cycles, so two writers never drop each other's key.
-std::mutex g_writeMutex;
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 IniDocument Load(const std::string& path) {
   return IniDocument::Parse(ReadWholeFile(path).value_or(""));
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes a sibling temporary file and renames it over the target.
-BOOL Replace(const std::string& path, const std::string& bytes) {
-  struct stat st;
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(ErrorFromErrno(errno));
-    return FALSE;
-  }
-  const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    SetLastError(ErrorFromErrno(ok ? errno : err));
-    ::unlink(temp.c_str());
-    return FALSE;
-  }
-  return TRUE;
 }
 
 std::string TrimTrailingBlanks(std::string s) {
@@ -130,17 +78,19 @@ BOOL Store(const std::optional<std::string>& section, const std::optional<std::s
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard lock(g_writeMutex);
-  IniDocument doc = Load(path);
-  if (!key) {
-    doc.DeleteSection(*section);
-  } else if (!value) {
-    doc.DeleteKey(*section, *key);
-  } else if (!doc.Set(*section, *key, *value)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return Replace(path, doc.Serialize());
+  return RewriteFile(path, [&](std::string& bytes) {
+    IniDocument doc = IniDocument::Parse(bytes);
+    if (!key) {
+      doc.DeleteSection(*section);
+    } else if (!value) {
+      doc.DeleteKey(*section, *key);
+    } else if (!doc.Set(*section, *key, *value)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    bytes = doc.Serialize();
+    return true;
+  });
 }
 
 UINT ParseInt(const std::string& text, int defaultValue, bool found) {

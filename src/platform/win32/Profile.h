@@ -3,8 +3,10 @@
 // values are trimmed, a missing file or key gives the default, and a null section (key) lists
 // the section (key) names, each zero-terminated, with one more zero at the end. A write keeps
 // every other line, creates the file when missing (readable by its owner only: these files hold
-// session secrets) and replaces it atomically, so a reader never sees half a file. The narrow
-// calls pass the file's bytes through; the wide ones convert with the system code page.
+// session secrets) and replaces it atomically, so a reader never sees half a file; writes of
+// several processes to one file are serialised, and a file reached through a symbolic link is
+// written where the link points (FileRewrite.h). The narrow calls pass the file's bytes through;
+// the wide ones convert with the system code page.
 
 #include "Types.h"
 
