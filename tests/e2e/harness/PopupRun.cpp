@@ -45,6 +45,9 @@ std::optional<LayoutRect> Find(const std::string& layout, const std::string& con
 
 PopupRun::PopupRun(StandIns& servers, const std::string& tongji)
     : m_servers(servers), m_folder(MakeFolder()) {
+  // The program's windows come and go while the test looks at them: a window that is gone by
+  // the time a question reaches the server is an answer, not a reason to end the test.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   if (m_folder.empty()) return;
   // A hard link keeps /proc/self/exe in this folder without copying the executable.
   std::error_code error;
