@@ -215,7 +215,7 @@ buy() {  # OUT FILL
 buy tradelark/buy_normal.png "$RED"
 buy tradelark/buy_press.png "$RED_HOT"
 close_set tradelark/close 16 pushed
-save tradelark/curpage.png $(canvas 14 14) -fill "$BLUE_PALE" -stroke "$BLUE" -strokewidth 1 -draw "circle 7,7 7,0.5"
+save tradelark/curpage.png $(canvas 14 14) -fill "$BLUE" -stroke "$BLUE_DOWN" -strokewidth 1 -draw "circle 7,7 7,0.5"
 # Paging arrows: first page (bar and arrow), previous, next; grey, blue when hot, pale when disabled.
 for state in normal:"$GRAY" press:"$BLUE" disable:"$GRAY_LIGHT"; do
   name=${state%%:*} ink=${state#*:}

@@ -1,5 +1,6 @@
 #include "foundation/TextConversion.h"
 
+#include <string_view>
 #include <vector>
 
 #include "win32/CodePage.h"
@@ -37,12 +38,55 @@ std::u16string Widen(UINT page, const std::string& text, bool raise) {
   return std::u16string(buffer.data());
 }
 
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < length || s[i + 1] < low || s[i + 1] > high) return false;
+    for (std::size_t k = 2; k < length; ++k)
+      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string UnicodeToAnsi(const std::u16string& text) { return Narrow(CP_THREAD_ACP, text, true); }
 std::u16string Utf8ToUnicode(const std::string& text) { return Widen(CP_UTF8, text, true); }
 std::string UnicodeToUtf8(const std::u16string& text) { return Narrow(CP_UTF8, text, true); }
 std::u16string AnsiToUnicode(const std::string& text) { return Widen(CP_THREAD_ACP, text, false); }
-std::string Utf8ToAnsi(const std::string& text) { return UnicodeToAnsi(Utf8ToUnicode(text)); }
+std::string Utf8ToAnsi(const std::string& text) {
+  // Into a UTF-8 page the conversion changes only ill-formed input (and, as every conversion
+  // here, ends at the first zero): well-formed text is its own result, without the two passes
+  // through UTF-16 that a large reply would cost.
+  if (GetThreadAnsiCodePage() == CP_UTF8) {
+    const std::string_view upToZero(text.c_str());
+    if (IsWellFormedUtf8(upToZero)) return std::string(upToZero);
+  }
+  return UnicodeToAnsi(Utf8ToUnicode(text));
+}
 std::string AnsiToUtf8(const std::string& text) { return UnicodeToUtf8(AnsiToUnicode(text)); }
 std::string ToAnsiString(const std::u16string& text) { return Narrow(CP_ACP, text, false); }

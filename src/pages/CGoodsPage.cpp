@@ -1,8 +1,163 @@
+// The page's binding, the goods-list request with its refresh and retry timer, and the click
+// dispatch. Paging and thumbnails are in CGoodsPagePaging.cpp, the detail in
+// CGoodsPageDetail.cpp.
+
 #include "CGoodsPage.h"
+
+#include "ControlText.h"
+#include "GoodsListReply.h"
+#include "JsonReply.h"
+#include "foundation/Settings.h"
+#include "foundation/TextConversion.h"
+#include "foundation/UrlText.h"
+#include "shell/CTradeLarkMainWnd.h"
+
+namespace {
+
+DuiLib::CControlUI* Below(DuiLib::CContainerUI* container, const char16_t* name) {
+  return container ? container->FindSubControl(name) : nullptr;
+}
+
+DuiLib::CContainerUI* ContainerBelow(DuiLib::CContainerUI* container, const char16_t* name) {
+  return dynamic_cast<DuiLib::CContainerUI*>(Below(container, name));
+}
+
+// The reply as ANSI text; empty (no JSON) when it cannot be converted.
+std::string AnsiBody(const char* body) {
+  try {
+    return Utf8ToAnsi(body ? body : "");
+  } catch (const ConversionError&) {
+    return {};
+  }
+}
+
+}  // namespace
 
 CGoodsPage::CGoodsPage() = default;
 CGoodsPage::~CGoodsPage() = default;
 
-void CGoodsPage::Bind(DuiLib::CContainerUI*) {}
-void CGoodsPage::BindDetail(DuiLib::CContainerUI*) {}
-bool CGoodsPage::OnClick(DuiLib::CControlUI*) { return false; }
+void CGoodsPage::Bind(DuiLib::CContainerUI* page) {
+  for (char16_t n = u'1'; n <= u'6'; ++n) {
+    const std::u16string name = std::u16string(u"goods_") + n;
+    GoodsCell cell;
+    if (auto* container = ContainerBelow(page, name.c_str())) {
+      cell.pContainer = container;
+      cell.pImage = Below(container, u"goods_image");
+      cell.pImageBtn = Below(container, u"goods_imagebtn");
+      cell.pInfo = Below(container, u"goods_info");
+      cell.pBuy = Below(container, u"goods_buy");
+      cell.pCurPrice = Below(container, u"cur_price");
+      cell.pOrgPrice = Below(container, u"org_price");
+      cell.pOrgPriceBk = Below(container, u"org_pricebk");
+    }
+    m_cells.push_back(cell);
+  }
+  m_pTips = ContainerBelow(page, u"tradelark_tips");
+  m_pNetStatus = Below(m_pTips, u"tradelark_netstatus");
+  if (auto* paging = ContainerBelow(page, u"gopage")) {
+    m_pFirstPage = Below(paging, u"first_page");
+    m_pLastPage = Below(paging, u"last_page");
+    m_pNextPage = Below(paging, u"next_page");
+    for (std::size_t i = 0; i < m_pPages.size(); ++i) {
+      const std::u16string name = std::u16string(u"page_") + static_cast<char16_t>(u'1' + i);
+      m_pPages[i] = Below(paging, name.c_str());
+      if (m_pPages[i]) m_pPages[i]->SetTag(i + 1);
+    }
+  }
+  m_pGoodsMain = Below(page, u"goods_main");
+  CTradeLarkMainWnd::SetControlVisible(true, m_pTips);
+  SetControlImage(m_pNetStatus, "tradelark/loading.png");
+  RequestGoodsList();
+}
+
+void CGoodsPage::RequestGoodsList() {
+  // The version comes from the server: escaped where it would end or split the request.
+  const std::string url = Settings::Get("ApiBase") +
+                          "/api/qlk/query_goods_list?pageIndex=1&pageSize=100&timestamp=" +
+                          EscapeUrlBreakers(m_strTimestamp);
+  CHttpClient::Get(&m_client, url.c_str(),
+                   [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+                     return OnGoodsListReply(ok, body, length, cookie);
+                   });
+}
+
+bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, const char*) {
+  const auto restartTimer = [this](unsigned intervalMs) {
+    m_timer.KillAllTimers();
+    m_timer.SetTimer(intervalMs, false, [this](unsigned long id) { OnRefreshTimer(id); });
+  };
+  if (!ok) {
+    // A list already held stays, and so does its refresh period.
+    if (m_goods.empty()) {
+      CTradeLarkMainWnd::SetControlVisible(true, m_pTips);
+      SetControlImage(m_pNetStatus, "tradelark/nointernet.png");
+      restartTimer(kRetryIntervalMs);
+    }
+    return true;
+  }
+  Json::Value root;
+  if (ParseJsonReply(AnsiBody(body).c_str(), root) && GetJsonMember(root, "errcode").isNull())
+    ParseGoodsList(std::move(root));
+  CTradeLarkMainWnd::SetControlVisible(false, m_pTips);
+  restartTimer(kRefreshIntervalMs);
+  return true;
+}
+
+void CGoodsPage::ParseGoodsList(Json::Value root) {
+  std::optional<GoodsListReply> reply = ReadGoodsListReply(root);
+  if (!reply || reply->timestamp == m_strTimestamp) return;
+  // What is still in flight belongs to the old list, whose indexes are about to change.
+  m_client.CancelAll();
+  m_strTimestamp = std::move(reply->timestamp);
+  m_goods = std::move(reply->goods);
+  m_nPageCount = static_cast<std::uint32_t>((m_goods.size() + kGoodsPerPage - 1) / kGoodsPerPage);
+  RetagOpenDetail();
+  ShowPageInFull(1);
+}
+
+void CGoodsPage::OnRefreshTimer(unsigned long) { RequestGoodsList(); }
+
+std::set<std::int64_t>& CGoodsPage::ViewedGoods() {
+  static std::set<std::int64_t> viewed;
+  return viewed;
+}
+
+bool CGoodsPage::OnClick(DuiLib::CControlUI* sender) {
+  if (!sender) return false;
+  for (const GoodsCell& cell : m_cells) {
+    if (sender != cell.pImageBtn && sender != cell.pInfo && sender != cell.pBuy) continue;
+    // A cell the layout shows before any list names no goods.
+    if (cell.pImage && cell.pImage->GetTag() < m_goods.size()) OpenDetail(cell.pImage->GetTag());
+    return true;
+  }
+  if (sender == m_pNetStatus) {
+    RequestGoodsList();
+    return false;
+  }
+  if (sender == m_pFirstPage) {
+    GoToPage(1);
+    return false;
+  }
+  if (sender == m_pLastPage) {
+    if (m_nCurPage > 1) GoToPage(m_nCurPage - 1);
+    return true;
+  }
+  if (sender == m_pNextPage) {
+    if (m_nCurPage < m_nPageCount) GoToPage(m_nCurPage + 1);
+    return true;
+  }
+  for (DuiLib::CControlUI* button : m_pPages) {
+    if (sender != button) continue;
+    GoToPage(static_cast<std::uint32_t>(button->GetTag()));
+    return true;
+  }
+  if (sender == m_pCloseDetailBtn) {
+    CloseDetail();
+    return true;
+  }
+  if (sender == m_pGoodsMain) {
+    OpenPurchaseLink();
+    return true;
+  }
+  return false;
+}

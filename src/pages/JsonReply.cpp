@@ -24,6 +24,12 @@ const Json::Value* Member(const Json::Value& object, const char* key) {
 
 }  // namespace
 
+const Json::Value& GetJsonMember(const Json::Value& object, const char* key) {
+  static const Json::Value null;
+  const Json::Value* member = Member(object, key);
+  return member ? *member : null;
+}
+
 JsonField GetJsonInt64(const Json::Value& object, const char* key, std::int64_t& out) {
   const Json::Value* member = Member(object, key);
   if (!member) return JsonField::Absent;

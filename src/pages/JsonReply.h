@@ -12,6 +12,9 @@
 // False when the text holds no JSON value.
 bool ParseJsonReply(const char* text, Json::Value& root);
 
+// A member of an object; a null value when object is no object or lacks the member.
+const Json::Value& GetJsonMember(const Json::Value& object, const char* key);
+
 enum class JsonField { Absent, Read, WrongType };
 
 // A member of an object; Absent when root is no object or has no such member (or it is null).

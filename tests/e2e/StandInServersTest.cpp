@@ -7,6 +7,7 @@
 #include <json/json.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -382,6 +383,19 @@ TEST_F(StandInServersTest, EndsCleanlyOnSigtermDuringALongPoll) {
   EXPECT_TRUE(server->WaitForLine("stopped"));
   EXPECT_EQ(server->WaitForExit(), 0);
   poll.join();
+}
+
+TEST_F(StandInServersTest, GoodsPicturesFailOrWaitAsScripted) {
+  Start({"status.goods_picture=500"});
+  EXPECT_EQ(Get("api", kPrefix + "/img/goods/3.png")->status, 500);
+  EXPECT_EQ(Get("api", kPrefix + "/img/prize/3.png")->status, 200) << "other pictures serve";
+  Control("status.goods_picture=0\ndelay.goods_picture=300");
+  const auto start = std::chrono::steady_clock::now();
+  const auto res = Get("api", kPrefix + "/img/goods/3.png");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
 }
 
 }  // namespace

@@ -47,3 +47,24 @@ TEST(TextConversionTest, FailingConversionsRaiseOrGiveEmptyResults) {
   EXPECT_EQ(AnsiToUtf8("abc"), "");
   EXPECT_EQ(ToAnsiString(u"abc"), "");
 }
+
+// Into the UTF-8 page, well-formed text is taken as it stands: the result must be the one the
+// way through UTF-16 gives, for well-formed and ill-formed input alike.
+TEST(TextConversionTest, Utf8IntoTheUtf8PageMatchesTheWayThroughUtf16) {
+  const std::string cases[] = {
+      "plain",
+      "\xC2\xA5"
+      "19.90 \xE5\x95\x86\xE5\x93\x81 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+      std::string("cut\0here", 8),
+      "\xC0\xAF",          // overlong '/'
+      "\xE0\x80\xAF",      // overlong, three bytes
+      "\xED\xA0\x80",      // an encoded surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      "\xF5\x80\x80\x80",  //
+      "\xE5\x95",          // cut short
+      "\x80 lone continuation",
+      "\xFF\xFE",
+  };
+  for (const std::string& text : cases)
+    EXPECT_EQ(Utf8ToAnsi(text), UnicodeToAnsi(Utf8ToUnicode(text))) << testing::PrintToString(text);
+}

@@ -91,6 +91,7 @@ class ApiRoutes {
 
     server.Get(context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)",
                [self](const auto& req, auto& res) {
+                 if (req.matches[1] == "goods" && !self->Scripted("goods_picture", res)) return;
                  const auto picture =
                      self->m_context.pictures.Get(req.matches[1], std::stoi(req.matches[2]));
                  if (!picture) return void(res.status = 404);
@@ -119,21 +120,28 @@ class ApiRoutes {
   }
 
  private:
+  // Counts the request, then holds or fails it as the script says; false when it is answered.
+  bool Scripted(const std::string& name, httplib::Response& res) {
+    m_context.Count(name);
+    if (const int delay = m_context.script.Injected("delay", name);
+        delay > 0 && !m_context.Hold(delay)) {
+      res.status = 503;
+      return false;
+    }
+    if (const int status = m_context.script.Injected("status", name); status > 0) {
+      res.status = status;
+      res.set_content("scripted failure\n", "text/plain");
+      return false;
+    }
+    return true;
+  }
+
   // A JSON request: counted, then delayed, failed or refused as the script says.
   void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name,
                    const std::string& path, Handler handler) {
     m_server.Get(path, [self, name, handler](const httplib::Request& req, httplib::Response& res) {
-      StandInContext& context = self->m_context;
-      context.Count(name);
-      if (const int delay = context.script.Injected("delay", name);
-          delay > 0 && !context.Hold(delay))
-        return void(res.status = 503);
-      if (const int status = context.script.Injected("status", name); status > 0) {
-        res.status = status;
-        res.set_content("scripted failure\n", "text/plain");
-        return;
-      }
-      if (const int code = context.script.Injected("error", name); code != 0)
+      if (!self->Scripted(name, res)) return;
+      if (const int code = self->m_context.script.Injected("error", name); code != 0)
         return ReplyJson(res, Error(code, "脚本设定的错误"));
       handler(req, res);
     });

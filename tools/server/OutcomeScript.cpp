@@ -31,7 +31,7 @@ const std::set<std::string>& RequestNames() {
       "query_goods_list",  "up_goods_show",  "up_user_click",
       "checkOnlineStatus", "mmCallback",     "login",
       "getProgress",       "getLotteryInfo", "draw",
-      "lockReport"};
+      "lockReport",        "goods_picture"};
   return names;
 }
 

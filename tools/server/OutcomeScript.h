@@ -16,7 +16,8 @@
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
 // <name> is the last segment of an API path: query_goods_list, up_goods_show, up_user_click,
-// checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport.
+// checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport; and
+// goods_picture, the goods thumbnails (status and delay only).
 
 #include <json/json.h>
 

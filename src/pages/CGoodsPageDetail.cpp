@@ -1,0 +1,126 @@
+// The goods detail with its QR code, the click report and its reply, and the shop link.
+
+#include <string>
+
+#include "CGoodsPage.h"
+#include "ControlText.h"
+#include "JsonReply.h"
+#include "foundation/InstallFolders.h"
+#include "foundation/LockReport.h"
+#include "foundation/Settings.h"
+#include "foundation/TongjiStore.h"
+#include "shell/CTradeLarkMainWnd.h"
+#include "win32/Messages.h"
+#include "win32/Shell.h"
+
+namespace {
+
+constexpr UINT_PTR kDetailClosed = static_cast<UINT_PTR>(-1);
+constexpr std::size_t kViewsBeforeLoginPrompt = 3;
+constexpr int kTipsOfferLogin = 0;
+constexpr int kTipsOfferLottery = 1;
+constexpr char kLoginPrompt[] = "   登录后浏览商品可获得抽奖\r\n            是否立即登录";
+constexpr char kChancePrompt[] = "    恭喜您获得一次抽奖机会\r\n            是否前往抽奖";
+// The layout lays the name-flag picture over the start of the name's first line.
+constexpr char kNameIndent[] = "        ";
+
+bool IsLoggedIn() {
+  CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
+  return window && window->GetWxLogin()->IsLoggedIn();
+}
+
+}  // namespace
+
+void CGoodsPage::BindDetail(DuiLib::CContainerUI* detail) {
+  m_pDetail = detail;
+  if (!detail) return;
+  m_pDetailLoading = detail->FindSubControl(u"loading");
+  m_pCloseDetailBtn = detail->FindSubControl(u"closeDetailBtn");
+  m_pDetailName = detail->FindSubControl(u"GoodsDetailName");
+  m_pDetailOrgPrice = detail->FindSubControl(u"OrgPrice");
+  m_pDetailCurPrice = detail->FindSubControl(u"CurPrice");
+  m_pBigPng = detail->FindSubControl(u"BigPNG");
+  m_pQrCode = detail->FindSubControl(u"QRCode");
+}
+
+void CGoodsPage::OpenDetail(std::size_t index) {
+  const GoodsItem& goods = m_goods[index];
+  m_detailGoodsId = goods.goodsId;
+  CTradeLarkMainWnd::SetControlVisible(true, m_pDetail);
+  CTradeLarkMainWnd::SetControlVisible(true, m_pDetailLoading);
+  ReportUserClick(goods.goodsId);
+  if (m_pBigPng) m_pBigPng->SetTag(index);
+  // Without a saved picture the loading mark below shows through.
+  if (goods.imageState == 2)
+    ShowSavedPicture(m_pBigPng, goods.localThumbPath);
+  else
+    SetControlImage(m_pBigPng, std::string());
+  DownloadThumbnail(index);
+  const std::string codePath = GetBigImageFolder() + "code.png";
+  SetControlImage(m_pQrCode, SaveQrCodeBmp(goods.singleUrl, codePath)
+                                 ? codePath
+                                 : std::string("tradelark/imageloading.png"));
+  SetControlText(m_pDetailName, kNameIndent + goods.name);
+  SetControlText(m_pDetailOrgPrice, goods.orgPriceText);
+  SetControlText(m_pDetailCurPrice, goods.curPriceText);
+}
+
+void CGoodsPage::CloseDetail() {
+  if (!IsLoggedIn()) {
+    std::set<std::int64_t>& viewed = ViewedGoods();
+    if (m_detailGoodsId) viewed.insert(*m_detailGoodsId);
+    if (viewed.size() >= kViewsBeforeLoginPrompt)
+      CTradeLarkMainWnd::GetInstance()->ShowCommonTips(kTipsOfferLogin, kLoginPrompt);
+  } else if (m_bNewChance) {
+    CTradeLarkMainWnd::GetInstance()->ShowCommonTips(kTipsOfferLottery, kChancePrompt);
+    m_bNewChance = false;
+  }
+  if (m_pBigPng) m_pBigPng->SetTag(kDetailClosed);
+  CTradeLarkMainWnd::SetControlVisible(false, m_pDetail);
+  m_detailGoodsId.reset();
+}
+
+void CGoodsPage::RetagOpenDetail() {
+  if (!m_detailGoodsId || !m_pBigPng) return;
+  UINT_PTR tag = kDetailClosed;
+  for (std::size_t i = 0; i < m_goods.size(); ++i) {
+    if (m_goods[i].goodsId != *m_detailGoodsId) continue;
+    tag = i;
+    break;
+  }
+  m_pBigPng->SetTag(tag);
+}
+
+void CGoodsPage::OpenPurchaseLink() {
+  SendLockReport("点击跳转官网购买", IsLoggedIn() ? "已登录" : "未登录");
+  ShellExecuteA(0, "open", Settings::Get("PurchaseLink").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
+  if (!IsLoggedIn()) return;
+  const std::string url = Settings::Get("ApiBase") +
+                          "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
+                          "&uid=" + GetDeviceGuid();
+  CHttpClient::GetWithCookie(
+      &m_client, url.c_str(), CTradeLarkMainWnd::GetInstance()->GetWxLogin()->GetCookie().c_str(),
+      [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+        return OnUserClickReply(ok, body, length, cookie);
+      });
+}
+
+bool CGoodsPage::OnUserClickReply(bool ok, const char* body, unsigned long, const char*) {
+  Json::Value root;
+  if (!ok || !ParseJsonReply(body, root) || !root.isObject()) return true;
+  const Json::Value& result = GetJsonMember(root, "result");
+  // A "result" of another shape carries neither a count nor a chance.
+  if (!result.isNull() && !result.isObject()) return true;
+  int chances = 0;
+  if (GetJsonMember(root, "errcode").isNull() &&
+      GetJsonInt(result, "totalChance", chances) != JsonField::WrongType)
+    CTradeLarkMainWnd::GetInstance()->GetLottery()->SetChances(chances);
+  // Read on an error reply too; the flag waits for the next close of a detail.
+  int newChance = 0;
+  if (GetJsonInt(result, "newChance", newChance) == JsonField::Read && newChance == 1)
+    m_bNewChance = true;
+  return true;
+}

@@ -1,0 +1,249 @@
+// The goods catalogue's own costs, each beside its baseline, in one run:
+//   - a 10,000-goods list reply read and page 1 shown, beside jsoncpp parsing the same body;
+//   - a page turn with saved pictures, from the click to the painted frame, beside a full
+//     repaint of the kit.
+// The page is bound to the main layout built off-screen, against a loopback server, with the
+// event bus delivering its replies; frames are painted on an X pixmap (where the kit keeps its
+// pictures) when there is a DISPLAY, else on an image surface.
+//   GoodsPageBench --benchmark_counters_tabular=true
+
+// The loopback server (cpp-httplib) before Xlib, whose macros break it; the kit's headers before
+// GLib's, whose TRUE and FALSE macros would break the Win32 types.
+// clang-format off
+#include "support/LoopbackServer.h"
+#include "support/TempExeFolder.h"
+#include "duilib/UIlib.h"
+#include "foundation/CObserverManage.h"
+#include "foundation/MainWindowHook.h"
+#include "pages/CGoodsPage.h"
+#include "pages/JsonReply.h"
+#include "win32/Window.h"
+// clang-format on
+
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace DuiLib;
+
+constexpr int kWidth = 384;
+constexpr int kHeight = 480;
+
+cairo_status_t AppendPng(void* target, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::string Png(int index) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 110, 110);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, (index * 37 % 256) / 255.0, (index * 91 % 256) / 255.0, 0.5);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_arc(cr, 55, 55, 30 + index % 20, 0, 6.3);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(surface, AppendPng, &png);
+  cairo_surface_destroy(surface);
+  return png;
+}
+
+std::string ListBody(const std::string& timestamp, int count, const LoopbackServer& server) {
+  Json::Value root;
+  root["result"]["timestamp"] = timestamp;
+  Json::Value& list = root["result"]["list"] = Json::Value(Json::arrayValue);
+  for (int i = 0; i < count; ++i) {
+    Json::Value item;
+    item["goods_id"] = static_cast<Json::Int64>(9100000000001 + i);
+    item["goods_name"] = "加厚保温杯 不锈钢 500ml 家庭装 第" + std::to_string(i + 1) + "款";
+    item["goods_thumbnail_url"] = server.Url("/img/" + std::to_string(i % 100) + ".png");
+    item["bigimage_url"] = item["goods_thumbnail_url"];
+    item["min_group_price"] = 2990 + i;
+    item["discount_price"] = 1990 + i;
+    item["single_url"] = server.Url("/shop/goods?goods_id=" + std::to_string(i));
+    item["group_url"] = server.Url("/shop/goods?goods_id=" + std::to_string(i) + "&group=1");
+    list.append(item);
+  }
+  Json::StreamWriterBuilder writer;
+  writer["emitUTF8"] = true;
+  writer["indentation"] = "";
+  return Json::writeString(writer, root);
+}
+
+LRESULT BusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_OBSERVER_DISPATCH && wParam != 0) {
+    if (CObserverManage* bus = CObserverManage::GetInstance())
+      bus->Notify(*reinterpret_cast<ObserverEvent*>(wParam));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Runs what has arrived: replies handed over by the workers, posted messages.
+void Pump() {
+  MSG msg{};
+  while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+struct Frame {
+  Display* display = XOpenDisplay(nullptr);
+  Pixmap pixmap = 0;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  Frame() {
+    if (display) {
+      const int screen = DefaultScreen(display);
+      pixmap = XCreatePixmap(display, RootWindow(display, screen), kWidth, kHeight,
+                             static_cast<unsigned>(DefaultDepth(display, screen)));
+      surface = cairo_xlib_surface_create(display, pixmap, DefaultVisual(display, screen), kWidth,
+                                          kHeight);
+    } else {
+      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    }
+    cr = cairo_create(surface);
+  }
+  ~Frame() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (display) {
+      XFreePixmap(display, pixmap);
+      XCloseDisplay(display);
+    }
+  }
+  void Paint(CPaintManagerUI& manager) {
+    manager.Render(reinterpret_cast<HDC>(cr), {0, 0, kWidth, kHeight});
+    cairo_surface_flush(surface);
+    if (display) XSync(display, False);
+  }
+};
+
+// The main layout off-screen with the goods page bound to it, as the main window binds it.
+struct Catalogue {
+  TempExeFolder exe;
+  LoopbackServer server;
+  std::string archive;
+  HWND busWindow = 0;
+  CPaintManagerUI manager;
+  std::unique_ptr<CGoodsPage> page;
+
+  Catalogue() {
+    for (int i = 0; i < 100; ++i) {
+      const std::string png = Png(i);
+      server.Get("/img/" + std::to_string(i) + ".png",
+                 [png](const auto&, auto& res) { res.set_content(png, "image/png"); });
+    }
+    server.Get(R"(/linkHarbor/api/.*)", [](const auto&, auto& res) {
+      res.set_content(R"({"errcode":-1})", "application/json");
+    });
+    server.KeepRequests(false);
+    server.Start();
+    exe.Write("settings.ini", "[Settings]\nApiBase=" + server.Url("/linkHarbor") + "\n");
+
+    Singleton<CObserverManage>::CreateInstance();
+    static const WNDCLASSW wc{0, &BusProc, nullptr, nullptr, u"GoodsPageBenchBus"};
+    RegisterClassW(&wc);
+    busWindow = CreateWindowExW(0, u"GoodsPageBenchBus", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                nullptr, nullptr);
+    SetMainWindowHandle(busWindow);
+
+    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
+    archive.assign(std::istreambuf_iterator<char>(file), {});
+    CPaintManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()));
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(u"TradeLarkMain.xml", nullptr, nullptr, &manager);
+    manager.AttachDialog(root);
+    for (const char16_t* name :
+         {u"lotteryAllUI", u"prizelistUI", u"TradelarkDetailInfo", u"linkmengchengUI"})
+      manager.FindControl(name)->SetVisible(false);
+    page = std::make_unique<CGoodsPage>();
+    page->Bind(static_cast<CContainerUI*>(manager.FindControl(u"tradelark")));
+    page->BindDetail(static_cast<CContainerUI*>(manager.FindControl(u"TradelarkDetailInfo")));
+  }
+  ~Catalogue() {
+    page.reset();
+    SetMainWindowHandle(0);
+    DestroyWindow(busWindow);
+    Singleton<CObserverManage>::DestroyInstance();
+  }
+  void Reply(const std::string& body) {
+    page->OnGoodsListReply(true, body.c_str(), static_cast<unsigned long>(body.size()), "");
+  }
+  // Lets every download of the page land, so that its pictures are saved.
+  void SettlePictures(int milliseconds) {
+    for (int i = 0; i < milliseconds; ++i) {
+      Pump();
+      usleep(1000);
+    }
+  }
+};
+
+void BM_ParseListReplyAlone(benchmark::State& state) {
+  LoopbackServer server;
+  const std::string body = ListBody("1", static_cast<int>(state.range(0)), server);
+  for (auto _ : state) {
+    Json::Value root;
+    benchmark::DoNotOptimize(ParseJsonReply(body.c_str(), root));
+  }
+  state.counters["bytes"] = static_cast<double>(body.size());
+}
+BENCHMARK(BM_ParseListReplyAlone)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadListReplyAndShowPageOne(benchmark::State& state) {
+  Catalogue catalogue;
+  const int count = static_cast<int>(state.range(0));
+  // Two versions in turn, so that every reply is read and shown.
+  const std::string bodies[2] = {ListBody("1", count, catalogue.server),
+                                 ListBody("2", count, catalogue.server)};
+  int turn = 0;
+  for (auto _ : state) {
+    catalogue.Reply(bodies[turn ^= 1]);
+    Pump();
+  }
+  catalogue.SettlePictures(200);
+}
+BENCHMARK(BM_ReadListReplyAndShowPageOne)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FullRepaint(benchmark::State& state) {
+  Catalogue catalogue;
+  Frame frame;
+  catalogue.Reply(ListBody("1", 12, catalogue.server));
+  catalogue.SettlePictures(300);
+  frame.Paint(catalogue.manager);
+  for (auto _ : state) frame.Paint(catalogue.manager);
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_PageTurnToPaintedFrame(benchmark::State& state) {
+  Catalogue catalogue;
+  Frame frame;
+  catalogue.Reply(ListBody("1", 12, catalogue.server));
+  CControlUI* next = catalogue.manager.FindControl(u"next_page");
+  CControlUI* previous = catalogue.manager.FindControl(u"last_page");
+  // Both pages shown once, their pictures saved and painted.
+  catalogue.SettlePictures(300);
+  frame.Paint(catalogue.manager);
+  catalogue.page->OnClick(next);
+  catalogue.SettlePictures(300);
+  frame.Paint(catalogue.manager);
+  bool forward = false;
+  for (auto _ : state) {
+    catalogue.page->OnClick((forward = !forward) ? previous : next);
+    frame.Paint(catalogue.manager);
+    Pump();
+  }
+}
+BENCHMARK(BM_PageTurnToPaintedFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

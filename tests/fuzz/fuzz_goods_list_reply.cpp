@@ -1,0 +1,32 @@
+// The goods-list reply as the catalogue reads it, on arbitrary bodies: converted from UTF-8,
+// parsed, and read into goods. Nothing faults or throws, and a reply read is whole: every goods
+// has both price texts.
+#include <json/value.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/TextConversion.h"
+#include "pages/GoodsListReply.h"
+#include "pages/JsonReply.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  // The page reads the body as zero-terminated text, as the HTTP client hands it over.
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  std::string text;
+  try {
+    text = Utf8ToAnsi(body);
+  } catch (const ConversionError&) {
+    return 0;
+  }
+  Json::Value root;
+  if (!ParseJsonReply(text.c_str(), root)) return 0;
+  const std::optional<GoodsListReply> reply = ReadGoodsListReply(root);
+  if (!reply) return 0;
+  for (const CGoodsPage::GoodsItem& goods : reply->goods) {
+    if (goods.orgPriceText.empty() || goods.curPriceText.empty()) std::abort();
+    if (goods.imageState != 0 || !goods.localThumbPath.empty()) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,157 @@
+#pragma once
+// The real pop-up (main window, layout from the embedded skin, the goods page it binds) beside a
+// host window of the test, against an API server of the test on loopback. The server serves the
+// goods list the test sets, the reports, and a picture of its own colour for each goods, and
+// records every request. Time goes forward through GetTickCount's offset. Needs DISPLAY.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "duilib/UIlib.h"
+#include "shell/CTradeLarkMainWnd.h"
+#include "support/LoopbackServer.h"
+#include "support/TempExeFolder.h"
+
+namespace goods_test {
+
+using namespace DuiLib;
+
+// One goods of a list the server sends; the JSON members of a list element.
+struct ListedGoods {
+  std::int64_t id;
+  std::string name;  // UTF-8
+  std::uint32_t groupPrice;
+  std::uint32_t discountPrice;
+  std::string thumbnailUrl;
+  std::string singleUrl;
+};
+
+// The colour (opaque RGB) of the picture the server serves for a goods index in a list version.
+std::uint32_t PictureColour(int index, const std::string& version);
+std::string PngOfColour(std::uint32_t rgb, int side = 110);
+
+class GoodsServer {
+ public:
+  GoodsServer();
+  ~GoodsServer();
+
+  std::string ApiBase() const { return m_server.Url("/linkHarbor"); }
+  std::string PictureUrl(int index) const;
+
+  // The list replies from now on: a body with status 200, or a failing status.
+  void ReplyList(const std::string& body);
+  void FailList(int status = 503);
+  // Goods pictures: failing for the given indexes (once each), held back until released.
+  void FailPictureOnce(int index);
+  void HoldPicture(int index);
+  void ReleasePicture(int index);
+  void ReleaseAllPictures();
+  // The version whose colours the pictures take (a new list brings new pictures).
+  void SetPictureVersion(const std::string& version);
+  // The click report's reply.
+  void ReplyClick(const std::string& body);
+
+  // The Cookie header of every click report, in order.
+  std::vector<std::string> ClickCookies() const;
+
+  // Path and query of every request to a route (its last path segment), in order.
+  std::vector<std::string> Requests(const std::string& route) const;
+  std::size_t Count(const std::string& route) const { return Requests(route).size(); }
+  int PictureRequests(int index) const;
+  // Picture requests held back right now (each keeps a worker of the program waiting).
+  std::size_t Waiting() const;
+
+ private:
+  void Record(const std::string& route, const httplib::Request& req);
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_released;
+  int m_listStatus = 200;
+  std::string m_listBody = "{}";
+  std::string m_clickBody = "{}";
+  std::string m_pictureVersion = "1";
+  std::set<int> m_failOnce;
+  std::set<int> m_held;
+  bool m_stopping = false;
+  std::size_t m_waiting = 0;
+  std::map<std::string, std::vector<std::string>> m_requests;
+  std::map<int, int> m_pictureRequests;
+  std::vector<std::string> m_clickCookies;
+  // Last, so that it stops (and its handlers end) before what they use goes.
+  LoopbackServer m_server;
+};
+
+// A list reply in the server's form.
+std::string GoodsListJson(const std::string& timestamp, const std::vector<ListedGoods>& goods);
+
+class GoodsPageTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // count goods with ids from a base of this test alone (the viewed-goods set is the process's),
+  // pictures from the server, names "商品<n>" with n from 1 and prices that tell them apart.
+  std::vector<ListedGoods> MakeGoods(int count, const std::string& namePrefix = "商品");
+  // Serves the list and waits until the page has read it (page 1 shown).
+  void ServeList(const std::string& timestamp, const std::vector<ListedGoods>& goods);
+  // The page's first list: the window is created, its request answered and handled.
+  void StartWith(const std::string& timestamp, const std::vector<ListedGoods>& goods);
+  void StartWithReply(const std::function<void()>& prepareServer);
+  // The same with a saved session that the account page logs in with at start; false when no
+  // login came of it.
+  bool StartLoggedIn(const std::string& timestamp, const std::vector<ListedGoods>& goods);
+
+  // Pumps until every request of the program has been answered and handled, but for those the
+  // server holds back.
+  void Settle();
+  // Pumps until the server saw `count` requests to the route, then settles.
+  void WaitForRequests(const std::string& route, std::size_t count);
+  // Moves the tick count on by ms and lets a timer cycle run.
+  void Advance(DWORD ms);
+  // A click on the control, delivered as the kit delivers it to the window.
+  void Click(CControlUI* control);
+  // The refresh timer's request: 30 minutes on, answered and handled.
+  void Refresh();
+
+  CControlUI* Find(const char16_t* name) const;
+  CControlUI* Cell(int n, const char16_t* part = nullptr) const;  // n from 1
+  CControlUI* Detail(const char16_t* name) const;
+  CControlUI* PageButton(int n) const;  // "page_1" .. "page_5"
+  std::string Text(CControlUI* control) const;
+  std::string Image(CControlUI* control) const;
+  // The numbers of the five page buttons.
+  std::vector<int> Labels() const;
+  // Names of the visible cells, in cell order.
+  std::vector<std::string> ShownNames() const;
+  std::string ThumbPath(int index) const;  // the saved picture of a goods index
+  // The window painted off-screen; the pixel at a window point as opaque RGB.
+  std::uint32_t PaintedPixel(int x, int y) const;
+
+  static inline std::string s_archive;
+  GoodsServer server;
+  TempExeFolder exe;
+  std::int64_t idBase = 0;
+  CTradeLarkMainWnd* popup = nullptr;
+  CPaintManagerUI* pm = nullptr;
+  DWORD offset = 0;
+
+ private:
+  void CreatePopup();
+  class HostWindow : public CWindowWnd {
+   protected:
+    LPCTSTR GetWindowClassName() const override { return u"GoodsPageTestHost"; }
+  };
+  HostWindow m_host;
+};
+
+}  // namespace goods_test
