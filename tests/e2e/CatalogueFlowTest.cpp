@@ -24,7 +24,6 @@ class CatalogueFlow : public PopupFlow {
 };
 
 TEST_F(CatalogueFlow, TheFirstPageShowsSixGoodsWithTheirPictures) {
-  GTEST_SKIP() << "the goods page is still a stub";
   StartProgram();
   ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/qlk/query_goods_list"));
   ASSERT_TRUE(WaitForColour(Cell(1) + "/goods_image", GoodsPictureColour(0)));
@@ -38,7 +37,6 @@ TEST_F(CatalogueFlow, TheFirstPageShowsSixGoodsWithTheirPictures) {
 }
 
 TEST_F(CatalogueFlow, AGoodsOpensItsDetailWhoseQrCodeDecodesToItsLink) {
-  GTEST_SKIP() << "the goods page is still a stub";
   StartProgram();
   ASSERT_TRUE(WaitForColour(Cell(2) + "/goods_image", GoodsPictureColour(1)));
   ASSERT_TRUE(popup->Click(Cell(2) + "/goods_imagebtn"));
@@ -55,7 +53,6 @@ TEST_F(CatalogueFlow, AGoodsOpensItsDetailWhoseQrCodeDecodesToItsLink) {
 
 TEST_F(CatalogueFlow, ThreeGoodsClosedLoggedOutBringTheLoginPromptWhoseOkOpensTheQrLogin) {
   // The stand-in never confirms the code here, so the login page stays for the test to read.
-  GTEST_SKIP() << "the goods page is still a stub";
   StartProgram({"pollHoldMs=400", "scanAfterPolls=1000"});
   ASSERT_TRUE(WaitForColour(Cell(3) + "/goods_image", GoodsPictureColour(2)));
   for (int n = 1; n <= 3; ++n) {
@@ -70,6 +67,7 @@ TEST_F(CatalogueFlow, ThreeGoodsClosedLoggedOutBringTheLoginPromptWhoseOkOpensTh
   EXPECT_TRUE(Shows("CommonmengchengUI/CommonTipsUI", "lotteryres/happy.png"))
       << "the login prompt after the third goods";
   SaveScreenshot("login-prompt");
+  GTEST_SKIP() << "the login page is still a stub";
 
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click("CommonmengchengUI/CommonTipsUI/okBtn"));

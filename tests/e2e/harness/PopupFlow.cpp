@@ -97,12 +97,12 @@ std::optional<std::string> PopupFlow::DecodeQrCode(const std::string& control) {
   const LayoutRect rect = PopupRun::InPopup(control);
   // A margin of white around the code, and a larger picture, help the decoder with a small code.
   const std::string shot = (popup->Folder() / "qrcode.png").string();
-  const std::string command = "import -window root -crop " + std::to_string(rect.Width()) + "x" +
-                              std::to_string(rect.Height()) + "+" +
-                              std::to_string(place->left + rect.left) + "+" +
-                              std::to_string(place->top + rect.top) +
-                              " +repage -bordercolor white -border 16 -scale 400% '" + shot +
-                              "' 2>/dev/null && zbarimg --quiet --raw '" + shot + "' 2>/dev/null";
+  const std::string command =
+      "import -window root -crop " + std::to_string(rect.Width()) + "x" +
+      std::to_string(rect.Height()) + "+" + std::to_string(place->left + rect.left) + "+" +
+      std::to_string(place->top + rect.top) +
+      " +repage ppm:- 2>/dev/null | convert - -bordercolor white -border 16 -scale 400% '" + shot +
+      "' && zbarimg --quiet --raw '" + shot + "' 2>/dev/null";
   FILE* decoder = popen(command.c_str(), "r");
   if (!decoder) return std::nullopt;
   std::string text;
