@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-benches=(ObserverNotifyBench TimerCycleBench CHttpClientBench KitPaintBench GoodsPageBench)
+benches=(ObserverNotifyBench TimerCycleBench CHttpClientBench KitPaintBench GoodsPageBench LotterySpinBench QrLoginBench)
 cmake --build build --target "${benches[@]}" PopupBench
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
