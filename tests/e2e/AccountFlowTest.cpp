@@ -29,7 +29,6 @@ class AccountFlow : public PopupFlow {
 };
 
 TEST_F(AccountFlow, TheStandInConfirmsTheScanAndTheTitleBarShowsTheAccount) {
-  GTEST_SKIP() << "the login page is still a stub";
   StartProgram();
   const ScreenPicture loggedOut = popup->LookAtPopup();
   const std::size_t mark = servers->Requests().Mark();
@@ -57,7 +56,6 @@ TEST_F(AccountFlow, TheStandInConfirmsTheScanAndTheTitleBarShowsTheAccount) {
 }
 
 TEST_F(AccountFlow, ASessionErrorFromTheServerShowsTheErrorPageAndResetsTheTitleBar) {
-  GTEST_SKIP() << "the login page is still a stub";
   StartProgram();
   ASSERT_TRUE(LogInByQrCode());
   ASSERT_TRUE(WaitUntil([&] { return BadgesShown(); }));
@@ -83,7 +81,6 @@ TEST_F(AccountFlow, ASessionErrorFromTheServerShowsTheErrorPageAndResetsTheTitle
 }
 
 TEST_F(AccountFlow, TheMenusExitAndItsConfirmationClearTheSessionAndEndTheProgram) {
-  GTEST_SKIP() << "the login page is still a stub";
   StartProgram();
   ASSERT_TRUE(LogInByQrCode());
   ASSERT_EQ(popup->Tongji("toke").size(), 32u);

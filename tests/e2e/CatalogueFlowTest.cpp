@@ -67,7 +67,6 @@ TEST_F(CatalogueFlow, ThreeGoodsClosedLoggedOutBringTheLoginPromptWhoseOkOpensTh
   EXPECT_TRUE(Shows("CommonmengchengUI/CommonTipsUI", "lotteryres/happy.png"))
       << "the login prompt after the third goods";
   SaveScreenshot("login-prompt");
-  GTEST_SKIP() << "the login page is still a stub";
 
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click("CommonmengchengUI/CommonTipsUI/okBtn"));

@@ -16,13 +16,15 @@ const char* const kPrizePage = "linkmengchengUI/prizetipsUI";
 
 class LotteryFlow : public PopupFlow {
  protected:
-  // The cell whose highlight frame is in view, 0 for none.
+  // The cell whose highlight frame is in view, 0 for none: the frame's left side is a band of
+  // opaque red; the rest of the picture is translucent or lies under the prize picture.
   int HighlightedCell() {
+    constexpr Colour kFrameRed = {255, 59, 48};
     const ScreenPicture screen = popup->LookAtPopup();
     for (int n = 1; n <= 8; ++n) {
-      if (ShareOfPictureShown(screen, PrizeCell(n) + "/prize_select", "lotteryres/prize_select.png",
-                              0, 0, 1.0) >= 0.6)
-        return n;
+      const LayoutRect frame = PopupRun::InPopup(PrizeCell(n) + "/prize_select");
+      const LayoutRect leftSide = {frame.left, frame.top + 10, frame.left + 4, frame.bottom - 10};
+      if (screen.ShareNear(leftSide, kFrameRed) >= 0.8) return n;
     }
     return 0;
   }
@@ -31,7 +33,6 @@ class LotteryFlow : public PopupFlow {
 TEST_F(LotteryFlow, ADrawSpinsAndStopsOnTheDrawnPrizeWhosePageShowsTheBalance) {
   std::vector<std::string> script = QuickLogin();
   script.insert(script.end(), {"chances=3", "balance=0", "drawResults=2"});
-  GTEST_SKIP() << "the lottery page is still a stub";
   StartProgram(script);
   ASSERT_TRUE(LogInByQrCode());
   ASSERT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
@@ -72,10 +73,14 @@ TEST_F(LotteryFlow, ADrawSpinsAndStopsOnTheDrawnPrizeWhosePageShowsTheBalance) {
       << "exchange opens the exchange page";
   EXPECT_TRUE(servers->Requests().WaitFor(
       "api GET /linkHarbor/auth.html?token=" + popup->Tongji("toke") + "&type=2 200", mark));
+  SaveScreenshot("exchange");
+
+  // The exchange page opens beside the prize page, which stays until its close button.
+  ASSERT_TRUE(popup->Click(std::string(kPrizePage) + "/closePTBtn"));
   EXPECT_TRUE(WaitUntil([&] { return !Veiled(); })) << "the prize page has closed";
   EXPECT_GT(popup->LookAtPopup().ShareDiffering(beforeDraw, balance), 0.02)
       << "the balance shows what the prize brought";
-  SaveScreenshot("exchange");
+  SaveScreenshot("balance");
 }
 
 }  // namespace

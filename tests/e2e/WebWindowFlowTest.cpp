@@ -41,7 +41,6 @@ TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
 }
 
 TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
-  GTEST_SKIP() << "the login page is still a stub";
   StartProgram();
   ASSERT_TRUE(LogInByQrCode());
   const std::string token = popup->Tongji("toke");
