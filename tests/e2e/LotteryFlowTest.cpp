@@ -71,6 +71,7 @@ TEST_F(LotteryFlow, ADrawSpinsAndStopsOnTheDrawnPrizeWhosePageShowsTheBalance) {
   ASSERT_TRUE(popup->Click(std::string(kPrizePage) + "/exchangeBtn"));
   ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000))
       << "exchange opens the exchange page";
+  EXPECT_TRUE(WebWindowDocked()) << "at the pop-up's left";
   EXPECT_TRUE(servers->Requests().WaitFor(
       "api GET /linkHarbor/auth.html?token=" + popup->Tongji("toke") + "&type=2 200", mark));
   SaveScreenshot("exchange");

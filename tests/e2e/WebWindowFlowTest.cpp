@@ -17,14 +17,6 @@ class WebWindowFlow : public PopupFlow {
     return WaitUntil(
         [&] { return popup->LookAtWeb().ShareNear(kWebContent, kPageHeading) > 0.001; }, 20000);
   }
-  // The web window's right edge on the pop-up's left edge, tops level.
-  bool DockedBesidePopup() {
-    return WaitUntil([&] {
-      const auto web = popup->WebPlace();
-      const auto main = popup->PopupPlace();
-      return web && main && web->right == main->left && web->top == main->top;
-    });
-  }
 };
 
 TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
@@ -33,8 +25,8 @@ TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
   ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000))
       << "the web window opens";
-  EXPECT_TRUE(DockedBesidePopup())
-      << "at " << popup->WebPlace()->left << "," << popup->WebPlace()->top;
+  EXPECT_TRUE(WebWindowDocked()) << "at " << popup->WebPlace()->left << ","
+                                 << popup->WebPlace()->top;
   EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/intro.html 200", mark));
   EXPECT_TRUE(PageShown()) << "the rule page paints";
   SaveScreenshot("rule-page");
@@ -61,7 +53,7 @@ TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
         "api GET /linkHarbor/auth.html?token=" + token + "&type=" + entry.type + " 200", mark,
         20000))
         << entry.control;
-    EXPECT_TRUE(DockedBesidePopup()) << entry.control;
+    EXPECT_TRUE(WebWindowDocked()) << entry.control;
     EXPECT_TRUE(PageShown()) << entry.control;
     EXPECT_EQ(popup->WebPlaces().size(), 1u) << "the second page reuses the window";
     SaveScreenshot(std::string("type-") + entry.type);

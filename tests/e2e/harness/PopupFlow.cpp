@@ -84,6 +84,14 @@ bool PopupFlow::Veiled() {
   return popup->LookAtPopup().ShareNear({0, 0, 8, 5}, kTitleBlue, 8) < 0.5;
 }
 
+bool PopupFlow::WebWindowDocked() {
+  return WaitUntil([&] {
+    const auto web = popup->WebPlace();
+    const auto main = popup->PopupPlace();
+    return web && main && web->right == main->left && web->top == main->top;
+  });
+}
+
 bool PopupFlow::WaitForColour(const std::string& control, Colour colour, double share,
                               int timeoutMs) {
   const LayoutRect region = PopupRun::InPopup(control);

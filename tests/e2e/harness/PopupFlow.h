@@ -37,6 +37,8 @@ class PopupFlow : public testing::Test {
   bool ShowsNow(const std::string& control, const std::string& skinPicture, int dx = 0, int dy = 0);
   bool ShowsUnderVeil(const std::string& control, const std::string& skinPicture, int dx = 0,
                       int dy = 0);
+  // True once the web window's right edge lies on the pop-up's left edge, tops level.
+  bool WebWindowDocked();
   // Whether a veil (the mask of the pages, the tips or the goods detail) lies over the pop-up.
   bool Veiled();
   // True once the region of the control (in the pop-up) shows mostly the colour.
