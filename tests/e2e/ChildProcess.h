@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -63,16 +64,29 @@ class ChildProcess {
   std::optional<std::string> WaitForLine(const std::string& prefix, int timeoutMs = 10000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-      for (size_t end; (end = m_buffer.find('\n')) != std::string::npos;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      std::optional<std::string> line = NextLine(static_cast<int>(std::max<long>(left.count(), 0)));
+      if (!line) return std::nullopt;
+      if (line->rfind(prefix, 0) == 0) return line->substr(prefix.size());
+    }
+  }
+
+  // The next printed line, whatever it says; nullopt when none comes within the time-out (0: only
+  // a line already printed) or the output has ended.
+  std::optional<std::string> NextLine(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (const size_t end = m_buffer.find('\n'); end != std::string::npos) {
         std::string line = m_buffer.substr(0, end);
         m_buffer.erase(0, end + 1);
-        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+        return line;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
       pollfd entry{m_stdout, POLLIN, 0};
-      if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+      if (poll(&entry, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0)
+        return std::nullopt;
       char chunk[512];
       const ssize_t n = read(m_stdout, chunk, sizeof chunk);
       if (n <= 0) return std::nullopt;

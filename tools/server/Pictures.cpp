@@ -2,15 +2,12 @@
 
 #include <qrencode.h>
 
+#include "PictureColours.h"
 #include "PngImage.h"
 
 namespace {
 
-Rgb Hue(int step) {
-  static const Rgb palette[] = {{231, 76, 60},  {230, 126, 34}, {241, 196, 15}, {46, 204, 113},
-                                {26, 188, 156}, {52, 152, 219}, {155, 89, 182}, {236, 112, 160}};
-  return palette[step % 8];
-}
+Rgb ToRgb(PictureColour c) { return {c.r, c.g, c.b}; }
 
 Rgb Lighter(Rgb c) {
   return {static_cast<std::uint8_t>((c.r + 255) / 2), static_cast<std::uint8_t>((c.g + 255) / 2),
@@ -30,7 +27,7 @@ std::string Parcel(int size, Rgb colour, int stripes) {
 }
 
 std::string Head() {
-  PngImage image(96, 96, {120, 200, 120});
+  PngImage image(96, 96, ToRgb(kHeadGround));
   image.FillRect(32, 16, 32, 32, {255, 224, 189});
   image.FillRect(20, 56, 56, 40, {60, 90, 160});
   return image.Encode();
@@ -46,9 +43,9 @@ std::optional<std::string> Pictures::Get(const std::string& kind, int number) {
   const std::string key = kind + "/" + std::to_string(number);
   std::lock_guard lock(m_mutex);
   if (const auto cached = m_cache.find(key); cached != m_cache.end()) return cached->second;
-  std::string png = kind == "goods"   ? Parcel(160, Hue(number), 1 + number % 6)
-                    : kind == "prize" ? Parcel(72, Hue(number + 3), number == 7 ? 0 : 1)
-                    : kind == "icon"  ? Parcel(48, Hue(number + 3), 0)
+  std::string png = kind == "goods"   ? Parcel(160, ToRgb(GoodsGround(number)), 1 + number % 6)
+                    : kind == "prize" ? Parcel(72, ToRgb(PrizeGround(number)), number == 7 ? 0 : 1)
+                    : kind == "icon"  ? Parcel(48, ToRgb(PrizeGround(number)), 0)
                                       : Head();
   return m_cache[key] = std::move(png);
 }

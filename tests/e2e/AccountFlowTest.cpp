@@ -1,0 +1,107 @@
+// The account as a user meets it in the real program: the QR-code login that the stand-in
+// confirms, the title bar with the account, a session error from the server, and the exit
+// through the menu.
+
+#include "harness/Polling.h"
+#include "harness/PopupFlow.h"
+
+namespace {
+
+const char* const kHead = "titleUI/wxuserhead";
+const char* const kName = "titleUI/wxusername";
+const char* const kLoginPage = "linkmengchengUI/wxlogincodeUI";
+
+class AccountFlow : public PopupFlow {
+ protected:
+  // The badges' pictures sit one pixel inside their buttons.
+  bool BadgesShown() {
+    return ShowsNow("titleUI/Telephonebalance", "title/话费正常.png", 1, 1) &&
+           ShowsNow("titleUI/loterynum", "title/抽奖正常.png", 1, 1);
+  }
+  bool AnyBadgeShownUnderVeil() {
+    return ShowsUnderVeil("titleUI/Telephonebalance", "title/话费正常.png", 1, 1) ||
+           ShowsUnderVeil("titleUI/loterynum", "title/抽奖正常.png", 1, 1);
+  }
+  bool OpenMenu() {
+    return popup->Click("titleUI/listbtn") &&
+           Shows("prizelistUI", "menu/lotteryhistory_normal.png", 11, 8);
+  }
+};
+
+TEST_F(AccountFlow, TheStandInConfirmsTheScanAndTheTitleBarShowsTheAccount) {
+  StartProgram();
+  const ScreenPicture loggedOut = popup->LookAtPopup();
+  const std::size_t mark = servers->Requests().Mark();
+  ASSERT_TRUE(popup->Click(kName));
+  const auto picture = servers->Requests().WaitFor("wxlogin GET /connect/qrcode/", mark);
+  ASSERT_TRUE(picture) << "a click on the name starts the QR-code login";
+  const std::string uuid = picture->substr(picture->rfind('/') + 1, 16);
+  std::optional<std::string> decoded;
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (decoded = DecodeQrCode(std::string(kLoginPage) + "/weixincode")); }, 5000));
+  EXPECT_EQ(decoded.value_or(""), "http://127.0.0.1:" + std::to_string(servers->Port("wxlogin")) +
+                                      "/connect/confirm?uuid=" + uuid);
+  SaveScreenshot("qr-code");
+
+  EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark, 20000));
+  EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/getProgress", mark));
+  EXPECT_TRUE(WaitForColour(kHead, HeadPictureColour())) << "the head picture shows";
+  EXPECT_TRUE(WaitUntil([&] { return BadgesShown(); })) << "balance and chances show";
+  EXPECT_TRUE(WaitUntil([&] { return !Veiled(); })) << "the login page has closed";
+  EXPECT_GT(popup->LookAtPopup().ShareDiffering(loggedOut, PopupRun::InPopup(kName)), 0.02)
+      << "the nickname replaces the log-in prompt";
+  EXPECT_EQ(popup->Tongji("toke").size(), 32u) << "the session is kept for the next start";
+  EXPECT_EQ(popup->Tongji("Cookie").rfind("koa:sess=", 0), 0u) << popup->Tongji("Cookie");
+  SaveScreenshot("signed-in");
+}
+
+TEST_F(AccountFlow, ASessionErrorFromTheServerShowsTheErrorPageAndResetsTheTitleBar) {
+  StartProgram();
+  ASSERT_TRUE(LogInByQrCode());
+  ASSERT_TRUE(WaitUntil([&] { return BadgesShown(); }));
+  ASSERT_TRUE(servers->Control("error.checkOnlineStatus=-110"));
+  ASSERT_TRUE(OpenMenu());
+  const std::size_t mark = servers->Requests().Mark();
+  ASSERT_TRUE(popup->Click("prizelistUI/lotteryhistorybtn"));
+  EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/checkOnlineStatus", mark));
+  EXPECT_TRUE(Shows("linkmengchengUI/loginErrorUI", "wxlogonerror/logonerror_bg.png"));
+  EXPECT_TRUE(WaitUntil([&] { return popup->Tongji("toke") == "0"; }))
+      << "a token error voids the saved session";
+  EXPECT_EQ(popup->Tongji("Cookie"), "0");
+  EXPECT_TRUE(ShowsUnderVeil(kHead, "title/head.png")) << "the head picture is the layout's again";
+  EXPECT_FALSE(AnyBadgeShownUnderVeil()) << "balance and chances are hidden";
+  EXPECT_FALSE(popup->WebPlace()) << "no account page opens";
+  SaveScreenshot("session-error");
+
+  const std::size_t beforeOk = servers->Requests().Mark();
+  ASSERT_TRUE(popup->Click("linkmengchengUI/loginErrorUI/okBtn"));
+  EXPECT_TRUE(servers->Requests().WaitFor("wxlogin GET /connect/qrconnect", beforeOk))
+      << "OK leads to the QR-code login";
+  EXPECT_TRUE(Shows(kLoginPage, "wxlogon/wxlogintitle1.png", 62, 31));
+}
+
+TEST_F(AccountFlow, TheMenusExitAndItsConfirmationClearTheSessionAndEndTheProgram) {
+  StartProgram();
+  ASSERT_TRUE(LogInByQrCode());
+  ASSERT_EQ(popup->Tongji("toke").size(), 32u);
+
+  ASSERT_TRUE(OpenMenu());
+  EXPECT_TRUE(Shows("prizelistUI/closebtn", "menu/close_normal.png"))
+      << "signed in, the menu's last entry is the exit";
+  ASSERT_TRUE(popup->Click("prizelistUI/closebtn"));
+  ASSERT_TRUE(Shows("linkmengchengUI/exitUI", "exit/exitbg.png"));
+  ASSERT_TRUE(popup->Click("linkmengchengUI/exitUI/exitcancleBtn"));
+  EXPECT_TRUE(WaitUntil([&] { return !Veiled(); })) << "cancel goes back to the pop-up";
+  EXPECT_FALSE(popup->WaitForExit(300)) << "and the program goes on";
+
+  ASSERT_TRUE(OpenMenu());
+  ASSERT_TRUE(popup->Click("prizelistUI/closebtn"));
+  ASSERT_TRUE(Shows("linkmengchengUI/exitUI", "exit/exitbg.png"));
+  SaveScreenshot("exit-page");
+  ASSERT_TRUE(popup->Click("linkmengchengUI/exitUI/exitsureBtn"));
+  EXPECT_EQ(popup->WaitForExit(), 1) << "the message loop's end gives exit code 1";
+  EXPECT_EQ(popup->Tongji("toke"), "0");
+  EXPECT_EQ(popup->Tongji("Cookie"), "0");
+}
+
+}  // namespace

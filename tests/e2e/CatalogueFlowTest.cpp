@@ -1,0 +1,86 @@
+// The goods catalogue as a user meets it in the real program: the first page with its pictures,
+// a goods' detail with the QR code of its link, and the login prompt after three goods were
+// looked at while logged out.
+
+#include <json/json.h>
+
+#include "harness/Polling.h"
+#include "harness/PopupFlow.h"
+
+namespace {
+
+std::string Cell(int n) { return "tradelark/goods_" + std::to_string(n); }
+
+class CatalogueFlow : public PopupFlow {
+ protected:
+  // The purchase link the stand-in gives the goods of that index.
+  std::string LinkOfGoods(int index) {
+    Json::Value list;
+    Json::Reader().parse(
+        servers->Get("/linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=100&timestamp="),
+        list);
+    return list["result"]["list"][index]["single_url"].asString();
+  }
+};
+
+TEST_F(CatalogueFlow, TheFirstPageShowsSixGoodsWithTheirPictures) {
+  StartProgram();
+  ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/qlk/query_goods_list"));
+  ASSERT_TRUE(WaitForColour(Cell(1) + "/goods_image", GoodsPictureColour(0)));
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_TRUE(servers->Requests().WaitFor("/img/goods/" + std::to_string(n - 1) + ".png 200"))
+        << "cell " << n;
+    EXPECT_TRUE(WaitForColour(Cell(n) + "/goods_image", GoodsPictureColour(n - 1))) << "cell " << n;
+  }
+  EXPECT_FALSE(Veiled());
+  SaveScreenshot("catalogue");
+}
+
+TEST_F(CatalogueFlow, AGoodsOpensItsDetailWhoseQrCodeDecodesToItsLink) {
+  StartProgram();
+  ASSERT_TRUE(WaitForColour(Cell(2) + "/goods_image", GoodsPictureColour(1)));
+  ASSERT_TRUE(popup->Click(Cell(2) + "/goods_imagebtn"));
+  EXPECT_TRUE(WaitForColour("TradelarkDetailInfo/BigPNG", GoodsPictureColour(1)))
+      << "the detail shows the picture of the goods clicked";
+  const std::string link = LinkOfGoods(1);
+  ASSERT_FALSE(link.empty());
+  std::optional<std::string> decoded;
+  EXPECT_TRUE(WaitUntil([&] { return (decoded = DecodeQrCode("TradelarkDetailInfo/QRCode")); }))
+      << "no QR code can be read in the detail";
+  EXPECT_EQ(decoded.value_or(""), link);
+  SaveScreenshot("detail");
+}
+
+TEST_F(CatalogueFlow, ThreeGoodsClosedLoggedOutBringTheLoginPromptWhoseOkOpensTheQrLogin) {
+  // The stand-in never confirms the code here, so the login page stays for the test to read.
+  StartProgram({"pollHoldMs=400", "scanAfterPolls=1000"});
+  ASSERT_TRUE(WaitForColour(Cell(3) + "/goods_image", GoodsPictureColour(2)));
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(popup->Click(Cell(n) + "/goods_info"));
+    ASSERT_TRUE(WaitForColour("TradelarkDetailInfo/BigPNG", GoodsPictureColour(n - 1)))
+        << "detail of goods " << n;
+    ASSERT_TRUE(popup->Click("TradelarkDetailInfo/closeDetailBtn"));
+    if (n < 3) {
+      EXPECT_TRUE(WaitUntil([&] { return !Veiled(); })) << "no prompt after goods " << n;
+    }
+  }
+  EXPECT_TRUE(Shows("CommonmengchengUI/CommonTipsUI", "lotteryres/happy.png"))
+      << "the login prompt after the third goods";
+  SaveScreenshot("login-prompt");
+
+  const std::size_t mark = servers->Requests().Mark();
+  ASSERT_TRUE(popup->Click("CommonmengchengUI/CommonTipsUI/okBtn"));
+  const auto picture = servers->Requests().WaitFor("wxlogin GET /connect/qrcode/", mark);
+  ASSERT_TRUE(picture) << "OK starts the QR-code login";
+  const std::string uuid = picture->substr(picture->rfind('/') + 1, 16);
+  const std::string expected = "http://127.0.0.1:" + std::to_string(servers->Port("wxlogin")) +
+                               "/connect/confirm?uuid=" + uuid;
+  std::optional<std::string> decoded;
+  EXPECT_TRUE(WaitUntil([&] {
+    return (decoded = DecodeQrCode("linkmengchengUI/wxlogincodeUI/weixincode"));
+  })) << "the login page shows the code";
+  EXPECT_EQ(decoded.value_or(""), expected);
+  SaveScreenshot("qr-login");
+}
+
+}  // namespace

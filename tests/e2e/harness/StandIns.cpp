@@ -1,0 +1,64 @@
+#include "StandIns.h"
+
+#include <httplib.h>
+
+namespace {
+
+const std::string kBin = TRADELARK_BIN_DIR;
+const char* const kServers[] = {"api", "crash", "wxlogin", "wxpoll"};
+
+// What tools/settings.ini holds besides the ports, which both sides must agree on.
+constexpr const char* kApiPath = "/linkHarbor";
+constexpr const char* kAppId = "wxstandin0000000";
+constexpr const char* kSignKey = "stand-in-signing-key";
+
+std::unique_ptr<ChildProcess> StartServers(const std::vector<std::string>& settings) {
+  std::vector<std::string> argv = {
+      kBin + "/StandInServers", kBin + "/settings.ini",    "--ports", "0,0,0,0",
+      "--upload-dir",           "/nonexistent-e2e-uploads"};
+  for (const std::string& setting : settings) argv.insert(argv.end(), {"--set", setting});
+  return std::make_unique<ChildProcess>(argv);
+}
+
+}  // namespace
+
+StandIns::StandIns(const std::vector<std::string>& settings)
+    : m_process(StartServers(settings)), m_requests(*m_process) {
+  if (!m_process->Started()) return;
+  for (const char* server : kServers) {
+    const auto line = m_requests.WaitFor(std::string(server) + "-port ");
+    if (!line) return;
+    m_ports[server] = std::stoi(line->substr(line->rfind(' ') + 1));
+  }
+  m_ready = m_requests.WaitFor("ready").has_value();
+}
+
+int StandIns::Port(const std::string& server) const {
+  const auto found = m_ports.find(server);
+  return found == m_ports.end() ? 0 : found->second;
+}
+
+std::string StandIns::ApiBase() const {
+  return "http://127.0.0.1:" + std::to_string(Port("api")) + kApiPath;
+}
+
+std::string StandIns::ProgramSettings() const {
+  const std::string host = "127.0.0.1:";
+  return "[Settings]\nApiBase=" + ApiBase() + "\nCrashUploadUrl=http://" + host +
+         std::to_string(Port("crash")) + "/download/DmpUpload.php\nWxAppId=" + kAppId +
+         "\nWxLoginHost=" + host + std::to_string(Port("wxlogin")) + "\nWxPollHost=" + host +
+         std::to_string(Port("wxpoll")) + "\nPurchaseLink=http://" + host +
+         std::to_string(Port("api")) + "/shop\nLoginSignKey=" + kSignKey + "\n";
+}
+
+std::string StandIns::Get(const std::string& target) {
+  httplib::Client client("127.0.0.1", Port("api"));
+  const auto res = client.Get(target.c_str());
+  return res && res->status == 200 ? res->body : "";
+}
+
+bool StandIns::Control(const std::string& lines) {
+  httplib::Client client("127.0.0.1", Port("api"));
+  const auto res = client.Post("/__control", lines, "text/plain");
+  return res && res->status == 200;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The stand-in servers of tools/server on free loopback ports, with their request log (one line
+// a request: "api GET /linkHarbor/api/... 200") and their run-time script (POST /__control).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ChildProcess.h"
+#include "LineLog.h"
+
+class StandIns {
+ public:
+  // settings: "key=value" lines of the outcome script, given at start.
+  explicit StandIns(const std::vector<std::string>& settings = {});
+
+  bool Ready() const { return m_ready; }
+  int Port(const std::string& server) const;
+  // "http://127.0.0.1:<api port>/linkHarbor"
+  std::string ApiBase() const;
+  // The settings.ini that points the program at these servers.
+  std::string ProgramSettings() const;
+  // The body of a GET to the API server ("" on failure); target begins with "/".
+  std::string Get(const std::string& target);
+  // Changes the script while the servers run; false when they refuse a line.
+  bool Control(const std::string& lines);
+
+  LineLog& Requests() { return m_requests; }
+
+ private:
+  std::unique_ptr<ChildProcess> m_process;
+  LineLog m_requests;
+  std::map<std::string, int> m_ports;
+  bool m_ready = false;
+};
