@@ -28,6 +28,7 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
+#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 #include "win32/Ticks.h"
 
@@ -116,13 +117,8 @@ class LoginWindowFixture : public testing::Test {
  private:
   void Route(LoopbackServer& server, const std::string& pattern, const std::string& route);
 
-  class HostWindow : public DuiLib::CWindowWnd {
-   protected:
-    DuiLib::LPCTSTR GetWindowClassName() const override { return u"LoginTestHost"; }
-  };
-
   static inline std::string s_archive;
-  HostWindow m_host;
+  PopupHost m_host;
   DWORD m_offset = 0;
   std::optional<DWORD> m_pinned;
 };
@@ -218,8 +214,7 @@ inline void LoginWindowFixture::TearDown() {
   }
   if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
   m_popup = nullptr;
-  g_hostWnd = 0;
-  if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+  m_host.CloseHost();
   PumpFor(50);
   // The main window's end posts a quit, which would end the next test's first pump: take it
   // (one quit stands for any number posted).
@@ -267,12 +262,7 @@ inline void LoginWindowFixture::WriteSettings(const std::map<std::string, std::s
 inline void LoginWindowFixture::Open(const std::string& tongji) {
   if (!m_folder.Read("settings.ini").size()) WriteSettings();
   if (!tongji.empty()) m_folder.Write("tongji.ini", "[Tongji]\n" + tongji);
-  HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 480);
-  ASSERT_NE(host, 0u);
-  m_host.ShowWindow(true, false);
-  g_hostWnd = host;
-  g_hostPid = static_cast<DWORD>(getpid());
-  m_popup = CTradeLarkMainWnd::CreateInstance(host);
+  m_popup = m_host.OpenPopup();
   ASSERT_NE(m_popup, nullptr);
   m_pm = DuiLib::CPaintManagerUI::FromWindow(m_popup->GetHWND());
   ASSERT_NE(m_pm, nullptr);

@@ -31,14 +31,10 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
+#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 #include "support/ThreadCount.h"
 #include "win32/Ticks.h"
-
-class LotteryHostWindow : public DuiLib::CWindowWnd {
- protected:
-  DuiLib::LPCTSTR GetWindowClassName() const override { return u"LotteryTestHost"; }
-};
 
 // A picture the loopback server hands out: a square of one colour a number, so that cells differ.
 inline std::string SquarePng(int size, int number) {
@@ -90,12 +86,7 @@ class LotteryPageFixture : public ::testing::Test {
     ServeRoutes();
     m_folder.Write("settings.ini", "[Settings]\r\nApiBase=" + m_server.Url("/linkHarbor") + "\r\n");
 
-    HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 480);
-    ASSERT_NE(host, 0u);
-    m_host.ShowWindow(true, false);
-    g_hostWnd = host;
-    g_hostPid = static_cast<DWORD>(getpid());
-    m_popup = CTradeLarkMainWnd::CreateInstance(host);
+    m_popup = m_host.OpenPopup();
     ASSERT_NE(m_popup, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
     m_pm = DuiLib::CPaintManagerUI::FromWindow(m_popup->GetHWND());
@@ -119,8 +110,7 @@ class LotteryPageFixture : public ::testing::Test {
     if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
     m_probe.KillAllTimers();
     tickcount_testing::Pin(std::nullopt);
-    g_hostWnd = 0;
-    if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+    m_host.CloseHost();
     // The main window's end posts a quit meant for the program's loop; take it (and one of our
     // own, should the window never have been made) so that the next test's pumps run.
     PostQuitMessage(0);
@@ -289,7 +279,7 @@ class LotteryPageFixture : public ::testing::Test {
   static inline std::string s_archive;
   TempExeFolder m_folder;
   LoopbackServer m_server;
-  LotteryHostWindow m_host;
+  PopupHost m_host;
   CTradeLarkMainWnd* m_popup = nullptr;
   DuiLib::CPaintManagerUI* m_pm = nullptr;
   CLottery* m_lottery = nullptr;

@@ -24,6 +24,7 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
+#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 
 namespace {
@@ -84,11 +85,6 @@ std::string Namespace(pid_t pid, const char* kind) {
       .string();
 }
 
-class HostWindow : public CWindowWnd {
- protected:
-  LPCTSTR GetWindowClassName() const override { return u"LinkWebTestHost"; }
-};
-
 class LinkWebTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -135,12 +131,7 @@ class LinkWebTest : public ::testing::Test {
     m_server.Start();
 
     // The host's right edge at x 1000: the main window docks there, at 1000,200.
-    HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 700, 200, 300, 480);
-    ASSERT_NE(host, 0u);
-    m_host.ShowWindow(true, false);
-    g_hostWnd = host;
-    g_hostPid = 0;
-    m_main = CTradeLarkMainWnd::CreateInstance(host);
+    m_main = m_host.OpenPopup(700, 200, 0);
     ASSERT_NE(m_main, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_main->GetHWND()) && MainAt(1000, 200); }));
   }
@@ -150,8 +141,7 @@ class LinkWebTest : public ::testing::Test {
     if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance();
         mainWnd && mainWnd->GetHWND())
       DestroyWindow(mainWnd->GetHWND());
-    g_hostWnd = 0;
-    if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+    m_host.CloseHost();
     PumpFor(50);
   }
 
@@ -255,7 +245,7 @@ class LinkWebTest : public ::testing::Test {
       std::ofstream(path / name, std::ios::binary) << bytes;
     }
   } m_secret;
-  HostWindow m_host;
+  PopupHost m_host;
   CTradeLarkMainWnd* m_main = nullptr;
 };
 

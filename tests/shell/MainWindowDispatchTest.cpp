@@ -26,17 +26,13 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
+#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 #include "win32/Window.h"
 
 namespace {
 
 using namespace DuiLib;
-
-class HostWindow : public CWindowWnd {
- protected:
-  LPCTSTR GetWindowClassName() const override { return u"DispatchTestHost"; }
-};
 
 bool RectIs(HWND hwnd, RECT expected) {
   RECT rc{};
@@ -101,12 +97,7 @@ class MainWindowDispatchTest : public ::testing::Test {
     ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
     ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
 
-    HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 700, 200, 300, 480);
-    ASSERT_NE(host, 0u);
-    m_host.ShowWindow(true, false);
-    g_hostWnd = host;
-    g_hostPid = 0;
-    m_main = CTradeLarkMainWnd::CreateInstance(host);
+    m_main = m_host.OpenPopup(700, 200, 0);
     ASSERT_NE(m_main, nullptr);
     m_pm = CPaintManagerUI::FromWindow(m_main->GetHWND());
     ASSERT_NE(m_pm, nullptr);
@@ -119,8 +110,7 @@ class MainWindowDispatchTest : public ::testing::Test {
     if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance();
         mainWnd && mainWnd->GetHWND())
       DestroyWindow(mainWnd->GetHWND());
-    g_hostWnd = 0;
-    if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+    m_host.CloseHost();
     PumpFor(50);
     if (m_previousDir[0]) {
       EXPECT_EQ(chdir(m_previousDir), 0);
@@ -197,7 +187,7 @@ class MainWindowDispatchTest : public ::testing::Test {
   LoopbackServer m_server;
   TempExeFolder m_folder;
   char m_previousDir[PATH_MAX] = {};
-  HostWindow m_host;
+  PopupHost m_host;
   CTradeLarkMainWnd* m_main = nullptr;
   CPaintManagerUI* m_pm = nullptr;
 };

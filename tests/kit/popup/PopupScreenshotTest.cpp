@@ -18,16 +18,12 @@
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
 #include "support/MessagePump.h"
+#include "support/PopupHost.h"
 #include "support/Screenshot.h"
 
 namespace {
 
 using namespace DuiLib;
-
-class HostWindow : public CWindowWnd {
- protected:
-  LPCTSTR GetWindowClassName() const override { return u"PopupScreenshotHost"; }
-};
 
 class PopupScreenshotTest : public ::testing::Test {
  protected:
@@ -43,14 +39,8 @@ class PopupScreenshotTest : public ::testing::Test {
 
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 480);
-    ASSERT_NE(host, 0u);
-    m_host.ShowWindow(true, false);
-    g_hostWnd = host;
-    g_hostPid = static_cast<DWORD>(getpid());
-    m_popup = CTradeLarkMainWnd::CreateInstance(host);
+    m_popup = m_host.OpenPopup();
     ASSERT_NE(m_popup, nullptr);
-    ASSERT_NE(m_popup->GetHWND(), 0u);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
     m_pm = CPaintManagerUI::FromWindow(m_popup->GetHWND());
     ASSERT_NE(m_pm, nullptr);
@@ -58,8 +48,7 @@ class PopupScreenshotTest : public ::testing::Test {
 
   void TearDown() override {
     if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
-    g_hostWnd = 0;
-    if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+    m_host.CloseHost();
     PumpFor(50);
   }
 
@@ -88,7 +77,7 @@ class PopupScreenshotTest : public ::testing::Test {
   }
 
   static inline std::string s_archive;
-  HostWindow m_host;
+  PopupHost m_host;
   CTradeLarkMainWnd* m_popup = nullptr;
   CPaintManagerUI* m_pm = nullptr;
 };
