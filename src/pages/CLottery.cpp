@@ -1,14 +1,180 @@
+// The lottery page's controls, the prize configuration with its cached pictures, and the chances
+// and balance. The clicks, the draw and the spin are in CLotteryDraw.cpp.
+
 #include "CLottery.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "ControlText.h"
+#include "LotteryReplies.h"
+#include "LotterySpin.h"
+#include "foundation/InstallFolders.h"
+#include "foundation/Log.h"
+#include "foundation/Md5.h"
+#include "foundation/Settings.h"
+#include "foundation/TextConversion.h"
+#include "foundation/TongjiStore.h"
+#include "shell/CTradeLarkMainWnd.h"
+#include "win32/Files.h"
+
+namespace {
+
+// What ReadTongji gives back of a stored value.
+constexpr std::size_t kStoredValueMax = 259;
+
+DuiLib::CControlUI* Below(DuiLib::CContainerUI* container, const char16_t* name) {
+  return container ? container->FindSubControl(name) : nullptr;
+}
+
+// tongji.ini gives back at most 259 characters, so a longer hash would never read back equal and
+// every Show would fetch every picture again; such a hash is stored as its digest instead.
+std::string StoredHashOf(const std::string& hash) {
+  if (hash.size() <= kStoredValueMax) return hash;
+  std::unique_ptr<char, decltype(&std::free)> digest(
+      Md5Hex(reinterpret_cast<const std::uint8_t*>(hash.data()),
+             static_cast<std::int32_t>(hash.size())),
+      &std::free);
+  return std::string("md5:") + (digest ? digest.get() : "");
+}
+
+}  // namespace
 
 CLottery::CLottery() = default;
 CLottery::~CLottery() = default;
 
-void CLottery::Bind(DuiLib::CContainerUI*) {}
-void CLottery::BindPrizePanel(DuiLib::CContainerUI*) {}
-void CLottery::BindNoPrizePanel(DuiLib::CContainerUI*) {}
-void CLottery::BindNoChancePanel(DuiLib::CContainerUI*) {}
-void CLottery::Show() {}
-void CLottery::RequestProgress() {}
-void CLottery::SetChances(int) {}
-DuiLib::CControlUI* CLottery::GetExchangeButton() const { return nullptr; }
-bool CLottery::OnClick(DuiLib::CControlUI*) { return false; }
+void CLottery::Bind(DuiLib::CContainerUI* panel) {
+  m_pContainer = panel;
+  m_pCloseBtn = Below(panel, u"closebtn");
+  auto* lottery = dynamic_cast<DuiLib::CContainerUI*>(Below(panel, u"lotteryUI"));
+  if (!lottery) return;
+  m_pStartBtn = lottery->FindSubControl(u"lotterystart");
+  m_pRemainLabel = lottery->FindSubControl(u"leftnum");
+  for (int n = 1; n <= static_cast<int>(kSpinCells); ++n) {
+    const std::u16string name = u"prize_" + std::u16string(1, static_cast<char16_t>(u'0' + n));
+    auto* cell = dynamic_cast<DuiLib::CContainerUI*>(lottery->FindSubControl(name.c_str()));
+    if (!cell) continue;
+    PrizeCell prize{cell->FindSubControl(u"prize_select"), cell->FindSubControl(u"prize_info")};
+    if (prize.highlight) prize.highlight->SetVisible(false);
+    m_cells.push_back(prize);
+  }
+}
+
+void CLottery::BindPrizePanel(DuiLib::CContainerUI* panel) {
+  m_pPrizePanel = panel;
+  if (!panel) return;
+  m_pPrizeImage = panel->FindSubControl(u"prizeImage");
+  m_pPrizeCloseBtn = panel->FindSubControl(u"closePTBtn");
+  m_pExchangeBtn = panel->FindSubControl(u"exchangeBtn");
+  m_pContinueBtn = panel->FindSubControl(u"continueBtn");
+}
+
+void CLottery::BindNoPrizePanel(DuiLib::CContainerUI* panel) {
+  m_pNoPrizePanel = panel;
+  if (!panel) return;
+  m_pNoPrizeMsg = panel->FindSubControl(u"errmsg");
+  m_pNoPrizeCloseBtn = panel->FindSubControl(u"closeUPTUIBtn");
+  m_pAgainBtn = panel->FindSubControl(u"againBtn");
+  m_pNoPrizeOkBtn = panel->FindSubControl(u"okBtn");
+}
+
+void CLottery::BindNoChancePanel(DuiLib::CContainerUI* panel) {
+  m_pNoChancePanel = panel;
+  if (!panel) return;
+  m_pNoChanceCloseBtn = panel->FindSubControl(u"closeNCBtn");
+  m_pLaterBtn = panel->FindSubControl(u"lasterBtn");
+}
+
+void CLottery::Show() {
+  if (!m_pContainer) return;
+  m_pContainer->SetVisible(true);
+  RequestLotteryInfo();
+}
+
+void CLottery::RequestLotteryInfo() {
+  const std::string url = Settings::Get("ApiBase") + "/api/treasure/getLotteryInfo";
+  CHttpClient::Get(&m_client, url.c_str(),
+                   [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+                     return OnLotteryInfoReply(ok, body, length, cookie);
+                   });
+}
+
+bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long, const char*) {
+  if (!ok || !body) return true;
+  const std::optional<LotteryConfig> config = ReadLotteryConfig(Utf8ToAnsi(body).c_str());
+  if (!config) return true;
+  if (config->refused) {
+    WriteLog(2, "下发配置信息出错，直接退出");
+    return true;
+  }
+  const std::string hash = StoredHashOf(config->itemsHash);
+  const bool changed = hash != ReadTongji(u"ItemHash", u"0");
+  // Stored before any download starts: a picture that fails is fetched again by the next Show
+  // only when its file is missing.
+  if (changed) WriteTongji(u"ItemHash", AnsiToUnicode(hash).c_str());
+
+  const std::string folder = GetLotteryFolder();
+  for (std::size_t i = 0; i < config->items.size(); ++i) {
+    const LotteryItem& item = config->items[i];
+    if (item.prizeType == 0)
+      m_defaultTarget = static_cast<int>(SpinIdOf(static_cast<unsigned>(item.id)) + 8 * kSpinCells);
+    const unsigned index = static_cast<unsigned>(i);
+    if (!item.prizeImage.empty()) {
+      const std::string path = folder + std::to_string(index) + ".png";
+      if (!changed && PathFileExistsA(path.c_str())) {
+        if (i < m_cells.size()) SetControlImage(m_cells[i].picture, path);
+      } else {
+        CHttpClient::Download(&m_client, item.prizeImage.c_str(), path.c_str(),
+                              [this, index, path](int code, const char*) {
+                                return OnPrizeImageDownloaded(code, index, path);
+                              });
+      }
+    }
+    if (!item.prizeIcon.empty()) {
+      const std::string path = folder + "icon_" + std::to_string(index) + ".png";
+      if (changed || !PathFileExistsA(path.c_str()))
+        CHttpClient::Download(&m_client, item.prizeIcon.c_str(), path.c_str(),
+                              [](int, const char*) { return true; });
+    }
+  }
+  return true;
+}
+
+bool CLottery::OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::string& path) {
+  if (code == 0 && cellIndex < m_cells.size()) SetControlImage(m_cells[cellIndex].picture, path);
+  return true;
+}
+
+void CLottery::RequestProgress() {
+  const std::string url = Settings::Get("ApiBase") + "/api/user/getProgress?uid=" + GetDeviceGuid();
+  CHttpClient::GetWithCookie(
+      &m_client, url.c_str(), SessionCookie().c_str(),
+      [this](bool ok, const char* body, unsigned long length, const char* replyCookie) {
+        return OnProgressReply(ok, body, length, replyCookie);
+      });
+}
+
+bool CLottery::OnProgressReply(bool ok, const char* body, unsigned long, const char*) {
+  if (!ok || !body) return true;
+  const std::optional<LotteryProgress> progress = ReadProgressReply(body);
+  if (!progress) return true;
+  SetChances(progress->chances);
+  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
+    SetControlText(main->GetBalanceLabel(), HundredthsText(progress->balance));
+  return true;
+}
+
+void CLottery::SetChances(int chances) {
+  if (m_pStartBtn && !m_pStartBtn->IsEnabled()) return;
+  m_chances = chances;
+  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
+    SetControlText(main->GetLoterynumLabel(), std::to_string(chances));
+  SetControlText(m_pRemainLabel, "剩余" + std::to_string(chances) + "次");
+}
+
+DuiLib::CControlUI* CLottery::GetExchangeButton() const { return m_pExchangeBtn; }
+
+std::string CLottery::SessionCookie() {
+  CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance();
+  return main ? main->GetWxLogin()->GetCookie() : std::string();
+}

@@ -1,12 +1,22 @@
 #pragma once
 // The lottery page: eight prize cells with pictures cached across runs, the chance count on the
 // start button and the title bar, the phone-bill balance, and the draw with its spin, which
-// moves a highlight from cell to cell and stops on the drawn prize. UI thread only.
+// moves a highlight from cell to cell and stops on the drawn prize. The spin runs on one
+// repeating timer of m_spinTimer; the replies come through m_client. UI thread only.
+
+#include <string>
+#include <vector>
 
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/CTimerObserver.h"
+
+// One prize cell; either control is null when the layout lacks it.
+struct PrizeCell {
+  DuiLib::CControlUI* highlight;  // prize_select, the frame the spin moves
+  DuiLib::CControlUI* picture;    // prize_info, whose background is the prize picture
+};
 
 class CLottery {
  public:
@@ -19,18 +29,58 @@ class CLottery {
   void BindPrizePanel(DuiLib::CContainerUI* panel);
   void BindNoPrizePanel(DuiLib::CContainerUI* panel);
   void BindNoChancePanel(DuiLib::CContainerUI* panel);
-  // Opens the lottery panel.
+  // Opens the lottery panel and fetches the prize configuration again.
   void Show();
+  void RequestLotteryInfo();
+  bool OnLotteryInfoReply(bool ok, const char* body, unsigned long length, const char* cookie);
+  bool OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::string& path);
   // Fetches chances and balance and shows them in the title bar.
   void RequestProgress();
+  bool OnProgressReply(bool ok, const char* body, unsigned long length, const char* cookie);
   // Ignored while a spin runs.
   void SetChances(int chances);
   // The prize page's exchangeBtn, which the main window handles itself.
   DuiLib::CControlUI* GetExchangeButton() const;
+
   // True when the sender is one of the page's controls.
   bool OnClick(DuiLib::CControlUI* sender);
+  bool StartDraw();
+  bool OnDrawReply(bool ok, const char* body, unsigned long length, const char* cookie);
+  void RestartSpinTimer(unsigned intervalMs);
+  void OnSpinTimer(unsigned long timerId);
 
  private:
+  // The signed-in account's cookie for the session requests; "" while nobody is signed in.
+  static std::string SessionCookie();
+  void HideHighlights();
+  void ShowSpinResult();
+
+  DuiLib::CContainerUI* m_pContainer = nullptr;
+  DuiLib::CControlUI* m_pCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pStartBtn = nullptr;
+  DuiLib::CControlUI* m_pRemainLabel = nullptr;
+  std::vector<PrizeCell> m_cells;
+  DuiLib::CContainerUI* m_pPrizePanel = nullptr;
+  DuiLib::CControlUI* m_pPrizeImage = nullptr;
+  DuiLib::CControlUI* m_pPrizeCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pExchangeBtn = nullptr;
+  DuiLib::CControlUI* m_pContinueBtn = nullptr;
+  DuiLib::CContainerUI* m_pNoPrizePanel = nullptr;
+  DuiLib::CControlUI* m_pNoPrizeMsg = nullptr;
+  DuiLib::CControlUI* m_pNoPrizeCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pAgainBtn = nullptr;
+  DuiLib::CControlUI* m_pNoPrizeOkBtn = nullptr;
+  DuiLib::CContainerUI* m_pNoChancePanel = nullptr;
+  DuiLib::CControlUI* m_pNoChanceCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pLaterBtn = nullptr;
   CHttpClient m_client;
-  CTimerObserver m_timer;
+  CTimerObserver m_spinTimer;
+  int m_chances = 0;
+  unsigned m_steps = 0;
+  unsigned m_spinTarget = 64;
+  int m_defaultTarget = 0;
+  unsigned m_drawnPrizeId = 0;
+  bool m_prizeFlag = false;
+  unsigned m_drawnBalance = 0;
+  int m_drawnChances = 0;
 };

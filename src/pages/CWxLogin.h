@@ -2,10 +2,11 @@
 // The account session: the signed-in WeChat account, the token login that restores a saved
 // session, and the WeChat QR-code login. Every login request runs under the one request owner
 // m_client, so at most one login is in flight and cancelling it drops every pending reply.
-// UI thread only.
+// The token and the session cookie are secrets: they never go into a log line. UI thread only.
 
 #include <string>
 
+#include "CRetryPacer.h"
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "foundation/CHttpClient.h"
@@ -15,6 +16,14 @@
 constexpr int kSessionErrorMin = -119;
 constexpr int kSessionErrorMax = -100;
 constexpr int kTokenErrorMax = -110;
+
+constexpr unsigned kAutoLoginIntervalMs = 10000;
+constexpr int kMaxMmCallbackTries = 3;
+
+// Ticks the auto-login timer may still take in this run (never reset).
+extern int g_autoLoginTicksLeft;
+// Code-exchange requests sent in a row; a new QR-code login or a closed panel keeps it.
+extern int g_mmCallbackTries;
 
 struct WxUserInfo {
   int sex = 0;
@@ -41,20 +50,53 @@ class CWxLogin {
   std::string GetCookie() const;
   std::string GetToken() const;
   const WxUserInfo& GetUserInfo() const;
+  LoginState GetState() const { return m_state; }
 
   // Logs in again with a saved token when no login is in flight.
   void LoginWithToken(std::string token);
-  // Starts a QR-code login when no login is in flight.
-  void StartQrLogin();
+  // The signed login URL of the token; empty when the device id or the time is unknown.
+  std::string BuildLoginUrl(const std::string& token);
+  void SendLogin(const std::string& url);
+  bool OnLoginReply(bool ok, const char* body, unsigned long length, const char* cookie);
+  void NotifyLoggedIn();
   void Logout();
   // Empties the saved session: tongji.ini "toke" and "Cookie" become "0".
   void ClearCredentials();
-  // True when the sender is one of the panel's controls.
+  // True when the sender is the panel's close button.
   bool OnClick(DuiLib::CControlUI* sender);
+  void SetQrStatus(QrStatus status);
+  void OnAutoLoginTimer(unsigned long timerId, const std::string& token);
+
+  // Starts a QR-code login when no login is in flight.
+  void StartQrLogin();
+  bool OnQrPageReply(bool ok, const char* body, unsigned long length, const char* cookie);
+  bool OnQrImageDownloaded(int code, const std::string& path, const std::string& uuid);
+  void PollScan(const std::string& uuid);
+  bool OnPollScanReply(bool ok, const char* body, const std::string& uuid);
+  void PollConfirm(const std::string& uuid);
+  bool OnPollConfirmReply(bool ok, const char* body, const std::string& uuid);
+  void RequestMmCallback(const std::string& code);
+  bool OnMmCallbackReply(bool ok, const char* body, const std::string& code);
 
  private:
+  // An outside value as it goes into a query: what would end or split the request or the
+  // query escaped, plain URL text unchanged.
+  static std::string QueryValue(const std::string& value);
+  // Ends the running QR-code login's step and requests a new page.
+  void RestartQrLogin();
+  // The running login is over: no reply of it is heard and no retry of it waits.
+  void DropPendingLogin();
+
   WxUserInfo m_userInfo;
   LoginState m_state = Idle;
   CHttpClient m_client;
   CTimerObserver m_timer;
+  CRetryPacer m_retry;
+  DuiLib::CControlUI* m_pCloseBtn = nullptr;
+  DuiLib::CControlUI* m_pWait = nullptr;
+  DuiLib::CControlUI* m_pCode = nullptr;
+  DuiLib::CControlUI* m_pStatusInit = nullptr;
+  DuiLib::CControlUI* m_pStatusScanned = nullptr;
+  DuiLib::CControlUI* m_pStatusCancelled = nullptr;
+  DuiLib::CControlUI* m_pTitle = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "JsonReply.h"
 
 #include <json/reader.h>
+#include <json/value.h>
 
 #include <cstring>
 
@@ -10,7 +11,12 @@ bool ParseJsonReply(const char* text, Json::Value& root) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   Json::Reader reader;
-  return reader.parse(text, text + std::strlen(text), root, true);
+  // The reader throws on nesting deeper than its stack limit; such a text is no reply.
+  try {
+    return reader.parse(text, text + std::strlen(text), root, true);
+  } catch (const Json::Exception&) {
+    return false;
+  }
 #pragma GCC diagnostic pop
 }
 

@@ -97,6 +97,10 @@ void CLinkWeb::Navigate(const std::string& url) {
 void CLinkWeb::Notify(DuiLib::TNotifyUI& msg) {
   if (msg.sType != DuiLib::DUI_MSGTYPE_CLICK) return;
   if (msg.pSender == m_pWebCloseBtn) {
+    // The account pages change chances and balance: the title bar fetches them again.
+    if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance();
+        mainWnd && mainWnd->GetHWND())
+      mainWnd->GetLottery()->RequestProgress();
     Close(1);
   } else if (msg.pSender == m_pGoBackBtn) {
     if (m_pWebBrowser) m_pWebBrowser->GoBack();

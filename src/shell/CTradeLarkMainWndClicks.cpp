@@ -89,7 +89,7 @@ void CTradeLarkMainWnd::InitControls() {
 }
 
 void CTradeLarkMainWnd::Notify(DuiLib::TNotifyUI& msg) {
-  if (msg.sType != u"click") return;
+  if (msg.sType != DuiLib::DUI_MSGTYPE_CLICK) return;
   DuiLib::CControlUI* sender = msg.pSender;
   if (!sender) return;
   auto is = [sender](DuiLib::CControlUI* member) { return member && sender == member; };

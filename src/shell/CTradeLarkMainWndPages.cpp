@@ -1,15 +1,13 @@
 // The main window's overlay pages (one page of the mask at a time, the tips over everything),
 // the account in the title bar, and the online-status check that guards the account pages.
 
+#include "AccountPage.h"
 #include "CTradeLarkMainWnd.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
-#include "foundation/TextConversion.h"
 #include "foundation/TongjiStore.h"
-#include "foundation/UrlText.h"
 #include "pages/ControlText.h"
-#include "pages/JsonReply.h"
 #include "win32/Files.h"
 
 namespace {
@@ -99,18 +97,12 @@ bool CTradeLarkMainWnd::OnCheckOnlineStatusExchange(bool ok, const char* body, u
 
 bool CTradeLarkMainWnd::OnCheckOnlineStatus(int authType, bool ok, const char* body) {
   if (!ok) return true;
-  Json::Value reply;
-  if (!ParseJsonReply(Utf8ToAnsi(body).c_str(), reply) || !reply.isObject()) return true;
-  std::string errmsg;
-  int errcode = 0;
-  GetJsonString(reply, "errmsg", errmsg);
-  if (GetJsonInt(reply, "errcode", errcode) == JsonField::WrongType) return true;
-  if (errcode >= kSessionErrorMin && errcode <= kSessionErrorMax) {
-    ShowLoginError(errcode, errmsg);
+  const std::optional<OnlineStatusReply> reply = ReadOnlineStatusReply(body);
+  if (!reply) return true;
+  if (reply->errcode >= kSessionErrorMin && reply->errcode <= kSessionErrorMax) {
+    ShowLoginError(reply->errcode, reply->errmsg);
     return true;
   }
-  // The token travels as it is; only what would end or split the URL is escaped.
-  OpenWebPage(Settings::Get("ApiBase") + "/auth.html?type=" + std::to_string(authType) +
-              "&token=" + EscapeUrlBreakers(m_wxLogin.GetToken(), "&"));
+  OpenWebPage(AccountPageUrl(Settings::Get("ApiBase"), authType, m_wxLogin.GetToken()));
   return true;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -281,7 +282,7 @@ TEST_F(StandInServersTest, LoginChecksTheSignAndTheToken) {
   EXPECT_TRUE(account["headimg"].isString());
 
   const auto badSign = Get("api", kPrefix + LoginUrl(session.token, "another-key"));
-  EXPECT_EQ(ParseJson(badSign->body)["errcode"].asInt(), -3);
+  EXPECT_EQ(ParseJson(badSign->body)["errcode"].asInt(), -111);
   EXPECT_FALSE(badSign->has_header("Set-Cookie"));
   EXPECT_EQ(Api(LoginUrl("00000000000000000000000000000000"))["errcode"].asInt(), -110);
   EXPECT_EQ(Api("/api/user/mmCallback?code=unknown&state=test")["errcode"].asInt(), -1);
@@ -329,6 +330,29 @@ TEST_F(StandInServersTest, DrawsSpendChancesAndCreditThePhoneBill) {
 
   const auto history = Get("api", kPrefix + "/auth.html?type=1&token=" + session.token);
   EXPECT_NE(history->body.find("1元话费"), std::string::npos);
+}
+
+// A changed prizeVersion changes the configuration's hash; drawDelays holds the draws in turn,
+// so that a later draw can be answered before an earlier one.
+TEST_F(StandInServersTest, PrizeVersionAndDrawDelaysChangeTheLotteryAsScripted) {
+  Start({"chances=5", "drawResults=4,2", "drawDelays=0,20000"});
+  const std::string hash = Api("/api/treasure/getLotteryInfo")["itemsHash"].asString();
+  EXPECT_EQ(Api("/api/treasure/getLotteryInfo")["itemsHash"].asString(), hash);
+  Control("prizeVersion=2");
+  EXPECT_NE(Api("/api/treasure/getLotteryInfo")["itemsHash"].asString(), hash);
+
+  const Session session = LogIn();
+  EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 4u);
+  Control("drawDelays=3000,0");
+  auto held = std::async(std::launch::async,
+                         [&] { return Api("/api/treasure/draw", session.cookie)["id"].asUInt(); });
+  while (ParseJson(Get("api", "/__control")->body)["counts"]["draw"].asInt() < 2) {
+  }
+  EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 2u) << "answered at once";
+  EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "the earlier draw is still held";
+  EXPECT_EQ(held.get(), 4u);
+  Control("drawDelays=0,x", 400);
 }
 
 TEST_F(StandInServersTest, ControlRefusesABadScriptWhole) {

@@ -3,17 +3,21 @@
 // of a loopback server. Each page reports every showing (first load, back, reload) to the server,
 // which is how the tests see what the browser shows.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "duilib/BrowserModule.h"
 #include "duilib/UIlib.h"
+#include "foundation/CHttpClient.h"
 #include "foundation/CObserverManage.h"
 #include "shell/CLinkWeb.h"
 #include "shell/CTradeLarkMainWnd.h"
@@ -45,6 +49,39 @@ bool RectIs(HWND hwnd, RECT expected) {
 
 void DestroyWebWindow() {
   if (CLinkWeb* web = CLinkWeb::GetInstance(); web && web->GetHWND()) DestroyWindow(web->GetHWND());
+}
+
+// The processes below this one whose name begins with `name`.
+std::vector<pid_t> Descendants(const std::string& name) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string command;
+    if (!std::getline(comm, command) || command.rfind(name, 0) != 0) continue;
+    for (pid_t up = pid; up > 1;) {
+      std::ifstream status("/proc/" + std::to_string(up) + "/status");
+      std::string line;
+      up = 0;
+      while (std::getline(status, line))
+        if (line.rfind("PPid:", 0) == 0) up = std::atoi(line.c_str() + 5);
+      if (up == getpid()) {
+        found.push_back(pid);
+        break;
+      }
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+std::string Namespace(pid_t pid, const char* kind) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/" + kind, error)
+      .string();
 }
 
 class HostWindow : public CWindowWnd {
@@ -79,6 +116,21 @@ class LinkWebTest : public ::testing::Test {
     }
     m_server.Get("/shown/.*", [](const httplib::Request&, httplib::Response& response) {
       response.status = 204;
+    });
+    // A beacon outlives the page that sends it, which the press's own action may replace.
+    m_server.Post("/shown/.*", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 204;
+    });
+    m_server.Get(
+        "/guard.html", [this](const httplib::Request& request, httplib::Response& response) {
+          response.set_content(
+              GuardPage(request.get_param_value("link"), request.get_param_value("action")),
+              "text/html");
+        });
+    m_server.Get("/file.bin", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Cache-Control", "no-store");
+      response.set_header("Content-Disposition", "attachment; filename=\"" + DownloadName() + "\"");
+      response.set_content(std::string(4096, 'x'), "application/octet-stream");
     });
     m_server.Start();
 
@@ -131,8 +183,78 @@ class LinkWebTest : public ::testing::Test {
     for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) PostMessageW(hwnd, msg, 0, point);
   }
 
+  // A page covered by one link that also tries to read a local file by script and by picture,
+  // and reports what it could do. A real press on it runs `action` (by default: the link is
+  // followed) within the press's user gesture, so that one pointer event the page saw decides
+  // the case; the press's own click is then held back. It reports its showing once painted, so
+  // that a press after it reaches the page.
+  std::string GuardPage(const std::string& link, const std::string& action) const {
+    return "<html><body style='margin:0'><a id='l' " + link +
+           " style='position:fixed;inset:0'>go</a><script>"
+           "addEventListener('pageshow', () => requestAnimationFrame(() => requestAnimationFrame("
+           "() => fetch('/shown/guard', {cache: 'no-store'}))));"
+           "const l = document.getElementById('l');"
+           "l.addEventListener('click', (e) => { if (e.isTrusted) e.preventDefault(); });"
+           "addEventListener('mousedown', () => { navigator.sendBeacon('/shown/clicked'); " +
+           (action.empty() ? std::string("l.click()") : action) +
+           "; });"
+           "fetch('file://" +
+           m_secret.File("secret.html") +
+           "').then(() => fetch('/shown/fetch-read'), () => fetch('/shown/fetch-refused'));"
+           "const img = new Image();"
+           "img.onload = () => fetch('/shown/img-read');"
+           "img.onerror = () => fetch('/shown/img-refused');"
+           "img.src = 'file://" +
+           m_secret.File("dot.svg") + "';</script></body></html>";
+  }
+  // The guard page with the link's attributes and the press's action.
+  std::string GuardUrl(const std::string& link, const std::string& action = "") const {
+    return m_server.Url("/guard.html?link=") + CHttpClient::Escape(link) +
+           "&action=" + CHttpClient::Escape(action);
+  }
+  // Local files a page must not reach: a page that reports its own showing, and a picture.
+  void WriteSecrets() {
+    m_secret.Write("secret.html", "<html><body><script>new Image().src = '" +
+                                      m_server.Url("/shown/file-page") +
+                                      "';</script></body></html>");
+    m_secret.Write("dot.svg",
+                   "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                   "<rect width='4' height='4' fill='red'/></svg>");
+  }
+  static std::string DownloadName() {
+    return "tradelark-download-probe-" + std::to_string(getpid()) + ".bin";
+  }
+  // A real pointer click in the middle of the browser's area, until the page has seen it: on a
+  // busy machine the first press can reach the view before its page takes input.
+  bool ClickInPage() {
+    CControlUI* control = WebControl(u"ie2");
+    RECT window{};
+    if (!control || !GetWindowRect(CLinkWeb::GetInstance()->GetHWND(), &window)) return false;
+    const RECT& rc = control->GetPos();
+    const std::string command =
+        "xdotool mousemove " + std::to_string(window.left + (rc.left + rc.right) / 2) + " " +
+        std::to_string(window.top + (rc.top + rc.bottom) / 2) + " sleep 0.2 click 1 mousemove 5 5";
+    const std::size_t seen = Shown("clicked");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (std::system(command.c_str()) != 0) return false;
+      if (PumpUntil([&] { return Shown("clicked") > seen; }, 3000)) return true;
+    }
+    return false;
+  }
+
   static inline std::string s_archive;
   LoopbackServer m_server;
+  // A folder of the test's own, outside anything the server serves.
+  struct LocalFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tradelark-local-" + std::to_string(getpid()));
+    LocalFolder() { std::filesystem::create_directories(path); }
+    ~LocalFolder() { std::filesystem::remove_all(path); }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+    void Write(const std::string& name, const std::string& bytes) const {
+      std::ofstream(path / name, std::ios::binary) << bytes;
+    }
+  } m_secret;
   HostWindow m_host;
   CTradeLarkMainWnd* m_main = nullptr;
 };
@@ -202,6 +324,109 @@ TEST_F(LinkWebTest, TheCloseButtonEndsTheWindowAndTheNextOpeningMakesANewOne) {
   EXPECT_NE(second, first);
   EXPECT_TRUE(RectIs(second, {280, 200, 1000, 680}));
   EXPECT_TRUE(WaitShown("b", 1));
+}
+
+// A page reads no local file: neither by script nor as a picture, nor by following a link to it.
+TEST_F(LinkWebTest, APageReachesNoLocalFile) {
+  WriteSecrets();
+  OpenPage(GuardUrl("href='file://" + m_secret.File("secret.html") + "'"));
+  ASSERT_TRUE(WaitShown("guard", 1));
+  EXPECT_TRUE(WaitShown("fetch-refused", 1));
+  EXPECT_TRUE(WaitShown("img-refused", 1));
+  ASSERT_TRUE(ClickInPage());
+  PumpFor(1500);
+  EXPECT_EQ(Shown("file-page"), 0u);
+  EXPECT_EQ(Shown("fetch-read") + Shown("img-read"), 0u);
+}
+
+// A page's new window, by a link or by script, shows in the one web window: back returns to the
+// page that opened it.
+TEST_F(LinkWebTest, APagesNewWindowLoadsInTheSameView) {
+  struct Case {
+    const char* link;
+    const char* action;
+    const char* opened;
+  } cases[] = {
+      {"href='/a.html' target='_blank'", "", "a"},
+      {"href='#'", "window.open('/b.html')", "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::size_t guardShown = Shown("guard");
+    const std::size_t openedShown = Shown(c.opened);
+    OpenPage(GuardUrl(c.link, c.action));
+    ASSERT_TRUE(WaitShown("guard", guardShown + 1));
+    ASSERT_TRUE(ClickInPage());
+    EXPECT_TRUE(WaitShown(c.opened, openedShown + 1));
+    Click(u"gobackbtn");
+    EXPECT_TRUE(WaitShown("guard", guardShown + 2));
+  }
+}
+
+// Nothing a page offers is saved: neither a link with the download attribute nor a reply that
+// WebKit cannot show.
+TEST_F(LinkWebTest, APageStartsNoDownload) {
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/";
+  const std::string places[] = {home + "/" + DownloadName(), home + "/Downloads/" + DownloadName()};
+  auto served = [&] {
+    std::size_t count = 0;
+    for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
+      count += request.path == "/file.bin";
+    return count;
+  };
+  for (const char* link : {"href='/file.bin' download", "href='/file.bin'"}) {
+    SCOPED_TRACE(link);
+    const std::size_t guardShown = Shown("guard");
+    const std::size_t servedBefore = served();
+    OpenPage(GuardUrl(link));
+    ASSERT_TRUE(WaitShown("guard", guardShown + 1));
+    ASSERT_TRUE(ClickInPage());
+    ASSERT_TRUE(PumpUntil([&] { return served() > servedBefore; }, 20000));
+    PumpFor(1500);
+    for (const std::string& place : places) {
+      EXPECT_FALSE(std::filesystem::exists(place)) << place;
+      std::filesystem::remove(place);
+    }
+  }
+}
+
+// A page opens no dialog of the machine: no file chooser, no print dialog.
+TEST_F(LinkWebTest, APageOpensNoFileChooserOrPrintDialog) {
+  // The windows of this program the display shows.
+  auto windows = [] {
+    std::size_t count = 0;
+    if (FILE* pipe = popen("xdotool search --onlyvisible --class shell_tests", "r")) {
+      for (int c; (c = fgetc(pipe)) != EOF;) count += c == '\n';
+      pclose(pipe);
+    }
+    return count;
+  };
+  for (const char* action : {"const f = document.createElement('input'); f.type = 'file'; "
+                             "document.body.appendChild(f); f.click()",
+                             "window.print()"}) {
+    SCOPED_TRACE(action);
+    const std::size_t guardShown = Shown("guard");
+    OpenPage(GuardUrl("href='#'", action));
+    ASSERT_TRUE(WaitShown("guard", guardShown + 1));
+    const std::size_t before = windows();
+    ASSERT_TRUE(ClickInPage());
+    PumpFor(1500);
+    EXPECT_EQ(windows(), before);
+  }
+}
+
+// Where bubblewrap works, the page's web process runs in namespaces of its own.
+TEST_F(LinkWebTest, TheWebProcessRunsSandboxed) {
+  if (std::system("bwrap --ro-bind / / --unshare-all --die-with-parent true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "bubblewrap does not run here";
+  OpenPage(m_server.Url("/a.html"));
+  ASSERT_TRUE(WaitShown("a", 1));
+  const std::vector<pid_t> webProcesses = Descendants("WebKitWebProces");
+  ASSERT_FALSE(webProcesses.empty());
+  for (pid_t pid : webProcesses) {
+    EXPECT_NE(Namespace(pid, "mnt"), Namespace(getpid(), "mnt")) << pid;
+    EXPECT_NE(Namespace(pid, "pid"), Namespace(getpid(), "pid")) << pid;
+  }
 }
 
 // The main window owns the web window: its end takes the web window along.

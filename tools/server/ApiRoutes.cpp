@@ -15,7 +15,8 @@ namespace {
 constexpr int kSessionTimeout = -101;
 constexpr int kTokenExpired = -110;
 constexpr int kBadRequest = -1;
-constexpr int kBadSign = -3;
+// A login whose signature does not check out is refused like a void token.
+constexpr int kBadSign = -111;
 constexpr int kNoChance = -2;
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -281,12 +282,14 @@ class ApiRoutes {
       items.append(item);
     }
     Json::Value reply;
-    reply["itemsHash"] = Md5HexOf(JsonText(items));
+    reply["itemsHash"] = Md5HexOf(m_context.script.Text("prizeVersion") + JsonText(items));
     reply["items"] = items;
     ReplyJson(res, reply);
   }
 
   void Draw(const httplib::Request& req, httplib::Response& res) {
+    if (const int delay = m_context.script.NextDrawDelay(); delay > 0 && !m_context.Hold(delay))
+      return void(res.status = 503);
     Json::Value reply;
     const bool known =
         m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {

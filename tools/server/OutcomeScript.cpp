@@ -41,16 +41,20 @@ bool ParseInt(const std::string& text, long long& value) {
   return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
-std::vector<int> ParseIds(const std::string& text) {
-  std::vector<int> ids;
+// Whole numbers from min to max joined by commas; empty when one is not.
+std::vector<int> ParseList(const std::string& text, long long min, long long max) {
+  std::vector<int> values;
   std::stringstream in(text);
   for (std::string item; std::getline(in, item, ',');) {
-    long long id = 0;
-    if (!ParseInt(item, id) || id < 0 || id > 7) return {};
-    ids.push_back(static_cast<int>(id));
+    long long value = 0;
+    if (!ParseInt(item, value) || value < min || value > max) return {};
+    values.push_back(static_cast<int>(value));
   }
-  return ids;
+  return values;
 }
+
+std::vector<int> ParseIds(const std::string& text) { return ParseList(text, 0, 7); }
+std::vector<int> ParseDelays(const std::string& text) { return ParseList(text, 0, 30000); }
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -71,7 +75,9 @@ OutcomeScript::OutcomeScript()
                {"chances", "3"},
                {"balance", "0"},
                {"clickGrants", "3"},
-               {"drawResults", "2,7,0,7,4,7,6,7"}} {}
+               {"drawResults", "2,7,0,7,4,7,6,7"},
+               {"drawDelays", "0"},
+               {"prizeVersion", "1"}} {}
 
 std::string OutcomeScript::Check(const std::string& key, const std::string& value) const {
   long long number = 0;
@@ -81,7 +87,7 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
              std::to_string(range->second.max);
     return "";
   }
-  if (key == "goodsVersion")
+  if (key == "goodsVersion" || key == "prizeVersion")
     return value.empty() || value.size() > 64 ? "a text of 1 to 64 characters" : "";
   if (key == "loginOutcome")
     return value == "confirm" || value == "cancel" || value == "expire"
@@ -89,6 +95,8 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
                : "confirm, cancel or expire";
   if (key == "drawResults")
     return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
+  if (key == "drawDelays")
+    return ParseDelays(value).empty() ? "delays of 0 to 30000 ms joined by commas" : "";
   const auto dot = key.find('.');
   const auto kind =
       dot == std::string::npos ? InjectedKinds().end() : InjectedKinds().find(key.substr(0, dot));
@@ -120,6 +128,7 @@ std::string OutcomeScript::Apply(const std::string& text) {
     else
       m_values[key] = value;
     if (key == "drawResults") m_drawCount = 0;
+    if (key == "drawDelays") m_delayCount = 0;
   }
   return "";
 }
@@ -144,6 +153,12 @@ int OutcomeScript::NextDrawResult() {
   std::lock_guard lock(m_mutex);
   const std::vector<int> ids = ParseIds(m_values["drawResults"]);
   return ids[m_drawCount++ % ids.size()];
+}
+
+int OutcomeScript::NextDrawDelay() {
+  std::lock_guard lock(m_mutex);
+  const std::vector<int> delays = ParseDelays(m_values["drawDelays"]);
+  return delays[m_delayCount++ % delays.size()];
 }
 
 Json::Value OutcomeScript::ToJson() const {

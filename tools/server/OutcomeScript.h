@@ -12,6 +12,9 @@
 //   chances=3  balance=0     a new account's lottery chances and phone-bill balance (hundredths)
 //   clickGrants=3            goods clicks of an account that each grant a chance
 //   drawResults=2,7,0        prize ids the draws give, in turn
+//   drawDelays=0,9000        milliseconds before each draw is answered, in turn (several
+//                            draws can then be answered during one spin)
+//   prizeVersion=1           goes into the lottery's itemsHash; changing it changes the hash
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
@@ -39,6 +42,8 @@ class OutcomeScript {
   int Injected(const std::string& kind, const std::string& name) const;
   // The prize id of the next draw, taken from drawResults in turn.
   int NextDrawResult();
+  // The delay of the next draw, taken from drawDelays in turn.
+  int NextDrawDelay();
   Json::Value ToJson() const;
 
  private:
@@ -47,4 +52,5 @@ class OutcomeScript {
   mutable std::mutex m_mutex;
   std::map<std::string, std::string> m_values;
   std::size_t m_drawCount = 0;
+  std::size_t m_delayCount = 0;
 };

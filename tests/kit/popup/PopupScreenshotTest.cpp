@@ -18,6 +18,7 @@
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
 #include "support/MessagePump.h"
+#include "support/Screenshot.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ using namespace DuiLib;
 class HostWindow : public CWindowWnd {
  protected:
   LPCTSTR GetWindowClassName() const override { return u"PopupScreenshotHost"; }
-};
-
-struct Shot {
-  cairo_surface_t* surface = nullptr;
-  ~Shot() {
-    if (surface) cairo_surface_destroy(surface);
-  }
-  std::uint32_t Pixel(int x, int y) const {
-    auto* data = cairo_image_surface_get_data(surface);
-    return reinterpret_cast<const std::uint32_t*>(data +
-                                                  y * cairo_image_surface_get_stride(surface))[x] &
-           0xFFFFFF;
-  }
 };
 
 class PopupScreenshotTest : public ::testing::Test {

@@ -1,11 +1,19 @@
 // The browser module: a WebKitWebView in a window's GtkFixed behind the IWebBrowser2 face.
 // Built as a shared module of its own and loaded by the kit only when a browser is needed.
+//
+// The view shows the maker's web pages and nothing else of the machine. WebKit itself keeps a
+// web page from loading file: resources and keeps file pages from reading other files; here
+// every navigation (a link, a script, a form, the program's own) must be http, https or about:, a
+// page's new window loads in the same view, nothing is ever downloaded, no file chooser or print
+// dialog opens, and the web process runs in WebKit's bubblewrap sandbox wherever bubblewrap works
+// on the machine.
 
 // The layer's Win32 types first: GLib's TRUE and FALSE macros would break their definitions.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "BrowserModule.h"
 
@@ -56,10 +64,107 @@ class WebKitBrowser final : public IWebBrowser2 {
   std::atomic<ULONG> m_refs{0};
 };
 
+bool IsWebUri(const char* uri) {
+  if (!uri) return false;
+  const char* scheme = g_uri_peek_scheme(uri);
+  return scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0 ||
+                    std::strcmp(scheme, "about") == 0);
+}
+
+// The sandbox must be chosen before the first web process starts, and a sandbox that cannot
+// start would leave every page blank: it is asked for only when bubblewrap runs here.
+bool SandboxWorksHere() {
+  gchar* bwrap = g_find_program_in_path("bwrap");
+  if (!bwrap) return false;
+  const gchar* argv[] = {bwrap,           "--ro-bind",         "/",         "/",
+                         "--unshare-all", "--die-with-parent", "/bin/true", nullptr};
+  gint status = -1;
+  const gboolean ran = g_spawn_sync(
+      nullptr, const_cast<gchar**>(argv), nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+      nullptr, nullptr, nullptr, &status, nullptr);
+  g_free(bwrap);
+  return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);
+}
+
+void ConfigureContextOnce() {
+  static bool configured = false;
+  if (configured) return;
+  configured = true;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (SandboxWorksHere()) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+}
+
+WebKitURIRequest* NavigationRequest(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  return webkit_navigation_action_get_request(action);
+}
+
+gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      if (IsWebUri(webkit_uri_request_get_uri(NavigationRequest(decision)))) return FALSE;
+      break;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitURIRequest* request = NavigationRequest(decision);
+      if (IsWebUri(webkit_uri_request_get_uri(request)))
+        webkit_web_view_load_request(view, request);
+      break;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // What WebKit cannot show it would save to disk.
+      if (webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+        return FALSE;
+      break;
+    default:
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// window.open: the page goes to this view; no second view is ever made.
+GtkWidget* OnCreateWebView(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  if (IsWebUri(webkit_uri_request_get_uri(request))) webkit_web_view_load_request(view, request);
+  return nullptr;
+}
+
+// A page gets no file chooser and no print dialog: both would reach the machine's files.
+gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  webkit_file_chooser_request_cancel(request);
+  return TRUE;
+}
+
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+GtkWidget* NewGuardedWebView() {
+  ConfigureContextOnce();
+  GtkWidget* widget = webkit_web_view_new();
+  WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(OnCreateWebView), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(OnRunFileChooser), nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(OnPrint), nullptr);
+  return widget;
+}
+
 class WebKitBrowserView final : public DuiLib::BrowserView {
  public:
   explicit WebKitBrowserView(GtkWidget* fixed)
-      : m_fixed(fixed), m_widget(webkit_web_view_new()), m_browser(WEBKIT_WEB_VIEW(m_widget)) {
+      : m_fixed(fixed), m_widget(NewGuardedWebView()), m_browser(WEBKIT_WEB_VIEW(m_widget)) {
     g_object_ref_sink(m_widget);
     gtk_fixed_put(GTK_FIXED(m_fixed), m_widget, 0, 0);
   }

@@ -1,0 +1,142 @@
+// The lottery's clicks, the draw and the spin. A click spends a chance and starts the spin at
+// once, aimed at the no-prize cell; the draw reply, whenever it comes, re-aims the spin at the
+// drawn prize's cell. The spin slows down twice and shows the result one interval after its
+// last step.
+
+#include "CLottery.h"
+#include "ControlText.h"
+#include "LotteryReplies.h"
+#include "LotterySpin.h"
+#include "foundation/InstallFolders.h"
+#include "foundation/Settings.h"
+#include "foundation/TextConversion.h"
+#include "shell/CTradeLarkMainWnd.h"
+
+namespace {
+
+constexpr unsigned kFastStepMs = 100;
+constexpr unsigned kSlowStepMs = 200;
+constexpr unsigned kLastTurnStepMs = 400;
+
+void ShowMainPage(bool show, DuiLib::CControlUI* page) {
+  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance()) main->ShowPage(show, page);
+}
+
+}  // namespace
+
+bool CLottery::OnClick(DuiLib::CControlUI* sender) {
+  auto is = [sender](DuiLib::CControlUI* member) { return member && sender == member; };
+  if (is(m_pCloseBtn)) {
+    // A running spin goes on behind the closed page.
+    if (m_pContainer) m_pContainer->SetVisible(false);
+  } else if (is(m_pStartBtn) || is(m_pContinueBtn) || is(m_pAgainBtn)) {
+    ShowMainPage(false, m_pPrizePanel);
+    if (m_chances != 0) {
+      // Shown before the button is disabled: SetChances is ignored during a spin.
+      SetChances(m_chances - 1);
+      if (m_pStartBtn) m_pStartBtn->SetEnabled(false);
+      StartDraw();
+    } else {
+      ShowMainPage(true, m_pNoChancePanel);
+    }
+  } else if (is(m_pPrizeCloseBtn)) {
+    ShowMainPage(false, m_pPrizePanel);
+  } else if (is(m_pNoPrizeCloseBtn) || is(m_pNoPrizeOkBtn)) {
+    ShowMainPage(false, m_pNoPrizePanel);
+  } else if (is(m_pNoChanceCloseBtn) || is(m_pLaterBtn)) {
+    ShowMainPage(false, m_pNoChancePanel);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool CLottery::StartDraw() {
+  m_spinTarget = static_cast<unsigned>(m_defaultTarget);
+  m_steps = 0;
+  RestartSpinTimer(kFastStepMs);
+  const std::string url = Settings::Get("ApiBase") + "/api/treasure/draw";
+  CHttpClient::GetWithCookie(
+      &m_client, url.c_str(), SessionCookie().c_str(),
+      [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+        return OnDrawReply(ok, body, length, cookie);
+      });
+  return true;
+}
+
+void CLottery::RestartSpinTimer(unsigned intervalMs) {
+  m_spinTimer.KillAllTimers();
+  m_spinTimer.SetTimer(intervalMs, false, [this](unsigned long timerId) { OnSpinTimer(timerId); });
+}
+
+bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*) {
+  // Without a readable reply the spin runs on to the target it has.
+  if (!ok || !body) return true;
+  const DrawOutcome outcome = ReadDrawReply(body);
+  if (outcome.kind == DrawOutcome::Unreadable) return true;
+  if (outcome.kind == DrawOutcome::Drawn) {
+    m_drawnPrizeId = outcome.id;
+    m_spinTarget = SpinTargetFor(outcome.id, m_steps);
+    m_prizeFlag = outcome.prize;
+    m_drawnBalance = outcome.balance;
+    m_drawnChances = outcome.chances;
+    return true;
+  }
+  if (m_pStartBtn) m_pStartBtn->SetEnabled(true);
+  const std::string message = UnicodeToAnsi(Utf8ToUnicode(outcome.errmsg));
+  if (outcome.errcode >= kSessionErrorMin && outcome.errcode <= kSessionErrorMax) {
+    if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
+      main->ShowLoginError(outcome.errcode, message);
+  } else {
+    SetControlText(m_pNoPrizeMsg, message);
+    ShowMainPage(true, m_pNoPrizePanel);
+  }
+  // The chance the click spent stays spent.
+  m_spinTimer.KillAllTimers();
+  m_steps = 0;
+  HideHighlights();
+  return true;
+}
+
+void CLottery::OnSpinTimer(unsigned long) {
+  if (m_steps > m_spinTarget) {
+    ShowSpinResult();
+    return;
+  }
+  HideHighlights();
+  const unsigned cell = m_steps % kSpinCells;
+  if (cell < m_cells.size() && m_cells[cell].highlight) m_cells[cell].highlight->SetVisible(true);
+  if (m_steps == kSlowDownStep) RestartSpinTimer(kSlowStepMs);
+  // Later, so that when both hold on one tick the last turn's pace stands.
+  if (m_steps == m_spinTarget - kSpinCells) RestartSpinTimer(kLastTurnStepMs);
+  ++m_steps;
+}
+
+void CLottery::ShowSpinResult() {
+  const bool won = m_prizeFlag;
+  if (won) {
+    ShowMainPage(true, m_pPrizePanel);
+    SetControlImage(m_pPrizeImage,
+                    GetLotteryFolder() + "icon_" + std::to_string(m_drawnPrizeId) + ".png");
+    if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
+      SetControlText(main->GetBalanceLabel(), HundredthsText(m_drawnBalance));
+  } else {
+    // The message label keeps what it has: the layout's text, or a refused draw's message.
+    ShowMainPage(true, m_pNoPrizePanel);
+  }
+  m_spinTimer.KillAllTimers();
+  m_steps = 0;
+  m_prizeFlag = false;
+  m_drawnPrizeId = 0;
+  if (m_pStartBtn) m_pStartBtn->SetEnabled(true);
+  if (won) {
+    SetChances(m_drawnChances);
+    m_drawnChances = 0;
+    m_drawnBalance = 0;
+  }
+}
+
+void CLottery::HideHighlights() {
+  for (const PrizeCell& cell : m_cells)
+    if (cell.highlight) cell.highlight->SetVisible(false);
+}

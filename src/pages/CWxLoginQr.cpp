@@ -1,0 +1,188 @@
+// The WeChat QR-code login of CWxLogin: the QR page gives a uuid, its picture is shown, two
+// long polls wait for the scan and the confirmation, the code WeChat then hands out is exchanged
+// for a token, and the token goes to the signed login. Each step has exactly one request in
+// flight under m_client; retries of a failing step are paced by m_retry.
+
+#include "CWxLogin.h"
+#include "QrLoginReplies.h"
+#include "foundation/InstallFolders.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+#include "foundation/TextConversion.h"
+#include "foundation/TimeStamp.h"
+#include "foundation/UrlText.h"
+#include "pages/ControlText.h"
+#include "shell/CTradeLarkMainWnd.h"
+#include "win32/Files.h"
+
+int g_mmCallbackTries = 0;
+
+namespace {
+
+constexpr char kQrPictureFile[] = "wxLogin.jpg";
+
+// A WeChat host URL: written as https, spoken as plain HTTP by the client, on port 80 unless the
+// host setting names its own.
+std::string WxUrl(const char* hostSetting, const std::string& pathAndQuery) {
+  const std::string host = Settings::Get(hostSetting);
+  const bool hasPort = host.find(':') != std::string::npos;
+  return "https://" + host + (hasPort ? "" : ":80") + pathAndQuery;
+}
+
+std::string Utf8ToAnsiOrEmpty(const char* body) {
+  try {
+    return Utf8ToAnsi(body ? body : "");
+  } catch (const ConversionError&) {
+    return "";
+  }
+}
+
+}  // namespace
+
+void CWxLogin::StartQrLogin() {
+  if (m_state != Idle) return;
+  m_state = Pending;
+  if (!m_pWait || !m_pCode) return;
+  // A restart keeps the pacing of the failures that led to it.
+  m_client.CancelAll();
+  m_retry.Cancel();
+  SetQrStatus(Init);
+  m_pWait->SetVisible(true);
+  m_pCode->SetVisible(false);
+  const std::string url =
+      WxUrl("WxLoginHost", "/connect/qrconnect?appid=" + QueryValue(Settings::Get("WxAppId")) +
+                               "&redirect_uri=" + Settings::Get("ApiBase") +
+                               "/api/user/mmCallback&response_type=code&scope=snsapi_login"
+                               "&state=test#wechat_redirect");
+  m_retry.Sent();
+  CHttpClient::GetWithAcceptHeaders(
+      &m_client, url.c_str(),
+      [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+        return OnQrPageReply(ok, body, length, cookie);
+      });
+}
+
+void CWxLogin::RestartQrLogin() {
+  m_state = Idle;
+  StartQrLogin();
+}
+
+bool CWxLogin::OnQrPageReply(bool ok, const char* body, unsigned long, const char*) {
+  const std::string uuid = ok ? FindQrUuid(Utf8ToAnsiOrEmpty(body)) : "";
+  if (uuid.empty()) {
+    m_retry.Retry(!ok, [this] { RestartQrLogin(); });
+    return true;
+  }
+  m_retry.MovedOn();
+  const std::string path = GetLotteryFolder() + kQrPictureFile;
+  const std::string url = WxUrl("WxLoginHost", "/connect/qrcode/" + EscapeUrlBreakers(uuid, "?"));
+  CHttpClient::Download(
+      &m_client, url.c_str(), path.c_str(),
+      [this, path, uuid](int code, const char*) { return OnQrImageDownloaded(code, path, uuid); });
+  return true;
+}
+
+bool CWxLogin::OnQrImageDownloaded(int code, const std::string& path, const std::string& uuid) {
+  if (code != 0 || !PathFileExistsA(path.c_str())) {
+    WriteLog(2, "下载文件异常\n");
+    return true;
+  }
+  if (!m_pWait || !m_pCode) return true;
+  m_pWait->SetVisible(false);
+  m_pCode->SetVisible(true);
+  SetControlImage(m_pCode, path);
+  PollScan(uuid);
+  return true;
+}
+
+void CWxLogin::PollScan(const std::string& uuid) {
+  const std::string url = WxUrl(
+      "WxPollHost", "/connect/l/qrconnect?uuid=" + QueryValue(uuid) + "&_=" + GetTimeStampMs());
+  m_retry.Sent();
+  CHttpClient::GetWithAcceptHeaders(
+      &m_client, url.c_str(), [this, uuid](bool ok, const char* body, unsigned long, const char*) {
+        return OnPollScanReply(ok, body, uuid);
+      });
+}
+
+bool CWxLogin::OnPollScanReply(bool ok, const char* body, const std::string& uuid) {
+  switch (ok && body ? ReadScanPoll(body) : ScanPoll::NoNews) {
+    case ScanPoll::Scanned:
+      m_retry.MovedOn();
+      SetQrStatus(Scanned);
+      PollConfirm(uuid);
+      break;
+    case ScanPoll::Expired:
+      m_retry.MovedOn();
+      RestartQrLogin();
+      break;
+    case ScanPoll::NoNews:
+      m_retry.Retry(!ok, [this, uuid] { PollScan(uuid); });
+      break;
+  }
+  return true;
+}
+
+void CWxLogin::PollConfirm(const std::string& uuid) {
+  const std::string url = WxUrl("WxPollHost", "/connect/l/qrconnect?uuid=" + QueryValue(uuid) +
+                                                  "&last=404&_=" + GetTimeStampMs());
+  m_retry.Sent();
+  CHttpClient::GetWithAcceptHeaders(
+      &m_client, url.c_str(), [this, uuid](bool ok, const char* body, unsigned long, const char*) {
+        return OnPollConfirmReply(ok, body, uuid);
+      });
+}
+
+bool CWxLogin::OnPollConfirmReply(bool ok, const char* body, const std::string& uuid) {
+  const ConfirmPoll outcome = ok && body ? ReadConfirmPoll(body) : ConfirmPoll::NoNews;
+  const std::string code = outcome == ConfirmPoll::Confirmed ? FindWxCode(body) : "";
+  switch (outcome) {
+    case ConfirmPoll::Cancelled:
+      m_retry.MovedOn();
+      PollScan(uuid);
+      SetQrStatus(Cancelled);
+      return true;
+    case ConfirmPoll::Expired:
+      m_retry.MovedOn();
+      RestartQrLogin();
+      return true;
+    case ConfirmPoll::Confirmed:
+      if (code.empty()) break;
+      m_retry.MovedOn();
+      RequestMmCallback(code);
+      return true;
+    case ConfirmPoll::NoNews:
+      break;
+  }
+  m_retry.Retry(!ok, [this, uuid] { PollConfirm(uuid); });
+  return true;
+}
+
+void CWxLogin::RequestMmCallback(const std::string& code) {
+  if (++g_mmCallbackTries > kMaxMmCallbackTries) {
+    g_mmCallbackTries = 0;
+    return;
+  }
+  const std::string url =
+      Settings::Get("ApiBase") + "/api/user/mmCallback?code=" + QueryValue(code) + "&state=test";
+  CHttpClient::GetWithAcceptHeaders(
+      &m_client, url.c_str(), [this, code](bool ok, const char* body, unsigned long, const char*) {
+        return OnMmCallbackReply(ok, body, code);
+      });
+}
+
+bool CWxLogin::OnMmCallbackReply(bool ok, const char* body, const std::string& code) {
+  if (!ok || !body) {
+    RequestMmCallback(code);
+    return true;
+  }
+  std::string token;
+  if (!ReadExchangeToken(body, token)) {
+    WriteLog(2, "没找token");
+    RequestMmCallback(code);
+    return true;
+  }
+  g_mmCallbackTries = 0;
+  SendLogin(BuildLoginUrl(token));
+  return true;
+}

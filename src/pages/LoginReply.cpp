@@ -1,0 +1,49 @@
+#include "LoginReply.h"
+
+#include <json/value.h>
+
+#include "JsonReply.h"
+#include "foundation/TextConversion.h"
+
+namespace {
+
+// "sex" is a boolean or a number; true or non-zero means 1.
+bool ReadSex(const Json::Value& root, int& sex) {
+  constexpr char kSex[] = "sex";
+  const Json::Value* member = root.find(kSex, kSex + sizeof kSex - 1);
+  if (!member || member->isNull()) return true;
+  if (!member->isBool() && !member->isNumeric()) return false;
+  sex = member->asBool() ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+LoginReply ReadLoginReply(const std::string& utf8Body) {
+  LoginReply reply;
+  std::string text;
+  try {
+    text = Utf8ToAnsi(utf8Body);
+  } catch (const ConversionError&) {
+    return reply;
+  }
+  Json::Value root;
+  if (!ParseJsonReply(text.c_str(), root) || !root.isObject()) return reply;
+  switch (GetJsonInt(root, "errcode", reply.errcode)) {
+    case JsonField::WrongType:
+      return reply;
+    case JsonField::Read:
+      reply.kind = LoginReply::Refused;
+      return reply;
+    case JsonField::Absent:
+      break;
+  }
+  for (const auto& [key, out] :
+       {std::pair{"nickname", &reply.nickname}, std::pair{"headimg", &reply.headImgUrl},
+        std::pair{"token", &reply.token}}) {
+    if (GetJsonString(root, key, *out) == JsonField::WrongType) return LoginReply{};
+  }
+  if (!ReadSex(root, reply.sex)) return LoginReply{};
+  reply.kind = LoginReply::Accepted;
+  return reply;
+}

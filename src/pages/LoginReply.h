@@ -1,0 +1,19 @@
+#pragma once
+// The reply of the signed login request: UTF-8 JSON from the API server, outside input. A
+// reply that does not convert or parse, is no object, or holds a member of another type than
+// the login reads, counts as unreadable; nothing here throws.
+
+#include <string>
+
+struct LoginReply {
+  enum Kind { Unreadable, Refused, Accepted };
+  Kind kind = Unreadable;
+  int errcode = 0;  // Refused
+  // Accepted: missing members read as empty texts and 0.
+  std::string nickname;  // ANSI code page
+  std::string headImgUrl;
+  std::string token;
+  int sex = 0;
+};
+
+LoginReply ReadLoginReply(const std::string& utf8Body);

@@ -1,0 +1,109 @@
+#include "LotteryReplies.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "JsonReply.h"
+
+namespace {
+
+const Json::Value* Member(const Json::Value& object, const char* key) {
+  const Json::Value* member = object.find(key, key + std::strlen(key));
+  return member && !member->isNull() ? member : nullptr;
+}
+
+// Absent keeps the zero value; false only for a member of another type.
+template <typename T>
+bool Read(JsonField (*getter)(const Json::Value&, const char*, T&), const Json::Value& object,
+          const char* key, T& out) {
+  return getter(object, key, out) != JsonField::WrongType;
+}
+
+// A flag: a number (non-zero is true) or a JSON bool.
+bool ReadFlag(const Json::Value& object, const char* key, bool& out) {
+  if (const Json::Value* member = Member(object, key); member && member->isBool()) {
+    out = member->asBool();
+    return true;
+  }
+  std::int64_t number = 0;
+  if (!Read(GetJsonInt64, object, key, number)) return false;
+  out = number != 0;
+  return true;
+}
+
+std::optional<LotteryItem> ReadItem(const Json::Value& item) {
+  if (!item.isObject()) return std::nullopt;
+  LotteryItem read;
+  if (!Read(GetJsonInt, item, "id", read.id) ||
+      !Read(GetJsonInt, item, "prizeType", read.prizeType) ||
+      !Read(GetJsonString, item, "prizeImage", read.prizeImage) ||
+      !Read(GetJsonString, item, "prizeIcon", read.prizeIcon))
+    return std::nullopt;
+  return read;
+}
+
+bool ParseObject(const char* text, Json::Value& root) {
+  return ParseJsonReply(text, root) && root.isObject();
+}
+
+}  // namespace
+
+std::optional<LotteryConfig> ReadLotteryConfig(const char* text) {
+  Json::Value root;
+  if (!ParseObject(text, root)) return std::nullopt;
+  LotteryConfig config;
+  if (Member(root, "errcode")) {
+    config.refused = true;
+    return config;
+  }
+  if (!Read(GetJsonString, root, "itemsHash", config.itemsHash)) return std::nullopt;
+  const Json::Value* items = Member(root, "items");
+  if (!items) return config;
+  if (!items->isArray()) return std::nullopt;
+  config.items.reserve(items->size());
+  for (const Json::Value& item : *items) {
+    std::optional<LotteryItem> read = ReadItem(item);
+    if (!read) return std::nullopt;
+    config.items.push_back(std::move(*read));
+  }
+  return config;
+}
+
+DrawOutcome ReadDrawReply(const char* text) {
+  DrawOutcome outcome;
+  Json::Value root;
+  if (!ParseObject(text, root)) return outcome;
+  if (Member(root, "errcode")) {
+    if (!Read(GetJsonInt, root, "errcode", outcome.errcode) ||
+        !Read(GetJsonString, root, "errmsg", outcome.errmsg))
+      return outcome;
+    outcome.kind = DrawOutcome::Refused;
+    return outcome;
+  }
+  int balance = 0;
+  if (!Read(GetJsonUInt, root, "id", outcome.id) || !ReadFlag(root, "prizeType", outcome.prize) ||
+      !Read(GetJsonInt, root, "balance_money", balance) ||
+      !Read(GetJsonInt, root, "chance_available", outcome.chances))
+    return outcome;
+  // Kept as the unsigned count the prize page shows.
+  outcome.balance = static_cast<unsigned>(balance);
+  outcome.kind = DrawOutcome::Drawn;
+  return outcome;
+}
+
+std::optional<LotteryProgress> ReadProgressReply(const char* text) {
+  Json::Value root;
+  if (!ParseObject(text, root) || !Member(root, "chance_available")) return std::nullopt;
+  LotteryProgress progress;
+  if (GetJsonInt(root, "chance_available", progress.chances) != JsonField::Read ||
+      !Read(GetJsonInt, root, "balance_money", progress.balance))
+    return std::nullopt;
+  return progress;
+}
+
+std::string HundredthsText(double hundredths) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+  return text;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Readers of the lottery's three server replies. A reply is outside input: each reader takes it
+// whole or not at all, so a member of another JSON type than expected (which jsoncpp's own
+// conversions would throw on) refuses the reply instead of applying part of it. Absent members
+// read as jsoncpp reads null: 0, false or "".
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct LotteryItem {
+  int id = 0;
+  int prizeType = 0;  // 0 marks the no-prize item
+  std::string prizeImage;
+  std::string prizeIcon;
+};
+
+struct LotteryConfig {
+  bool refused = false;  // the reply carries "errcode"
+  std::string itemsHash;
+  std::vector<LotteryItem> items;
+};
+
+// The configuration reply, already in the ANSI code page; nothing when it is unreadable.
+std::optional<LotteryConfig> ReadLotteryConfig(const char* text);
+
+struct DrawOutcome {
+  enum Kind { Unreadable, Drawn, Refused } kind = Unreadable;
+  // Drawn:
+  unsigned id = 0;
+  bool prize = false;
+  unsigned balance = 0;  // hundredths
+  int chances = 0;
+  // Refused:
+  int errcode = 0;
+  std::string errmsg;  // UTF-8, as received
+};
+
+DrawOutcome ReadDrawReply(const char* text);
+
+struct LotteryProgress {
+  int chances = 0;
+  int balance = 0;  // hundredths
+};
+
+// Nothing when the reply is unreadable or lacks "chance_available".
+std::optional<LotteryProgress> ReadProgressReply(const char* text);
+
+// Money in hundredths as the title bar shows it: 1234 as "12.34", -5 as "-0.05".
+std::string HundredthsText(double hundredths);

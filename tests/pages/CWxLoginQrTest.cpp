@@ -1,0 +1,291 @@
+// The WeChat QR-code login of the real main window against loopback stand-ins of WeChat's two
+// hosts and the API server: every step, the panel's pictures and labels, the code exchange's
+// bound, closing the panel, and the pacing of retries.
+
+#include <cairo.h>
+
+#include <chrono>
+#include <thread>
+
+#include "LoginWindowFixture.h"
+#include "foundation/InstallFolders.h"
+
+namespace {
+
+const std::string kUuid = "ABCDEFGHIJKLMNOP";
+const std::string kCode = "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC";
+const std::string kScanned = "window.wx_errcode=404;window.wx_code='';";
+const std::string kNoNews = "window.wx_errcode=408;window.wx_code='';";
+
+std::string QrPage(const std::string& afterPath) {
+  return R"(<html><div class="qrcode"><img src="/connect/qrcode/)" + afterPath + R"("/></div>)";
+}
+
+std::string Confirmed(const std::string& code) {
+  return "window.wx_errcode=405;window.wx_code='" + code + "';";
+}
+
+// A small real picture, so that the panel has something to decode.
+std::string Png() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+  std::string bytes;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* out, const unsigned char* data, unsigned length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  cairo_surface_destroy(surface);
+  return bytes;
+}
+
+class CWxLoginQrTest : public LoginWindowFixture {
+ protected:
+  void SetUp() override {
+    LoginWindowFixture::SetUp();
+    if (IsSkipped()) return;
+    On("qrconnect", Reply(QrPage(kUuid + "\" extra")));
+    On("qrcode", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Png(), "image/jpeg");
+    });
+    On("poll", [this](const httplib::Request&, httplib::Response& res) {
+      if (auto body = polls.Take()) res.set_content(*body, "text/javascript");
+    });
+  }
+
+  // Opens the window and the login panel as a click on the account name does.
+  void StartLogin() {
+    if (!m_popup) Open();
+    Click(u"wxusername");
+  }
+  bool CodeShown() {
+    return PumpUntil([&] { return Visible(u"weixincode") && !Visible(u"weixinwait"); });
+  }
+  // The panel's status label: the one of the three that shows.
+  std::string Status() {
+    std::string shown;
+    for (const auto& [name, label] :
+         {std::pair{u"weixininit", "Init"}, std::pair{u"weixinsuccess", "Scanned"},
+          std::pair{u"weixincancle", "Cancelled"}})
+      if (Visible(name)) shown += label;
+    return shown;
+  }
+  // Answers the next poll once it has arrived.
+  void AnswerPoll(std::size_t number, const std::string& body) {
+    ASSERT_TRUE(WaitForCount("poll", number)) << number;
+    polls.Push(body);
+  }
+  bool IsConfirmPoll(std::size_t index) {
+    return Arrived("poll").at(index).get_param_value("last") == "404";
+  }
+
+  ReplyQueue& polls = NewQueue();
+};
+
+TEST_F(CWxLoginQrTest, AWholeLoginWalksFromThePageToTheAccount) {
+  On("mmCallback", Reply(R"({"errcode":0,"result":{"token":"qr-token","x":1}})"));
+  On("login", Reply(AccountReply("小红", "qr-token"), 200, "koa:sess=qr; path=/"));
+  StartLogin();
+  EXPECT_TRUE(Visible(u"wxlogincodeUI"));
+  EXPECT_TRUE(Visible(u"weixinwait"));
+  EXPECT_EQ(Status(), "Init");
+  ASSERT_TRUE(CodeShown());
+  const std::string picture = GetLotteryFolder() + "wxLogin.jpg";
+  EXPECT_EQ(Find(u"weixincode")->GetBkImage(), AnsiToUnicode(picture));
+  EXPECT_EQ(m_folder.Read("resource/lottery/wxLogin.jpg"), Png());
+  EXPECT_EQ(Arrived("qrcode").at(0).path, "/connect/qrcode/" + kUuid);
+  EXPECT_EQ(Status(), "Init");
+
+  AnswerPoll(1, kScanned);
+  ASSERT_TRUE(PumpUntil([&] { return Status() == "Scanned"; }));
+  AnswerPoll(2, "window.wx_errcode=403;");
+  ASSERT_TRUE(PumpUntil([&] { return Status() == "Cancelled"; }));
+  AnswerPoll(3, kScanned);
+  ASSERT_TRUE(PumpUntil([&] { return Status() == "Scanned"; }));
+  // Confirmed without a code: the confirm poll again, after the wait a quick reply earns.
+  AnswerPoll(4, "window.wx_errcode=405;");
+  PumpFor(100);
+  EXPECT_EQ(Count("poll"), 4u);
+  Advance(1001);
+  AnswerPoll(5, Confirmed(kCode + "beyond the code"));
+  ASSERT_TRUE(PumpUntil([&] { return Login().IsLoggedIn(); }));
+
+  const std::vector<httplib::Request> seen = Arrived("poll");
+  const bool confirms[] = {false, true, false, true, true};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(IsConfirmPoll(i), confirms[i]) << i;
+    EXPECT_EQ(seen[i].get_param_value("uuid"), kUuid);
+    EXPECT_EQ(seen[i].get_param_value("_").substr(10), "000");
+  }
+  EXPECT_EQ(Arrived("mmCallback").at(0).get_param_value("code"), kCode);
+  EXPECT_EQ(Arrived("mmCallback").at(0).get_param_value("state"), "test");
+  EXPECT_EQ(Arrived("login").at(0).get_param_value("token"), "qr-token");
+  EXPECT_FALSE(Visible(u"linkmengchengUI"));
+  EXPECT_EQ(Text(u"wxusername"), "小红");
+  EXPECT_EQ(g_mmCallbackTries, 0);
+}
+
+TEST_F(CWxLoginQrTest, TheUuidIsTheFirstSixteenCharactersAfterThePath) {
+  On("qrconnect", Reply(QrPage(kUuid + "QRS")));
+  StartLogin();
+  ASSERT_TRUE(WaitForCount("poll", 1));
+  EXPECT_EQ(Arrived("poll")[0].get_param_value("uuid"), kUuid);
+}
+
+// Ten characters, then the page ends: the uuid is those ten.
+TEST_F(CWxLoginQrTest, APageThatEndsSoonGivesAShortUuid) {
+  On("qrconnect", Reply("/connect/qrcode/0123456789"));
+  StartLogin();
+  ASSERT_TRUE(WaitForCount("qrcode", 1));
+  EXPECT_EQ(Arrived("qrcode")[0].path, "/connect/qrcode/0123456789");
+}
+
+// A uuid with characters that would end or split the request goes out escaped and arrives whole.
+TEST_F(CWxLoginQrTest, AUuidThatWouldBreakTheRequestArrivesWhole) {
+  On("qrconnect", Reply("/connect/qrcode/ab cd#ef&g?h"));
+  StartLogin();
+  ASSERT_TRUE(WaitForCount("poll", 1));
+  EXPECT_EQ(Arrived("qrcode")[0].path, "/connect/qrcode/ab cd#ef&g?h");
+  EXPECT_EQ(Arrived("poll")[0].get_param_value("uuid"), "ab cd#ef&g?h");
+  EXPECT_TRUE(Arrived("poll")[0].has_param("_"));
+}
+
+TEST_F(CWxLoginQrTest, AScanPollExpiredWhileTheCodeShowsBringsBackTheWaitAndANewPage) {
+  Gate& secondPage = NewGate();
+  On("qrconnect", [this, &secondPage](const httplib::Request& req, httplib::Response& res) {
+    if (Count("qrconnect") == 2 && !secondPage.Wait()) return;
+    Reply(QrPage(kUuid))(req, res);
+  });
+  StartLogin();
+  ASSERT_TRUE(CodeShown());
+  AnswerPoll(1, kScanned);
+  ASSERT_TRUE(PumpUntil([&] { return Status() == "Scanned"; }));
+  AnswerPoll(2, "window.wx_errcode=402;");
+  ASSERT_TRUE(WaitForCount("qrconnect", 2));
+  EXPECT_TRUE(Visible(u"weixinwait"));
+  EXPECT_FALSE(Visible(u"weixincode"));
+  EXPECT_EQ(Status(), "Init");
+  secondPage.Open();
+  ASSERT_TRUE(CodeShown());
+  EXPECT_EQ(Login().GetState(), Pending);
+}
+
+// Code exchanges that give no token: three requests, then the login rests with the code and the
+// Scanned label, and the count starts over.
+class ExchangeCases : public CWxLoginQrTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(ExchangeCases, ThreeExchangesThenRest) {
+  const std::string body = GetParam();
+  On("mmCallback", body.empty() ? Reply("", 500) : Reply(body));
+  StartLogin();
+  AnswerPoll(1, kScanned);
+  AnswerPoll(2, Confirmed(kCode));
+  ASSERT_TRUE(WaitForCount("mmCallback", 3));
+  PumpFor(300);
+  Advance(31000);
+  EXPECT_EQ(Count("mmCallback"), 3u);
+  EXPECT_EQ(Count("login"), 0u);
+  EXPECT_EQ(Count("poll"), 2u);
+  EXPECT_EQ(g_mmCallbackTries, 0);
+  EXPECT_EQ(Login().GetState(), Pending);
+  EXPECT_EQ(Status(), "Scanned");
+  EXPECT_TRUE(Visible(u"weixincode"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NoToken, ExchangeCases,
+                         testing::Values("", R"({"result":{"uid":"u","token":"second"}})",
+                                         R"({"result":"token"})", R"({"token":""})"));
+
+TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin) {
+  Gate& second = NewGate();
+  On("mmCallback", [this, &second](const httplib::Request&, httplib::Response& res) {
+    if (Count("mmCallback") == 2) second.Wait();
+    res.status = 500;
+  });
+  StartLogin();
+  AnswerPoll(1, kScanned);
+  AnswerPoll(2, Confirmed(kCode));
+  ASSERT_TRUE(WaitForCount("mmCallback", 2));
+  Click(u"closeWXCUI");
+  EXPECT_EQ(Login().GetState(), Idle);
+  EXPECT_EQ(g_mmCallbackTries, 2);
+  second.Open();
+
+  StartLogin();
+  ASSERT_TRUE(WaitForCount("qrconnect", 2));
+  AnswerPoll(3, kScanned);
+  AnswerPoll(4, Confirmed(kCode));
+  ASSERT_TRUE(WaitForCount("mmCallback", 3));
+  PumpFor(300);
+  EXPECT_EQ(Count("mmCallback"), 3u);
+  EXPECT_EQ(g_mmCallbackTries, 0);
+  EXPECT_EQ(Login().GetState(), Pending);
+}
+
+TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {
+  StartLogin();
+  ASSERT_TRUE(WaitForCount("poll", 1));
+  Click(u"closeWXCUI");
+  EXPECT_FALSE(Visible(u"linkmengchengUI"));
+  polls.Push(kScanned);
+  PumpFor(300);
+  EXPECT_EQ(Status(), "Init");
+  EXPECT_EQ(Count("poll"), 1u);
+
+  StartLogin();
+  EXPECT_TRUE(Visible(u"weixinwait"));
+  EXPECT_FALSE(Visible(u"weixincode"));
+  EXPECT_EQ(Status(), "Init");
+  EXPECT_TRUE(WaitForCount("qrconnect", 2));
+  EXPECT_TRUE(CodeShown());
+}
+
+TEST_F(CWxLoginQrTest, ASecondShowLoginWhileRunningStartsNothingNew) {
+  StartLogin();
+  ASSERT_TRUE(WaitForCount("poll", 1));
+  Click(u"wxusername");
+  PumpFor(200);
+  EXPECT_EQ(Count("qrconnect"), 1u);
+  EXPECT_TRUE(Visible(u"weixincode"));
+}
+
+// A host that fails at once is asked again after 1, 2, 4, 8 and 16 seconds within the first
+// minute, not in a tight loop; closing the panel starts the waits over.
+TEST_F(CWxLoginQrTest, RetriesOfAFailingHostWaitLongerEachTime) {
+  PinTicks();
+  for (const char* route : {"poll", "qrconnect"}) {
+    SCOPED_TRACE(route);
+    On(route, Reply("", 503));
+    if (!m_popup) Open();
+    Click(u"closeWXCUI");
+    const std::size_t before = Count(route);
+    StartLogin();
+    ASSERT_TRUE(WaitForCount(route, before + 1));
+    // When each new request came, in milliseconds of the pinned clock.
+    std::vector<int> at = {0};
+    constexpr int kStepMs = 250;
+    for (int now = kStepMs; now <= 60000; now += kStepMs) {
+      Advance(kStepMs);
+      PumpUntil([&] { return Count(route) >= before + at.size() + 1; }, 30);
+      while (Count(route) > before + at.size()) at.push_back(now);
+    }
+    const int waits[] = {1000, 2000, 4000, 8000, 16000};
+    ASSERT_EQ(at.size(), std::size(waits) + 1) << "requests in one minute";
+    for (std::size_t i = 0; i < std::size(waits); ++i) {
+      EXPECT_GE(at[i + 1] - at[i], waits[i]) << i;
+      EXPECT_LE(at[i + 1] - at[i], waits[i] + 2 * kStepMs) << i;
+    }
+  }
+}
+
+TEST_F(CWxLoginQrTest, AHeldLongPollIsSentAgainAtOnce) {
+  On("poll", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    res.set_content(kNoNews, "text/javascript");
+  });
+  StartLogin();
+  EXPECT_TRUE(WaitForCount("poll", 3));
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The account session and the token login of the real main window, against a loopback API
+// server: what a saved session starts, what each login reply does, the auto-login's ten ticks,
+// and the close button.
+
+#include "LoginWindowFixture.h"
+#include "foundation/TongjiStore.h"
+#include "pages/CWxLogin.h"
+
+namespace {
+
+const char kSession[] = "toke=saved-token\nCookie=koa:sess=saved\n";
+
+class CWxLoginTest : public LoginWindowFixture {
+ protected:
+  bool Settled() {
+    return PumpUntil([&] { return Count("login") > 0 && Login().GetState() != Pending; });
+  }
+};
+
+class NoSavedSession : public CWxLoginTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(NoSavedSession, SendsNothingAndRunsNoTimer) {
+  m_folder.Write("tongji.ini", std::string("[Tongji]\n") + GetParam());
+  Open();
+  Advance(10001);
+  Advance(10001);
+  EXPECT_EQ(Count("login"), 0u);
+  EXPECT_EQ(g_autoLoginTicksLeft, 10);
+  EXPECT_TRUE(Visible(u"weixininit"));
+  EXPECT_FALSE(Visible(u"weixinsuccess"));
+  EXPECT_FALSE(Visible(u"weixincancle"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tongji, NoSavedSession,
+                         testing::Values("", "toke=abc\n", "toke=abc\nCookie=0\n",
+                                         "toke=0\nCookie=x\n"));
+
+TEST_F(CWxLoginTest, AnEmptySavedTokenIsSentAndArmsTheTimer) {
+  On("login", Reply("", 500));
+  Open("toke=\nCookie=koa:sess=saved\n");
+  ASSERT_TRUE(WaitForCount("login", 1));
+  const httplib::Request first = Arrived("login")[0];
+  EXPECT_TRUE(first.has_param("token"));
+  EXPECT_EQ(first.get_param_value("token"), "");
+  EXPECT_FALSE(first.has_header("Cookie"));
+  ASSERT_TRUE(Settled());
+  Advance(10001);
+  EXPECT_TRUE(WaitForCount("login", 2));
+}
+
+struct ReplyCase {
+  const char* name;
+  std::string body;
+  const char* setCookie;
+  bool loggedIn;
+  bool sessionCleared;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginReplyCases : public CWxLoginTest, public testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(LoginReplyCases, EachReplyLeavesTheSessionAsItSays) {
+  const ReplyCase& c = GetParam();
+  On("login", Reply(c.body, 200, c.setCookie));
+  Open(kSession);
+  if (c.sessionCleared) {
+    // A void token asks for a new scan at once: the panel shows and a QR page is requested.
+    ASSERT_TRUE(WaitForCount("qrconnect", 1));
+    EXPECT_TRUE(Visible(u"linkmengchengUI"));
+    EXPECT_TRUE(Visible(u"wxlogincodeUI"));
+    EXPECT_EQ(Login().GetState(), Pending);
+  } else {
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Count("qrconnect"), 0u);
+    EXPECT_FALSE(Visible(u"linkmengchengUI"));
+  }
+  EXPECT_EQ(Login().IsLoggedIn(), c.loggedIn);
+  if (c.loggedIn) {
+    EXPECT_EQ(Login().GetState(), LoggedIn);
+    EXPECT_EQ(ReadTongji(u"toke", u"0"), "fresh-token");
+    EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=fresh");
+    EXPECT_EQ(Login().GetToken(), "fresh-token");
+    EXPECT_EQ(Login().GetUserInfo().nickname, "小明");
+    EXPECT_EQ(Text(u"wxusername"), "小明");
+    EXPECT_FALSE(Visible(u"getTelephonebalance"));
+    // Logging out keeps the cookie and the saved session.
+    Login().Logout();
+    EXPECT_FALSE(Login().IsLoggedIn());
+    EXPECT_EQ(Login().GetCookie(), "koa:sess=fresh");
+    EXPECT_EQ(ReadTongji(u"toke", u"0"), "fresh-token");
+  } else if (c.sessionCleared) {
+    EXPECT_EQ(ReadTongji(u"toke", u"x"), "0");
+    EXPECT_EQ(ReadTongji(u"Cookie", u"x"), "0");
+    EXPECT_EQ(Login().GetToken(), "");
+    EXPECT_EQ(Login().GetCookie(), "");
+  } else {
+    EXPECT_EQ(Login().GetState(), Idle);
+    EXPECT_EQ(ReadTongji(u"toke", u"0"), "saved-token");
+    EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=saved");
+    EXPECT_EQ(Login().GetCookie(), "");
+  }
+}
+
+const std::string kAccount = AccountReply("小明", "fresh-token");
+const char kFresh[] = "koa:sess=fresh; path=/; httponly";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LoginReplyCases,
+    testing::Values(ReplyCase{"Success", kAccount, kFresh, true, false},
+                    ReplyCase{"SuccessWithoutSessionCookie", kAccount, "", false, false},
+                    ReplyCase{"TokenErrorMinus110", R"({"errcode":-110,"errmsg":"x"})", "", false,
+                              true},
+                    ReplyCase{"TokenErrorMinus119", R"({"errcode":-119})", kFresh, false, true},
+                    ReplyCase{"SessionErrorMinus109", R"({"errcode":-109})", "", false, false},
+                    ReplyCase{"ErrorMinus120", R"({"errcode":-120})", "", false, false},
+                    ReplyCase{"ErrcodeBesideAToken", R"({"errcode":5,"token":"fresh-token"})",
+                              kFresh, false, false},
+                    ReplyCase{"NicknameOfAnotherType", R"({"nickname":5,"token":"fresh-token"})",
+                              kFresh, false, false},
+                    ReplyCase{"ErrcodeAsText", R"({"errcode":"-110"})", kFresh, false, false},
+                    ReplyCase{"NotJson", "<html>", kFresh, false, false}),
+    [](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds) {
+  On("login", Reply("", 500));
+  Open(kSession);
+  ASSERT_TRUE(WaitForCount("login", 1));
+  for (int tick = 1; tick <= 9; ++tick) {
+    ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == Idle; })) << tick;
+    Advance(10001);
+    ASSERT_TRUE(WaitForCount("login", tick + 1u)) << tick;
+    EXPECT_EQ(g_autoLoginTicksLeft, 10 - tick);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == Idle; }));
+  Advance(10001);
+  EXPECT_EQ(g_autoLoginTicksLeft, 0);
+  Advance(10001);
+  Advance(10001);
+  PumpFor(100);
+  EXPECT_EQ(Count("login"), 10u);
+  EXPECT_EQ(g_autoLoginTicksLeft, 0);
+  for (const httplib::Request& req : Arrived("login"))
+    EXPECT_EQ(req.get_param_value("token"), "saved-token");
+}
+
+TEST_F(CWxLoginTest, AServerThatNeverAnswersKeepsTheFirstLoginPendingThroughEveryTick) {
+  Gate& never = NewGate();
+  On("login", [&never](const httplib::Request&, httplib::Response&) { never.Wait(); });
+  Open(kSession);
+  ASSERT_TRUE(WaitForCount("login", 1));
+  for (int tick = 1; tick <= 12; ++tick) Advance(10001);
+  EXPECT_EQ(g_autoLoginTicksLeft, 0);
+  EXPECT_EQ(Count("login"), 1u);
+  EXPECT_EQ(Login().GetState(), Pending);
+}
+
+TEST_F(CWxLoginTest, AfterATokenErrorAndAClosedPanelTheNextTickSendsTheTokenReadAtStart) {
+  On("login", Reply(R"({"errcode":-110})"));
+  Open(kSession);
+  ASSERT_TRUE(WaitForCount("qrconnect", 1));
+  Click(u"closeWXCUI");
+  EXPECT_FALSE(Visible(u"linkmengchengUI"));
+  EXPECT_EQ(Login().GetState(), Idle);
+  Advance(10001);
+  ASSERT_TRUE(WaitForCount("login", 2));
+  EXPECT_EQ(Arrived("login")[1].get_param_value("token"), "saved-token");
+  EXPECT_EQ(ReadTongji(u"toke", u"x"), "0");
+}
+
+TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
+  Gate& held = NewGate();
+  On("login", [&held](const httplib::Request& req, httplib::Response& res) {
+    if (held.Wait()) Reply(kAccount, 200, kFresh)(req, res);
+  });
+  Open(kSession);
+  ASSERT_TRUE(WaitForCount("login", 1));
+  m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
+  EXPECT_FALSE(Login().OnClick(Find(u"weixincode")));
+  Click(u"closeWXCUI");
+  EXPECT_EQ(Login().GetState(), Idle);
+  EXPECT_FALSE(Visible(u"linkmengchengUI"));
+  held.Open();
+  PumpFor(300);
+  EXPECT_FALSE(Login().IsLoggedIn());
+  EXPECT_EQ(Login().GetState(), Idle);
+  EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=saved");
+  // Idle: the click still closes the mask and counts as handled.
+  m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
+  EXPECT_TRUE(Login().OnClick(Find(u"closeWXCUI")));
+  EXPECT_FALSE(Visible(u"linkmengchengUI"));
+}
+
+// A token of over a thousand characters is signed whole; one with characters that would break
+// the request goes out escaped and is signed as it is.
+TEST_F(CWxLoginTest, TheSignatureCoversTheWholeTokenAsItIs) {
+  On("login", Reply("", 500));
+  Open();
+  const std::string tokens[] = {std::string(1200, 'k') + "end", "tok en#1&x?y"};
+  for (const std::string& token : tokens) {
+    const std::size_t before = Count("login");
+    Login().LoginWithToken(token);
+    ASSERT_TRUE(WaitForCount("login", before + 1));
+    const httplib::Request req = Arrived("login")[before];
+    EXPECT_EQ(req.get_param_value("token"), token);
+    const std::string uid = req.get_param_value("uid"), ts = req.get_param_value("ts");
+    EXPECT_EQ(uid, GetDeviceGuid());
+    EXPECT_EQ(uid.size(), 36u);
+    EXPECT_EQ(ts.size(), 13u);
+    EXPECT_EQ(ts.substr(10), "000");
+    EXPECT_EQ(req.get_param_value("sign"), Md5Of(std::string("privateKey=") + kSignKey +
+                                                 "&token=" + token + "&ts=" + ts + "&uid=" + uid));
+    ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == Idle; }));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Hostile replies for the lottery's three handlers, in the real pop-up: none crashes, every spin
+// ends within a few turns, and the page is usable afterwards (the start button enabled, another
+// draw possible).
+
+#include <cstring>
+
+#include "LotteryPageFixture.h"
+#include "foundation/TongjiStore.h"
+
+namespace {
+
+std::string ThousandItems() {
+  std::string items;
+  for (int i = 0; i < 1000; ++i)
+    items += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i) +
+             ",\"prizeType\":" + (i == 999 ? "0" : "1") +
+             ",\"prizeImage\":\"\",\"prizeIcon\":\"\"}";
+  return "{\"itemsHash\":\"k\",\"items\":[" + items + "]}";
+}
+
+const char* const kHostileBodies[] = {
+    "not json",
+    "",
+    "[1,2,3]",
+    "5",
+    "null",
+    R"({"errcode":"x","errmsg":7})",
+    R"({"errcode":-2,"errmsg":["a"]})",
+    R"({"errcode":1.5})",
+    R"({"id":"3","prizeType":1})",
+    R"({"id":-1,"prizeType":1})",
+    R"({"id":4294967295,"prizeType":1,"balance_money":100,"chance_available":1})",
+    R"({"id":1000000000000,"prizeType":1})",
+    R"({"id":3.5})",
+    R"({"id":3,"prizeType":"yes"})",
+    R"({"id":3,"prizeType":{}})",
+    R"({"id":3,"prizeType":true,"balance_money":"12"})",
+    R"({"id":3,"prizeType":1,"balance_money":1e20})",
+    R"({"id":3,"prizeType":1,"chance_available":[]})",
+    R"({"itemsHash":5,"items":[]})",
+    R"({"itemsHash":"a","items":{"id":1}})",
+    R"({"itemsHash":"a","items":"abc"})",
+    R"({"itemsHash":"a","items":[1,2]})",
+    R"({"itemsHash":"a","items":[null]})",
+    R"({"itemsHash":"a","items":[{"id":"3","prizeType":0}]})",
+    R"({"itemsHash":"a","items":[{"id":4294967295,"prizeType":0}]})",
+    R"({"itemsHash":"a","items":[{"id":2000000000,"prizeType":0}]})",
+    R"({"itemsHash":"a","items":[{"id":-3,"prizeType":0}]})",
+    R"({"itemsHash":"a","items":[{"id":1,"prizeType":"0"}]})",
+    R"({"itemsHash":"a","items":[{"id":1,"prizeType":0,"prizeImage":7}]})",
+    R"({"itemsHash":"a","items":[{"id":1,"prizeType":0,"prizeIcon":{}}]})",
+    R"({"chance_available":"2","balance_money":1})",
+    R"({"chance_available":1e12,"balance_money":1})",
+    R"({"chance_available":2,"balance_money":1000000000000})",
+    R"({"chance_available":2,"balance_money":[1]})",
+    R"({"chance_available":null,"balance_money":5})",
+};
+
+class LotteryHostileRepliesTest : public LotteryPageFixture {
+ protected:
+  static void Hand(bool (CLottery::*handler)(bool, const char*, unsigned long, const char*),
+                   CLottery* page, const std::string& body) {
+    (page->*handler)(true, body.c_str(), static_cast<unsigned long>(body.size()), "");
+  }
+
+  // A draw whose reply is `body`, run to its end; fails when the spin does not end soon.
+  void DrawWith(const std::string& body) {
+    m_lottery->SetChances(3);
+    Click(StartButton());
+    AwaitReplies();
+    Hand(&CLottery::OnDrawReply, m_lottery, body);
+    int ticks = 0;
+    while (SpinInterval() != 0) {
+      ASSERT_LT(++ticks, 200) << "the spin does not end: " << body;
+      Step();
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    EXPECT_TRUE(StartButton()->IsEnabled()) << body;
+  }
+};
+
+TEST_F(LotteryHostileRepliesTest, NoReplyCrashesOrHoldsTheSpinOrThePage) {
+  std::vector<std::string> bodies(std::begin(kHostileBodies), std::end(kHostileBodies));
+  bodies.push_back(ThousandItems());
+  bodies.push_back(EightItems(std::string(300, 'z')));
+  bodies.push_back(std::string(100000, '['));
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 80));
+    // Each reader in turn, and then a draw, which runs on whatever the configuration left.
+    Hand(&CLottery::OnLotteryInfoReply, m_lottery, body);
+    AwaitReplies();
+    Hand(&CLottery::OnProgressReply, m_lottery, body);
+    DrawWith(body);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  // Still usable: a plain configuration and a plain draw behave as ever.
+  SetConfig(EightItems("fine"));
+  m_lottery->Show();
+  AwaitReplies();
+  EXPECT_EQ(PictureOf(5), LotteryFile("5.png"));
+  DrawWith(R"({"id":5,"prizeType":1,"balance_money":250,"chance_available":1})");
+  EXPECT_EQ(Highlighted(), (std::vector<int>{5}));
+  EXPECT_EQ(ShownPage(), Page(u"prizetipsUI"));
+  EXPECT_EQ(Balance(), "2.50");
+}
+
+// A configuration that cannot be read whole changes nothing: no picture, no stored hash, and
+// the spin keeps the no-prize item it had.
+TEST_F(LotteryHostileRepliesTest, AnUnreadableConfigurationChangesNothing) {
+  SetConfig(EightItems("h1"));
+  m_lottery->Show();
+  AwaitReplies();
+  for (DuiLib::CControlUI* picture : m_pictures) picture->SetBkImage(u"lotteryres/prize_info.png");
+  const std::size_t before = Paths().size();
+  for (const char* body :
+       {R"({"itemsHash":"h2","items":[{"id":0,"prizeType":1,"prizeImage":"http://127.0.0.1:1/a"},)"
+        R"({"id":"1"}]})",
+        R"({"itemsHash":"h2","items":[{"id":3,"prizeType":0,"prizeImage":"http://127.0.0.1:1/a"},)"
+        R"(7]})"}) {
+    Hand(&CLottery::OnLotteryInfoReply, m_lottery, body);
+    AwaitReplies();
+  }
+  EXPECT_EQ(Paths().size(), before) << "no download";
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "h1");
+  EXPECT_EQ(PictureOf(0), "lotteryres/prize_info.png");
+  DrawWith("not json");
+  EXPECT_EQ(Highlighted(), (std::vector<int>{7})) << "the no-prize item of the readable one";
+}
+
+// The configured no-prize id bounds the spin as a drawn id does: it stops on the id's cell.
+TEST_F(LotteryHostileRepliesTest, AHugeNoPrizeIdStillEndsOnItsCell) {
+  Hand(&CLottery::OnLotteryInfoReply, m_lottery,
+       R"({"itemsHash":"a","items":[{"id":2000000003,"prizeType":0}]})");
+  DrawWith("");
+  EXPECT_EQ(Highlighted(), (std::vector<int>{2000000003 % 8}));
+  EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+#pragma once
+// The real pop-up for the lottery's tests (needs DISPLAY): the main window built from the skin
+// archive beside a host window of the test, in a temporary executable folder whose settings
+// point at a loopback server that plays the API server's lottery routes and pictures.
+//
+// Time is the test's: once the window shows, GetTickCount is pinned, so no software timer fires
+// unless the test moves the clock on. Cycle() moves it and waits for exactly one cycle of the
+// timer service (a 1 ms probe timer tells when it ran); Step() moves it by the spin's current
+// interval, so that each call is one tick of the spin.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "duilib/UIText.h"
+#include "duilib/UIlib.h"
+#include "foundation/CObserverManage.h"
+#include "foundation/CTimerManager.h"
+#include "foundation/CTimerObserver.h"
+#include "foundation/InstallFolders.h"
+#include "pages/CLottery.h"
+#include "shell/CTradeLarkMainWnd.h"
+#include "shell/Startup.h"
+#include "support/LoopbackServer.h"
+#include "support/MessagePump.h"
+#include "support/TempExeFolder.h"
+#include "support/ThreadCount.h"
+#include "win32/Ticks.h"
+
+class LotteryHostWindow : public DuiLib::CWindowWnd {
+ protected:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return u"LotteryTestHost"; }
+};
+
+// A picture the loopback server hands out: a square of one colour a number, so that cells differ.
+inline std::string SquarePng(int size, int number) {
+  static const double palette[][3] = {{0.91, 0.30, 0.24}, {0.90, 0.49, 0.13}, {0.95, 0.77, 0.06},
+                                      {0.18, 0.80, 0.44}, {0.10, 0.74, 0.61}, {0.20, 0.60, 0.86},
+                                      {0.61, 0.35, 0.71}, {0.93, 0.44, 0.63}};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+  cairo_t* cr = cairo_create(surface);
+  const double* c = palette[number % 8];
+  cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+  cairo_paint(cr);
+  // A white bar a number, so that pictures of the same colour still differ.
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  for (int i = 0; i <= number / 8 && i < 4; ++i)
+    cairo_rectangle(cr, size / 6.0, size / 6.0 + i * size / 6.0, size * 4 / 6.0, size / 12.0);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(surface);
+  return png;
+}
+
+struct ScriptedReply {
+  int status = 200;
+  std::string body;
+  bool held = false;  // answered only once the test releases it
+};
+
+class LotteryPageFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY")) return;
+    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
+    s_archive.assign(std::istreambuf_iterator<char>(file), {});
+    DuiLib::CPaintManagerUI::SetResourceZip(s_archive.data(),
+                                            static_cast<unsigned>(s_archive.size()));
+  }
+
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    Singleton<CObserverManage>::CreateInstance();
+    ServeRoutes();
+    m_folder.Write("settings.ini", "[Settings]\r\nApiBase=" + m_server.Url("/linkHarbor") + "\r\n");
+
+    HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 480);
+    ASSERT_NE(host, 0u);
+    m_host.ShowWindow(true, false);
+    g_hostWnd = host;
+    g_hostPid = static_cast<DWORD>(getpid());
+    m_popup = CTradeLarkMainWnd::CreateInstance(host);
+    ASSERT_NE(m_popup, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
+    m_pm = DuiLib::CPaintManagerUI::FromWindow(m_popup->GetHWND());
+    ASSERT_NE(m_pm, nullptr);
+    m_lottery = m_popup->GetLottery();
+    for (int n = 1; n <= 8; ++n) {
+      auto* cell =
+          Container(Below(u"lotteryUI", (u"prize_" + std::u16string(1, u'0' + n)).c_str()));
+      ASSERT_NE(cell, nullptr);
+      m_highlights.push_back(cell->FindSubControl(u"prize_select"));
+      m_pictures.push_back(cell->FindSubControl(u"prize_info"));
+    }
+
+    m_now = GetTickCount();
+    tickcount_testing::Pin(m_now);
+    m_probe.SetTimer(1, false, [this](unsigned long) { ++m_cycles; });
+  }
+
+  void TearDown() override {
+    ReleaseAll();
+    if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
+    m_probe.KillAllTimers();
+    tickcount_testing::Pin(std::nullopt);
+    g_hostWnd = 0;
+    if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+    // The main window's end posts a quit meant for the program's loop; take it (and one of our
+    // own, should the window never have been made) so that the next test's pumps run.
+    PostQuitMessage(0);
+    MSG msg{};
+    while (GetMessageW(&msg, 0, 0, 0)) DispatchMessageW(&msg);
+    if (CObserverManage::GetInstance()) Singleton<CObserverManage>::DestroyInstance();
+  }
+
+  // --- the loopback server ---------------------------------------------------------------------
+
+  void ServeRoutes() {
+    m_server.Get("/linkHarbor/api/treasure/getLotteryInfo",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                   std::lock_guard lock(m_mutex);
+                   res.set_content(m_config, "application/json");
+                 });
+    m_server.Get("/linkHarbor/api/user/getProgress",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                   std::lock_guard lock(m_mutex);
+                   res.set_content(m_progress, "application/json");
+                 });
+    m_server.Get("/linkHarbor/api/treasure/draw",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                   std::unique_lock lock(m_mutex);
+                   ScriptedReply reply{500, "", false};
+                   if (!m_draws.empty()) {
+                     reply = m_draws.front();
+                     m_draws.pop_front();
+                   }
+                   if (reply.held) m_released.wait(lock, [&] { return m_releases > 0; });
+                   if (reply.held) --m_releases;
+                   res.status = reply.status;
+                   res.set_content(reply.body, "application/json");
+                 });
+    m_server.Get(R"(/linkHarbor/img/(prize|icon)/(\d+)\.png)", [](const httplib::Request& req,
+                                                                  httplib::Response& res) {
+      const bool icon = req.matches[1] == "icon";
+      res.set_content(SquarePng(icon ? 48 : 64, std::stoi(req.matches[2])), "image/png");
+    });
+    m_server.Start();
+  }
+
+  // Eight items numbered 0 to 7 in cell order, item 7 the no-prize one, with the given hash.
+  std::string EightItems(const std::string& hash, int count = 8, bool withPictures = true) const {
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      if (i) items += ",";
+      items += "{\"id\":" + n + ",\"prizeType\":" + (i == 7 ? "0" : "1") + ",\"prizeImage\":\"" +
+               (withPictures ? m_server.Url("/linkHarbor/img/prize/" + n + ".png") : "") +
+               "\",\"prizeIcon\":\"" + m_server.Url("/linkHarbor/img/icon/" + n + ".png") + "\"}";
+    }
+    return "{\"itemsHash\":\"" + hash + "\",\"items\":[" + items + "]}";
+  }
+
+  void SetConfig(const std::string& body) {
+    std::lock_guard lock(m_mutex);
+    m_config = body;
+  }
+  void SetProgress(const std::string& body) {
+    std::lock_guard lock(m_mutex);
+    m_progress = body;
+  }
+  void ScriptDraw(ScriptedReply reply) {
+    std::lock_guard lock(m_mutex);
+    m_draws.push_back(std::move(reply));
+  }
+  // Lets one held draw reply go.
+  void Release() {
+    std::lock_guard lock(m_mutex);
+    ++m_releases;
+    m_released.notify_all();
+  }
+  void ReleaseAll() {
+    std::lock_guard lock(m_mutex);
+    m_releases = 1 << 20;
+    m_released.notify_all();
+  }
+  // Paths of the requests served so far, in order.
+  std::vector<std::string> Paths() {
+    std::vector<std::string> paths;
+    for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
+      paths.push_back(request.path);
+    return paths;
+  }
+  // Waits until every request the program started has delivered its result: no worker thread
+  // is left, seen over several polls (a new worker takes its name a moment after it starts).
+  static void AwaitReplies() {
+    int quiet = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      quiet = CountThreads(kWorkerThreadName) == 0 ? quiet + 1 : 0;
+      return quiet >= 6;
+    }));
+  }
+
+  // --- time --------------------------------------------------------------------------------------
+
+  // One cycle of the timer service with the clock moved on by ms (at least 2). The cycle is
+  // asked for at once rather than at the window timer's next 20 ms.
+  void Cycle(DWORD ms) {
+    m_now += ms;
+    tickcount_testing::Pin(m_now);
+    const int before = m_cycles;
+    PostMessageW(m_popup->GetHWND(), WM_TIMER, ID_TIMER_MANAGER, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_cycles > before; }));
+  }
+  // The interval of the running spin timer, 0 when none runs.
+  static unsigned SpinInterval() {
+    unsigned interval = 0;
+    for (const CTimerManager::TimerItem& item : CTimerManager::GetInstance()->GetTimers())
+      if (item.active && (item.uElapse == 100 || item.uElapse == 200 || item.uElapse == 400)) {
+        EXPECT_EQ(interval, 0u) << "one spin timer at a time";
+        interval = item.uElapse;
+      }
+    return interval;
+  }
+  // One tick of the running spin.
+  void Step() {
+    const unsigned interval = SpinInterval();
+    ASSERT_NE(interval, 0u) << "no spin runs";
+    Cycle(interval + 1);
+  }
+
+  // --- the window --------------------------------------------------------------------------------
+
+  DuiLib::CControlUI* Find(const char16_t* name) const { return m_pm->FindControl(name); }
+  static DuiLib::CContainerUI* Container(DuiLib::CControlUI* control) {
+    return dynamic_cast<DuiLib::CContainerUI*>(control);
+  }
+  DuiLib::CControlUI* Below(const char16_t* container, const char16_t* name) const {
+    auto* parent = Container(Find(container));
+    return parent ? parent->FindSubControl(name) : nullptr;
+  }
+  // A click as the kit reports it, through the main window's dispatch.
+  void Click(DuiLib::CControlUI* control) {
+    ASSERT_NE(control, nullptr);
+    m_pm->SendNotify(control, u"click");
+  }
+  DuiLib::CControlUI* StartButton() const { return Below(u"lotteryUI", u"lotterystart"); }
+  // The cells whose highlight shows.
+  std::vector<int> Highlighted() const {
+    std::vector<int> cells;
+    for (int i = 0; i < 8; ++i)
+      if (m_highlights[i]->IsVisible()) cells.push_back(i);
+    return cells;
+  }
+  // The one page of the mask that shows, or null.
+  DuiLib::CControlUI* ShownPage() const {
+    DuiLib::CControlUI* shown = nullptr;
+    if (!Find(u"linkmengchengUI")->IsVisible()) return nullptr;
+    for (const char16_t* page : {u"wxlogincodeUI", u"loginErrorUI", u"prizetipsUI",
+                                 u"unprizetipsUI", u"nochanceUI", u"exitUI"})
+      if (auto* control = Below(u"linkmengchengUI", page); control->IsVisible()) shown = control;
+    return shown;
+  }
+  DuiLib::CControlUI* Page(const char16_t* name) const { return Below(u"linkmengchengUI", name); }
+  std::string TextOf(DuiLib::CControlUI* control) const {
+    return DuiLib::ToUtf8(control->GetText());
+  }
+  std::string Chances() const { return TextOf(Below(u"titleUI", u"loterynum")); }
+  std::string Remaining() const { return TextOf(Below(u"lotteryUI", u"leftnum")); }
+  std::string Balance() const { return TextOf(Below(u"titleUI", u"Telephonebalance")); }
+  std::string PictureOf(int cell) const { return DuiLib::ToUtf8(m_pictures[cell]->GetBkImage()); }
+  std::string LotteryFile(const std::string& name) const { return GetLotteryFolder() + name; }
+
+  static inline std::string s_archive;
+  TempExeFolder m_folder;
+  LoopbackServer m_server;
+  LotteryHostWindow m_host;
+  CTradeLarkMainWnd* m_popup = nullptr;
+  DuiLib::CPaintManagerUI* m_pm = nullptr;
+  CLottery* m_lottery = nullptr;
+  std::vector<DuiLib::CControlUI*> m_highlights;
+  std::vector<DuiLib::CControlUI*> m_pictures;
+
+  std::mutex m_mutex;
+  std::condition_variable m_released;
+  int m_releases = 0;
+  std::string m_config = "{}";
+  std::string m_progress = "{}";
+  std::deque<ScriptedReply> m_draws;
+
+  DWORD m_now = 0;
+  int m_cycles = 0;
+  CTimerObserver m_probe;
+};

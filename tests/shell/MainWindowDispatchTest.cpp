@@ -1,0 +1,612 @@
+// The main window's title bar, menu, overlay pages and account display on the real window
+// (needs DISPLAY): the program's layout from the skin archive, docked to a host window of the
+// test, in a temporary executable folder whose settings.ini points the API base at a loopback
+// server. Clicks go through the kit's own hit testing (pointer messages at the control's middle);
+// a control that no pointer can reach in a state the test can make is clicked through Notify.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "duilib/UIText.h"
+#include "duilib/UIlib.h"
+#include "foundation/CObserverManage.h"
+#include "foundation/TongjiStore.h"
+#include "shell/CLinkWeb.h"
+#include "shell/CTradeLarkMainWnd.h"
+#include "shell/HostMessages.h"
+#include "shell/Startup.h"
+#include "support/LoopbackServer.h"
+#include "support/MessagePump.h"
+#include "support/TempExeFolder.h"
+#include "win32/Window.h"
+
+namespace {
+
+using namespace DuiLib;
+
+class HostWindow : public CWindowWnd {
+ protected:
+  LPCTSTR GetWindowClassName() const override { return u"DispatchTestHost"; }
+};
+
+bool RectIs(HWND hwnd, RECT expected) {
+  RECT rc{};
+  return GetWindowRect(hwnd, &rc) && rc.left == expected.left && rc.top == expected.top &&
+         rc.right == expected.right && rc.bottom == expected.bottom;
+}
+
+// WebKit's own threads make LeakSanitizer fail at exit: the tests that open the web window skip.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITH_WEBKIT_UNDER_ASAN() GTEST_SKIP() << "opens WebKit"
+#else
+#define SKIP_WITH_WEBKIT_UNDER_ASAN()
+#endif
+
+class MainWindowDispatchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
+    s_archive.assign(std::istreambuf_iterator<char>(file), {});
+    Singleton<CObserverManage>::CreateInstance();
+  }
+  static void TearDownTestSuite() { Singleton<CObserverManage>::DestroyInstance(); }
+
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(
+        CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size())));
+    m_server.Get("/linkHarbor/intro.html",
+                 [](const httplib::Request&, httplib::Response& response) {
+                   response.set_content("<html><body>intro</body></html>", "text/html");
+                 });
+    m_server.Get("/linkHarbor/auth.html", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><body>auth</body></html>", "text/html");
+    });
+    // The progress reply never comes (a failed transfer): the badges keep what they show.
+    m_server.Get(
+        "/linkHarbor/api/user/getProgress",
+        [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+    // A token login succeeds with the reply the test sets, and fails while there is none.
+    m_server.Get("/linkHarbor/api/user/login",
+                 [this](const httplib::Request&, httplib::Response& response) {
+                   std::lock_guard lock(m_loginMutex);
+                   if (m_loginReply.empty()) {
+                     response.status = 500;
+                     return;
+                   }
+                   response.set_header("Set-Cookie", "koa:sess=abc; path=/");
+                   response.set_content(m_loginReply, "application/json");
+                 });
+    m_server.Get("/linkHarbor/api/.*", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("{}", "application/json");
+    });
+    // The QR-code login's first page answers late, so that a login stays in flight a while.
+    m_server.Get("/connect/qrconnect", [](const httplib::Request&, httplib::Response& response) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      response.set_content("<html></html>", "text/html");
+    });
+    m_server.Start();
+    m_folder.Write("settings.ini", "[Settings]\nApiBase=" + m_server.Url("/linkHarbor") +
+                                       "\nWxAppId=wxtest\nWxLoginHost=127.0.0.1:" +
+                                       std::to_string(m_server.Port()) + "\n");
+    ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
+    ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
+
+    HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 700, 200, 300, 480);
+    ASSERT_NE(host, 0u);
+    m_host.ShowWindow(true, false);
+    g_hostWnd = host;
+    g_hostPid = 0;
+    m_main = CTradeLarkMainWnd::CreateInstance(host);
+    ASSERT_NE(m_main, nullptr);
+    m_pm = CPaintManagerUI::FromWindow(m_main->GetHWND());
+    ASSERT_NE(m_pm, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return MainShownAt(1000, 200); }));
+  }
+
+  void TearDown() override {
+    if (CLinkWeb* web = CLinkWeb::GetInstance(); web && web->GetHWND())
+      DestroyWindow(web->GetHWND());
+    if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance();
+        mainWnd && mainWnd->GetHWND())
+      DestroyWindow(mainWnd->GetHWND());
+    g_hostWnd = 0;
+    if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+    PumpFor(50);
+    if (m_previousDir[0]) {
+      EXPECT_EQ(chdir(m_previousDir), 0);
+    }
+  }
+
+  bool MainShownAt(int x, int y) const {
+    return IsWindowVisible(m_main->GetHWND()) &&
+           RectIs(m_main->GetHWND(), {x, y, x + 384, y + 480});
+  }
+
+  // The control `name`, below the container `below` when names repeat.
+  CControlUI* Find(const char16_t* name, const char16_t* below = nullptr) const {
+    if (!below) return m_pm->FindControl(name);
+    auto* container = dynamic_cast<CContainerUI*>(m_pm->FindControl(below));
+    return container ? container->FindSubControl(name) : nullptr;
+  }
+  bool Visible(const char16_t* name, const char16_t* below = nullptr) const {
+    CControlUI* control = Find(name, below);
+    return control && control->IsVisible();
+  }
+  std::string Text(const char16_t* name, const char16_t* below = nullptr) const {
+    CControlUI* control = Find(name, below);
+    return control ? ToUtf8(control->GetText().c_str()) : "<none>";
+  }
+
+  // A press and release at the middle of the control, through the window's pointer messages.
+  void Click(const char16_t* name, const char16_t* below = nullptr) {
+    CControlUI* control = Find(name, below);
+    ASSERT_NE(control, nullptr) << "no control to click";
+    const RECT& rc = control->GetPos();
+    const LPARAM point = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
+      PostMessageW(m_main->GetHWND(), msg, 0, point);
+    PumpFor(60);
+  }
+  // The click notification itself, for a control no pointer can reach.
+  void Notify(const char16_t* name, const char16_t* below = nullptr) {
+    CControlUI* control = Find(name, below);
+    ASSERT_NE(control, nullptr);
+    TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_CLICK;
+    msg.pSender = control;
+    m_main->Notify(msg);
+  }
+
+  // Which of the mask's pages show, and whether the mask does: "" for none.
+  std::string MaskShows() const {
+    std::string shown;
+    for (const char16_t* page : {u"wxlogincodeUI", u"loginErrorUI", u"prizetipsUI",
+                                 u"unprizetipsUI", u"nochanceUI", u"exitUI"}) {
+      if (Visible(page, u"linkmengchengUI")) shown += (shown.empty() ? "" : ",") + Name(page);
+    }
+    if (!Visible(u"linkmengchengUI")) return shown.empty() ? "" : "hidden mask with " + shown;
+    return shown.empty() ? "mask" : shown;
+  }
+  static std::string Name(const char16_t* name) { return ToUtf8(name); }
+
+  std::size_t Requests(const std::string& path) {
+    std::size_t count = 0;
+    for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
+      count += request.path == path;
+    return count;
+  }
+
+  void SetLoginReply(const std::string& reply) {
+    std::lock_guard lock(m_loginMutex);
+    m_loginReply = reply;
+  }
+
+  static inline std::string s_archive;
+  std::mutex m_loginMutex;
+  std::string m_loginReply;
+  LoopbackServer m_server;
+  TempExeFolder m_folder;
+  char m_previousDir[PATH_MAX] = {};
+  HostWindow m_host;
+  CTradeLarkMainWnd* m_main = nullptr;
+  CPaintManagerUI* m_pm = nullptr;
+};
+
+// Everything but the catalogue is hidden before the window first shows; the title bar has the
+// layout's logged-out look.
+TEST_F(MainWindowDispatchTest, StartsWithTheCatalogueAlone) {
+  EXPECT_EQ(MaskShows(), "");
+  for (const char16_t* name : {u"prizelistUI", u"TradelarkDetailInfo", u"lotteryAllUI",
+                               u"CommonmengchengUI", u"Telephonebalance", u"loterynum"})
+    EXPECT_FALSE(Visible(name)) << Name(name);
+  EXPECT_TRUE(Visible(u"tradelark"));
+  EXPECT_TRUE(Visible(u"getTelephonebalance"));
+  EXPECT_EQ(Text(u"wxusername"), "点击登录");
+}
+
+// Logged out, listbtn opens the menu with the log-in entry in place of the exit entry and closes
+// it again; the account name opens the login page instead and closes an open menu.
+TEST_F(MainWindowDispatchTest, LoggedOutTheMenuOffersTheLogin) {
+  Click(u"listbtn");
+  EXPECT_TRUE(Visible(u"prizelistUI"));
+  EXPECT_TRUE(Visible(u"LoginAgainBtn", u"prizelistUI"));
+  EXPECT_FALSE(Visible(u"closebtn", u"prizelistUI"));
+  Click(u"listbtn");
+  EXPECT_FALSE(Visible(u"prizelistUI"));
+
+  Click(u"listbtn");
+  Click(u"wxusername");
+  EXPECT_FALSE(Visible(u"prizelistUI"));
+  EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+}
+
+// Each logged-out entry to the account closes the menu and opens the login page; the menu's
+// account entries and the balance send no online-status request without an account.
+TEST_F(MainWindowDispatchTest, LoggedOutEveryAccountEntryOpensTheLogin) {
+  struct Case {
+    const char16_t* name;
+    bool fromMenu;
+  } cases[] = {
+      {u"LoginAgainBtn", true},
+      {u"lotteryhistorybtn", true},
+      {u"exchangehistorybtn", true},
+      {u"getTelephonebalance", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c.name));
+    m_main->ShowPage(false, nullptr);
+    if (c.fromMenu) {
+      Click(u"listbtn");
+      ASSERT_TRUE(Visible(u"prizelistUI"));
+      Click(c.name, u"prizelistUI");
+    } else {
+      Click(c.name);
+    }
+    EXPECT_FALSE(Visible(u"prizelistUI"));
+    EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+  }
+  Notify(u"Telephonebalance");  // hidden while logged out
+  EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+  PumpFor(200);
+  EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 0u);
+}
+
+// The exit entry closes the menu and shows the exit page alone; cancel hides mask and page.
+TEST_F(MainWindowDispatchTest, TheExitPageCanBeCancelled) {
+  m_main->ShowLogin();
+  Click(u"listbtn");
+  Notify(u"closebtn", u"prizelistUI");  // the exit entry shows only while signed in
+  EXPECT_FALSE(Visible(u"prizelistUI"));
+  EXPECT_EQ(MaskShows(), "exitUI");
+  Click(u"exitcancleBtn");
+  EXPECT_EQ(MaskShows(), "");
+  EXPECT_TRUE(IsWindowVisible(m_main->GetHWND()));
+}
+
+// Confirming the exit ends the message loop with quit code 0; the window is not closed first.
+TEST_F(MainWindowDispatchTest, ConfirmingTheExitQuitsWithCodeZero) {
+  WriteTongji(u"toke", u"stored-token");
+  WriteTongji(u"Cookie", u"koa:sess=abc");
+  Notify(u"closebtn", u"prizelistUI");
+  Click(u"exitsureBtn");
+  EXPECT_EQ(ReadTongji(u"toke", u"none"), "0") << "cleared before the loop ends";
+  EXPECT_EQ(ReadTongji(u"Cookie", u"none"), "0");
+  MSG msg{};
+  const UINT_PTR reaper =
+      SetTimer(0, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
+  while (GetMessageW(&msg, 0, 0, 0)) DispatchMessageW(&msg);
+  KillTimer(0, reaper);
+  EXPECT_EQ(msg.wParam, 0u);
+  EXPECT_NE(CTradeLarkMainWnd::GetInstance(), nullptr);
+  EXPECT_TRUE(IsWindow(m_main->GetHWND()));
+}
+
+// The rule button opens the rule page of the API base in the web window at the pop-up's left.
+TEST_F(MainWindowDispatchTest, TheRuleButtonOpensTheRulePageBesideThePopup) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  Click(u"loteryrule");
+  CLinkWeb* web = CLinkWeb::GetInstance();
+  ASSERT_NE(web, nullptr);
+  EXPECT_TRUE(RectIs(web->GetHWND(), {280, 200, 1000, 680}));
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }, 30000));
+  EXPECT_EQ(MaskShows(), "");
+}
+
+// hidebtn closes the web window, then hides the pop-up; host moves leave it hidden until the
+// host has been invisible once, and WM_HOST_PLACE shows it at once.
+TEST_F(MainWindowDispatchTest, HiddenByTheUserUntilTheHostHidesOrPlacesIt) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  Click(u"loteryrule");
+  ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
+  const HWND web = CLinkWeb::GetInstance()->GetHWND();
+  Click(u"hidebtn");
+  EXPECT_FALSE(IsWindowVisible(m_main->GetHWND()));
+  EXPECT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() == nullptr; }));
+  EXPECT_FALSE(IsWindow(web));
+
+  SetWindowPos(m_host.GetHWND(), 0, 600, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpFor(200);
+  EXPECT_FALSE(IsWindowVisible(m_main->GetHWND()));
+
+  PostMessageW(m_main->GetHWND(), WM_HOST_PLACE, 50, 60);
+  EXPECT_TRUE(PumpUntil([&] { return MainShownAt(50, 60); }));
+  Click(u"hidebtn");
+  ASSERT_FALSE(IsWindowVisible(m_main->GetHWND()));
+
+  m_host.ShowWindow(false, false);
+  PumpFor(200);
+  EXPECT_FALSE(IsWindowVisible(m_main->GetHWND()));
+  m_host.ShowWindow(true, false);
+  EXPECT_TRUE(PumpUntil([&] { return MainShownAt(900, 150); }));
+}
+
+// The tips: close hides them alone; OK with mode 0 offers the login while logged out, any other
+// mode but 1 only closes.
+TEST_F(MainWindowDispatchTest, TheTipsButtons) {
+  m_main->ShowCommonTips(0, "提示");
+  EXPECT_TRUE(Visible(u"CommonmengchengUI"));
+  EXPECT_EQ(Text(u"CommonTipsmsg"), "提示");
+  EXPECT_EQ(MaskShows(), "") << "the tips leave the mask alone";
+  Click(u"closeUPTUIBtn", u"CommonTipsUI");
+  EXPECT_FALSE(Visible(u"CommonmengchengUI"));
+  EXPECT_EQ(MaskShows(), "");
+
+  m_main->ShowCommonTips(0, "登录");
+  Click(u"okBtn", u"CommonTipsUI");
+  EXPECT_FALSE(Visible(u"CommonmengchengUI"));
+  EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+
+  m_main->ShowPage(false, nullptr);
+  m_main->ShowCommonTips(7, "x");
+  Click(u"okBtn", u"CommonTipsUI");
+  EXPECT_FALSE(Visible(u"CommonmengchengUI"));
+  EXPECT_EQ(MaskShows(), "");
+}
+
+// A click that no row and no page takes changes nothing: an open menu stays open. One that the
+// goods page takes closes it.
+TEST_F(MainWindowDispatchTest, OnlyTheGoodsPagesClicksCloseTheMenu) {
+  Click(u"listbtn");
+  Notify(u"titleUI");
+  Notify(u"tradelark");
+  EXPECT_TRUE(Visible(u"prizelistUI"));
+  EXPECT_EQ(MaskShows(), "");
+  Click(u"goods_buy", u"goods_1");
+  EXPECT_FALSE(Visible(u"prizelistUI"));
+}
+
+TEST_F(MainWindowDispatchTest, ShowPageShowsOneRegisteredPageAtATime) {
+  CControlUI* exitPage = Find(u"exitUI", u"linkmengchengUI");
+  m_main->ShowLogin();
+  m_main->ShowPage(true, exitPage);
+  EXPECT_EQ(MaskShows(), "exitUI");
+  m_main->ShowPage(false, exitPage);
+  EXPECT_EQ(MaskShows(), "");
+  m_main->ShowPage(true, Find(u"tradelark"));  // not a page of the mask
+  EXPECT_EQ(MaskShows(), "mask");
+  m_main->ShowPage(true, nullptr);
+  EXPECT_EQ(MaskShows(), "mask");
+}
+
+// A second login while a QR-code login runs shows the page again and starts no second login.
+TEST_F(MainWindowDispatchTest, ASecondLoginJoinsTheRunningOne) {
+  m_main->ShowLogin();
+  m_main->ShowPage(false, nullptr);
+  m_main->ShowLogin();
+  EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+  // The server counts a request once it has answered it.
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/connect/qrconnect") > 0; }));
+  PumpFor(300);
+  EXPECT_EQ(Requests("/connect/qrconnect"), 1u);
+}
+
+// The session-error page and the title bar after each kind of code. OK then resumes a saved
+// session with its token (no page) or, without one, opens the login page.
+TEST_F(MainWindowDispatchTest, SessionErrorsResetTheTitleBar) {
+  struct Case {
+    int errcode;
+    const char* errmsg;
+    bool resetsTitle;
+  } cases[] = {
+      {0, "只是消息", false}, {-99, "x", false},    {-100, "会话", true}, {-105, "", true},
+      {-110, "令牌", true},   {-119, "令牌", true}, {-120, "y", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errcode);
+    m_main->ShowUserInfo();
+    m_main->ShowLoginError(c.errcode, c.errmsg);
+    EXPECT_EQ(MaskShows(), "loginErrorUI");
+    EXPECT_EQ(Text(u"errmsg", u"loginErrorUI"), c.errmsg);
+    EXPECT_EQ(Text(u"wxusername") == "未登录", c.resetsTitle);
+    EXPECT_EQ(Visible(u"getTelephonebalance"), c.resetsTitle);
+    EXPECT_EQ(Visible(u"Telephonebalance"), !c.resetsTitle);
+    EXPECT_EQ(Visible(u"loterynum"), !c.resetsTitle);
+    if (c.resetsTitle) {
+      EXPECT_EQ(ToUtf8(Find(u"wxuserhead")->GetBkImage().c_str()), "title/head.png");
+    }
+  }
+
+  WriteTongji(u"toke", u"0");
+  m_main->ShowLoginError(-110, "令牌");
+  Click(u"okBtn", u"loginErrorUI");
+  EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+
+  WriteTongji(u"toke", u"stored-token");
+  WriteTongji(u"Cookie", u"koa:sess=abc");
+  m_main->ShowLoginError(-105, "");
+  Click(u"closeUPTUIBtn", u"loginErrorUI");
+  EXPECT_EQ(MaskShows(), "") << "a saved session logs in again without a page";
+}
+
+// Signed in, the badges read "?" until the progress reply; a head picture that fails to download
+// keeps the one shown before and is logged.
+TEST_F(MainWindowDispatchTest, AccountDisplayKeepsWhatItHasWhenDownloadsFail) {
+  m_main->ShowUserInfo();
+  EXPECT_FALSE(Visible(u"getTelephonebalance"));
+  EXPECT_TRUE(Visible(u"Telephonebalance"));
+  EXPECT_TRUE(Visible(u"loterynum"));
+  PumpFor(300);
+  EXPECT_EQ(Text(u"Telephonebalance"), "?");
+  EXPECT_EQ(Text(u"loterynum"), "?");
+
+  CControlUI* head = Find(u"wxuserhead");
+  const std::string picture = m_folder.File("head.png");
+  m_folder.Write("head.png", "not read here");
+  m_main->OnHeadImageDownloaded(0, picture.c_str());
+  EXPECT_EQ(ToUtf8(head->GetBkImage().c_str()), picture);
+  m_main->OnHeadImageDownloaded(1, picture.c_str());
+  m_main->OnHeadImageDownloaded(0, m_folder.File("missing.jpg").c_str());
+  EXPECT_EQ(ToUtf8(head->GetBkImage().c_str()), picture);
+  const std::string log = m_folder.Read("kiki.log");
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("下载微信头像异常"); at != std::string::npos;
+       at = log.find("下载微信头像异常", at + 1))
+    ++lines;
+  EXPECT_GE(lines, 2u);
+}
+
+// Online-status replies: a session error shows its page; any other code, or none, opens the
+// account page of its type with the token; a reply that cannot be read changes nothing.
+TEST_F(MainWindowDispatchTest, OnlineStatusRepliesOpenTheAccountPageOrTheErrorPage) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  m_main->OnCheckOnlineStatusHistory(
+      true, "{\"errcode\":-110,\"errmsg\":\"\xE8\xBF\x87\xE6\x9C\x9F\"}", 0, "");
+  EXPECT_EQ(MaskShows(), "loginErrorUI");
+  EXPECT_EQ(Text(u"errmsg", u"loginErrorUI"), "过期");
+  EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);
+  m_main->OnCheckOnlineStatusExchange(true, "{\"errcode\":-105}", 0, "");
+  EXPECT_EQ(Text(u"errmsg", u"loginErrorUI"), "");
+  m_main->ShowPage(false, nullptr);
+
+  for (const char* body : {"not json", "[1]", "{\"errcode\":\"-110\"}", "{\"errcode\":1.5}"}) {
+    SCOPED_TRACE(body);
+    m_main->OnCheckOnlineStatusHistory(true, body, 0, "");
+    EXPECT_EQ(MaskShows(), "");
+    EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);
+  }
+  m_main->OnCheckOnlineStatusHistory(false, "{}", 0, "");
+  EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);
+
+  struct Case {
+    bool history;
+    const char* body;
+    const char* type;
+  } cases[] = {
+      {true, "{\"errcode\":-120}", "1"}, {false, "{\"errcode\":5}", "2"}, {true, "{}", "1"}};
+  std::size_t opened = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    if (c.history)
+      m_main->OnCheckOnlineStatusHistory(true, c.body, 0, "");
+    else
+      m_main->OnCheckOnlineStatusExchange(true, c.body, 0, "");
+    EXPECT_EQ(MaskShows(), "");
+    ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == opened + 1; }, 30000));
+    ++opened;
+    httplib::Request last;
+    for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
+      if (request.path == "/linkHarbor/auth.html") last = request;
+    EXPECT_EQ(last.get_param_value("type"), c.type);
+    EXPECT_TRUE(last.has_param("token"));
+  }
+}
+
+// Signed in by a token login against the loopback server: the title bar shows the account, the
+// menu ends in the exit entry, and the history entry checks the session with its cookie before
+// the account page opens with the token, escaped only where it would break the URL.
+TEST_F(MainWindowDispatchTest, SignedInTheHistoryEntryOpensTheAccountPageWithTheToken) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  const std::string token = "tok en&type=2#x";
+  SetLoginReply("{\"nickname\":\"\xE5\xB0\x8F\xE6\x98\x8E\",\"headimg\":\"" +
+                m_server.Url("/head.png") + "\",\"token\":\"" + token + "\"}");
+  m_main->GetWxLogin()->LoginWithToken("stored-token");
+  ASSERT_TRUE(PumpUntil([&] { return m_main->GetWxLogin()->IsLoggedIn(); }));
+  EXPECT_EQ(Text(u"wxusername"), "小明");
+  EXPECT_EQ(Text(u"loterynum"), "?");
+
+  Click(u"listbtn");
+  EXPECT_TRUE(Visible(u"closebtn", u"prizelistUI"));
+  EXPECT_FALSE(Visible(u"LoginAgainBtn", u"prizelistUI"));
+  Click(u"lotteryhistorybtn", u"prizelistUI");
+  EXPECT_FALSE(Visible(u"prizelistUI"));
+  ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == 1; }, 30000));
+  for (const httplib::Request& request : m_server.WaitForRequests(0, 0)) {
+    if (request.path == "/linkHarbor/api/user/checkOnlineStatus") {
+      EXPECT_NE(request.get_header_value("Cookie").find("koa:sess=abc"), std::string::npos);
+    }
+    // The request line as it went out: the token's blank, '&' and '#' escaped, nothing else.
+    if (request.path == "/linkHarbor/auth.html") {
+      EXPECT_EQ(request.target, "/linkHarbor/auth.html?type=1&token=tok%20en%26type=2%23x");
+    }
+  }
+  EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 1u);
+}
+
+// The web window's close button has the title bar fetch chances and balance again.
+TEST_F(MainWindowDispatchTest, ClosingTheWebWindowRefreshesTheBadges) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  Click(u"loteryrule");
+  ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
+  const std::size_t before = Requests("/linkHarbor/api/user/getProgress");
+  CPaintManagerUI* web = CPaintManagerUI::FromWindow(CLinkWeb::GetInstance()->GetHWND());
+  ASSERT_NE(web, nullptr);
+  const RECT& rc = web->FindControl(u"closebtn")->GetPos();
+  const LPARAM point = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
+    PostMessageW(CLinkWeb::GetInstance()->GetHWND(), msg, 0, point);
+  EXPECT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() == nullptr; }));
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/api/user/getProgress") > before; }));
+}
+
+// The prize page's exchange button is the menu's exchange entry: logged out, the login page.
+TEST_F(MainWindowDispatchTest, ThePrizePagesExchangeButtonChecksTheSessionFirst) {
+  CControlUI* exchange = m_main->GetLottery()->GetExchangeButton();
+  ASSERT_NE(exchange, nullptr);
+  m_main->ShowPage(true, Find(u"prizetipsUI", u"linkmengchengUI"));
+  TNotifyUI msg;
+  msg.sType = DUI_MSGTYPE_CLICK;
+  msg.pSender = exchange;
+  m_main->Notify(msg);
+  EXPECT_EQ(MaskShows(), "wxlogincodeUI");
+  PumpFor(200);
+  EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 0u);
+}
+
+// The same window under real pointer clicks of the display (xdotool), run alone.
+class MainWindowClickTest : public MainWindowDispatchTest {
+ protected:
+  // The pointer reaches only what the X server maps, which may come after the window's showing.
+  void SetUp() override {
+    MainWindowDispatchTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string viewable =
+        "xwininfo -id " + std::to_string(m_main->GetHWND()) + " | grep -q IsViewable";
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+      PumpFor(20);
+      shown = std::system(viewable.c_str()) == 0;
+    }
+    ASSERT_TRUE(shown);
+  }
+  void PointerClick(const char16_t* name) {
+    CControlUI* control = Find(name);
+    ASSERT_NE(control, nullptr);
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(m_main->GetHWND(), &window));
+    const RECT& rc = control->GetPos();
+    const std::string command =
+        "xdotool mousemove " + std::to_string(window.left + (rc.left + rc.right) / 2) + " " +
+        std::to_string(window.top + (rc.top + rc.bottom) / 2) + " click 1 mousemove 5 5";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+};
+
+TEST_F(MainWindowClickTest, TheTitleBarUnderThePointer) {
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
+  PointerClick(u"listbtn");
+  EXPECT_TRUE(PumpUntil([&] { return Visible(u"prizelistUI"); }));
+  PointerClick(u"listbtn");
+  EXPECT_TRUE(PumpUntil([&] { return !Visible(u"prizelistUI"); }));
+  PointerClick(u"wxusername");
+  EXPECT_TRUE(PumpUntil([&] { return MaskShows() == "wxlogincodeUI"; }));
+  m_main->ShowPage(false, nullptr);
+  PointerClick(u"loteryrule");
+  ASSERT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() != nullptr; }));
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }, 30000));
+  PointerClick(u"hidebtn");
+  EXPECT_TRUE(PumpUntil(
+      [&] { return !IsWindowVisible(m_main->GetHWND()) && CLinkWeb::GetInstance() == nullptr; }));
+}
+
+}  // namespace
