@@ -29,6 +29,11 @@ bool IsLoggedIn() {
   return window && window->GetWxLogin()->IsLoggedIn();
 }
 
+void ShowTips(int mode, const char* text) {
+  if (CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance())
+    window->ShowCommonTips(mode, text);
+}
+
 }  // namespace
 
 void CGoodsPage::BindDetail(DuiLib::CContainerUI* detail) {
@@ -69,10 +74,9 @@ void CGoodsPage::CloseDetail() {
   if (!IsLoggedIn()) {
     std::set<std::int64_t>& viewed = ViewedGoods();
     if (m_detailGoodsId) viewed.insert(*m_detailGoodsId);
-    if (viewed.size() >= kViewsBeforeLoginPrompt)
-      CTradeLarkMainWnd::GetInstance()->ShowCommonTips(kTipsOfferLogin, kLoginPrompt);
+    if (viewed.size() >= kViewsBeforeLoginPrompt) ShowTips(kTipsOfferLogin, kLoginPrompt);
   } else if (m_bNewChance) {
-    CTradeLarkMainWnd::GetInstance()->ShowCommonTips(kTipsOfferLottery, kChancePrompt);
+    ShowTips(kTipsOfferLottery, kChancePrompt);
     m_bNewChance = false;
   }
   if (m_pBigPng) m_pBigPng->SetTag(kDetailClosed);
@@ -115,9 +119,10 @@ bool CGoodsPage::OnUserClickReply(bool ok, const char* body, unsigned long, cons
   // A "result" of another shape carries neither a count nor a chance.
   if (!result.isNull() && !result.isObject()) return true;
   int chances = 0;
-  if (GetJsonMember(root, "errcode").isNull() &&
+  CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
+  if (window && GetJsonMember(root, "errcode").isNull() &&
       GetJsonInt(result, "totalChance", chances) != JsonField::WrongType)
-    CTradeLarkMainWnd::GetInstance()->GetLottery()->SetChances(chances);
+    window->GetLottery()->SetChances(chances);
   // Read on an error reply too; the flag waits for the next close of a detail.
   int newChance = 0;
   if (GetJsonInt(result, "newChance", newChance) == JsonField::Read && newChance == 1)

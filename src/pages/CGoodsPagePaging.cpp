@@ -53,14 +53,14 @@ void CGoodsPage::ShowPageInFull(std::uint32_t page) {
 
 void CGoodsPage::ShowPageCells() {
   if (m_nCurPage == 0) return;
-  for (const GoodsCell& cell : m_cells)
-    CTradeLarkMainWnd::SetControlVisible(false, cell.pContainer);
   const std::uint64_t firstIndex = (std::uint64_t{m_nCurPage} - 1) * kGoodsPerPage;
-  for (std::size_t k = 0; k < m_cells.size() && firstIndex + k < m_goods.size(); ++k) {
-    const std::size_t index = firstIndex + k;
-    const GoodsItem& goods = m_goods[index];
+  for (std::size_t k = 0; k < m_cells.size(); ++k) {
     const GoodsCell& cell = m_cells[k];
-    CTradeLarkMainWnd::SetControlVisible(true, cell.pContainer);
+    const std::uint64_t index = firstIndex + k;
+    // A cell without goods is hidden: a short last page shows fewer, a page past the list none.
+    CTradeLarkMainWnd::SetControlVisible(index < m_goods.size(), cell.pContainer);
+    if (index >= m_goods.size()) continue;
+    const GoodsItem& goods = m_goods[index];
     if (cell.pImage) cell.pImage->SetTag(index);
     if (goods.imageState == 2) {
       ShowSavedPicture(cell.pImage, goods.localThumbPath);

@@ -13,6 +13,7 @@
 #include "GoodsPageFixture.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/InstallFolders.h"
+#include "foundation/TongjiStore.h"
 #include "pages/CGoodsPage.h"
 #include "support/MessagePump.h"
 
@@ -257,8 +258,8 @@ TEST_F(GoodsPageTest, LoggedInAClickIsReportedAndAGrantedChanceIsOfferedOnceAtTh
   Click(Cell(2, u"goods_info"));
   WaitForRequests("up_user_click", 1);
   EXPECT_EQ(server.Requests("up_user_click").front(),
-            "/linkHarbor/api/qlk/up_user_click?goods_id=" + std::to_string(idBase + 1) + "&uid=" +
-                exe.Read("tongji.ini").substr(exe.Read("tongji.ini").find("Guid=") + 5, 36));
+            "/linkHarbor/api/qlk/up_user_click?goods_id=" + std::to_string(idBase + 1) +
+                "&uid=" + GetDeviceGuid());
   EXPECT_EQ(server.ClickCookies().front(), popup->GetWxLogin()->GetCookie());
   Click(Detail(u"closeDetailBtn"));
   EXPECT_TRUE(tips->IsVisible());

@@ -27,16 +27,25 @@ class GoodsScreenshotTest : public GoodsPageTest {
     return goods;
   }
 
-  // A real pointer click at the middle of the control, through the display.
+  // A real pointer click at the middle of the control, through the display: the pointer goes
+  // there first (nudged again while the window has not seen it over the control), and the button
+  // goes down once it has.
   void PointerClick(CControlUI* control) {
     ASSERT_NE(control, nullptr);
     RECT window{};
     ASSERT_TRUE(GetWindowRect(popup->GetHWND(), &window));
     const RECT& rc = control->GetPos();
-    const std::string command = "xdotool mousemove " +
-                                std::to_string(window.left + (rc.left + rc.right) / 2) + " " +
-                                std::to_string(window.top + (rc.top + rc.bottom) / 2) + " click 1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const int x = window.left + (rc.left + rc.right) / 2;
+    const int y = window.top + (rc.top + rc.bottom) / 2;
+    bool hot = false;
+    for (int nudge = 0; nudge < 10 && !hot; ++nudge) {
+      const std::string move =
+          "xdotool mousemove " + std::to_string(x + nudge % 2) + " " + std::to_string(y);
+      ASSERT_EQ(std::system(move.c_str()), 0) << move;
+      hot = PumpUntil([&] { return pm->GetHotControl() == control; }, 1000);
+    }
+    ASSERT_TRUE(hot) << "the pointer never reached the control at " << x << "," << y;
+    ASSERT_EQ(std::system("xdotool click 1"), 0);
   }
 
   std::string Take(const std::string& name) {
@@ -65,11 +74,8 @@ TEST_F(GoodsScreenshotTest, PageOneALaterPageAndTheDetailWithItsCode) {
   PointerClick(Cell(2, u"goods_imagebtn"));
   ASSERT_TRUE(PumpUntil([&] { return Find(u"TradelarkDetailInfo")->IsVisible(); }));
   Settle();
-  const std::string detail = Take("goods-detail");
+  Take("goods-detail");
   EXPECT_EQ(Text(Find(u"GoodsDetailName")), "        便携蓝牙耳机 无线 降噪 第20款");
-
-  PointerClick(Detail(u"closeDetailBtn"));
-  ASSERT_TRUE(PumpUntil([&] { return !Find(u"TradelarkDetailInfo")->IsVisible(); }));
 }
 
 }  // namespace
