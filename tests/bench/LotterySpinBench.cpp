@@ -23,6 +23,7 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
+#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 
 namespace {
@@ -95,11 +96,6 @@ void PaintFigures(int repaints) {
   cairo_surface_destroy(surface);
 }
 
-class HostWindow : public CWindowWnd {
- protected:
-  LPCTSTR GetWindowClassName() const override { return u"LotterySpinBenchHost"; }
-};
-
 void SpinCpuFigures() {
   if (!std::getenv("DISPLAY")) {
     std::printf("spin CPU: skipped, no X display\n");
@@ -120,11 +116,8 @@ void SpinCpuFigures() {
   folder.Write("settings.ini", "[Settings]\r\nApiBase=" + server.Url("/linkHarbor") + "\r\n");
 
   Singleton<CObserverManage>::CreateInstance();
-  HostWindow host;
-  g_hostWnd = host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 480);
-  host.ShowWindow(true, false);
-  g_hostPid = static_cast<DWORD>(getpid());
-  CTradeLarkMainWnd* popup = CTradeLarkMainWnd::CreateInstance(g_hostWnd);
+  PopupHost host;
+  CTradeLarkMainWnd* popup = host.OpenPopup();
   if (!popup || !PumpUntil([&] { return IsWindowVisible(popup->GetHWND()); })) {
     std::fprintf(stderr, "no pop-up\n");
     std::exit(1);
@@ -159,8 +152,7 @@ void SpinCpuFigures() {
       spinWall, 100.0 * spinCpu / spinWall, idleWall, 100.0 * idleCpu / idleWall);
 
   DestroyWindow(popup->GetHWND());
-  g_hostWnd = 0;
-  DestroyWindow(host.GetHWND());
+  host.CloseHost();
 }
 
 }  // namespace

@@ -29,17 +29,13 @@
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
 #include "support/MessagePump.h"
+#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 #include "support/ThreadCount.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class HostWindow : public DuiLib::CWindowWnd {
- protected:
-  DuiLib::LPCTSTR GetWindowClassName() const override { return u"QrLoginBenchHost"; }
-};
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -121,11 +117,8 @@ int main(int argc, char** argv) {
   std::string archive{std::istreambuf_iterator<char>(skin), {}};
   DuiLib::CPaintManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()));
   Singleton<CObserverManage>::CreateInstance();
-  HostWindow host;
-  g_hostWnd = host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 480);
-  host.ShowWindow(true, false);
-  g_hostPid = static_cast<DWORD>(getpid());
-  CTradeLarkMainWnd* popup = CTradeLarkMainWnd::CreateInstance(g_hostWnd);
+  PopupHost host;
+  CTradeLarkMainWnd* popup = host.OpenPopup();
   if (!popup || !PumpUntil([&] { return IsWindowVisible(popup->GetHWND()); })) return 1;
   DuiLib::CPaintManagerUI* pm = DuiLib::CPaintManagerUI::FromWindow(popup->GetHWND());
   DuiLib::CControlUI* code = pm->FindControl(u"weixincode");
@@ -186,7 +179,7 @@ int main(int argc, char** argv) {
 
   click(u"closeWXCUI");
   DestroyWindow(popup->GetHWND());
-  DestroyWindow(host.GetHWND());
+  host.CloseHost();
   PumpFor(50);
   return 0;
 }

@@ -191,6 +191,8 @@ struct HostileReply {
   std::string body;
 };
 
+void PrintTo(const HostileReply& reply, std::ostream* os) { *os << reply.what; }
+
 std::string WithElementMember(const std::string& member, const std::string& json) {
   return R"({"result":{"timestamp":"2","list":[{"goods_id":5,"goods_name":"x",)"
          "\"" +

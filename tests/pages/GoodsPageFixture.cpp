@@ -220,8 +220,7 @@ void GoodsPageTest::SetUp() {
 
 void GoodsPageTest::TearDown() {
   if (popup && popup->GetHWND()) DestroyWindow(popup->GetHWND());
-  g_hostWnd = 0;
-  if (m_host.GetHWND()) DestroyWindow(m_host.GetHWND());
+  m_host.CloseHost();
   server.ReleaseAllPictures();
   Settle();
   // The window's end asks the loop to quit; that quit is this test's, not the next one's.
@@ -240,14 +239,8 @@ void GoodsPageTest::TearDown() {
 }
 
 void GoodsPageTest::CreatePopup() {
-  HWND host = m_host.Create(0, u"host", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 300, 480);
-  ASSERT_NE(host, 0u);
-  m_host.ShowWindow(true, false);
-  g_hostWnd = host;
-  g_hostPid = static_cast<DWORD>(getpid());
-  popup = CTradeLarkMainWnd::CreateInstance(host);
+  popup = m_host.OpenPopup();
   ASSERT_NE(popup, nullptr);
-  ASSERT_NE(popup->GetHWND(), 0u);
   pm = CPaintManagerUI::FromWindow(popup->GetHWND());
   ASSERT_NE(pm, nullptr);
 }

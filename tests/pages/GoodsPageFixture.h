@@ -19,6 +19,7 @@
 #include "duilib/UIlib.h"
 #include "shell/CTradeLarkMainWnd.h"
 #include "support/LoopbackServer.h"
+#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 
 namespace goods_test {
@@ -147,11 +148,7 @@ class GoodsPageTest : public testing::Test {
 
  private:
   void CreatePopup();
-  class HostWindow : public CWindowWnd {
-   protected:
-    LPCTSTR GetWindowClassName() const override { return u"GoodsPageTestHost"; }
-  };
-  HostWindow m_host;
+  PopupHost m_host;
 };
 
 }  // namespace goods_test
