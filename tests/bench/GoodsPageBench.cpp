@@ -31,12 +31,20 @@
 #include <memory>
 #include <string>
 
+#include "PaintTarget.h"
+
 namespace {
 
 using namespace DuiLib;
 
-constexpr int kWidth = 384;
-constexpr int kHeight = 480;
+void Paint(PaintTarget& target, CPaintManagerUI& manager) {
+  manager.Render(reinterpret_cast<HDC>(target.cr),
+                 {0, 0, PaintTarget::kWidth, PaintTarget::kHeight});
+  target.Finish();
+}
+
+constexpr int kWidth = PaintTarget::kWidth;
+constexpr int kHeight = PaintTarget::kHeight;
 
 cairo_status_t AppendPng(void* target, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), length);
@@ -94,38 +102,6 @@ void Pump() {
   MSG msg{};
   while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
-
-struct Frame {
-  Display* display = XOpenDisplay(nullptr);
-  Pixmap pixmap = 0;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  Frame() {
-    if (display) {
-      const int screen = DefaultScreen(display);
-      pixmap = XCreatePixmap(display, RootWindow(display, screen), kWidth, kHeight,
-                             static_cast<unsigned>(DefaultDepth(display, screen)));
-      surface = cairo_xlib_surface_create(display, pixmap, DefaultVisual(display, screen), kWidth,
-                                          kHeight);
-    } else {
-      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    }
-    cr = cairo_create(surface);
-  }
-  ~Frame() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (display) {
-      XFreePixmap(display, pixmap);
-      XCloseDisplay(display);
-    }
-  }
-  void Paint(CPaintManagerUI& manager) {
-    manager.Render(reinterpret_cast<HDC>(cr), {0, 0, kWidth, kHeight});
-    cairo_surface_flush(surface);
-    if (display) XSync(display, False);
-  }
-};
 
 // The main layout off-screen with the goods page bound to it, as the main window binds it.
 struct Catalogue {
@@ -215,30 +191,30 @@ BENCHMARK(BM_ReadListReplyAndShowPageOne)->Arg(10000)->Unit(benchmark::kMillisec
 
 void BM_FullRepaint(benchmark::State& state) {
   Catalogue catalogue;
-  Frame frame;
+  PaintTarget frame(true);
   catalogue.Reply(ListBody("1", 12, catalogue.server));
   catalogue.SettlePictures(300);
-  frame.Paint(catalogue.manager);
-  for (auto _ : state) frame.Paint(catalogue.manager);
+  Paint(frame, catalogue.manager);
+  for (auto _ : state) Paint(frame, catalogue.manager);
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_PageTurnToPaintedFrame(benchmark::State& state) {
   Catalogue catalogue;
-  Frame frame;
+  PaintTarget frame(true);
   catalogue.Reply(ListBody("1", 12, catalogue.server));
   CControlUI* next = catalogue.manager.FindControl(u"next_page");
   CControlUI* previous = catalogue.manager.FindControl(u"last_page");
   // Both pages shown once, their pictures saved and painted.
   catalogue.SettlePictures(300);
-  frame.Paint(catalogue.manager);
+  Paint(frame, catalogue.manager);
   catalogue.page->OnClick(next);
   catalogue.SettlePictures(300);
-  frame.Paint(catalogue.manager);
+  Paint(frame, catalogue.manager);
   bool forward = false;
   for (auto _ : state) {
     catalogue.page->OnClick((forward = !forward) ? previous : next);
-    frame.Paint(catalogue.manager);
+    Paint(frame, catalogue.manager);
     Pump();
   }
 }

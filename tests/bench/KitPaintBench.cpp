@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "PaintTarget.h"
 #include "duilib/PictureCache.h"
 #include "duilib/SkinArchive.h"
 #include "duilib/UIText.h"
@@ -27,41 +28,10 @@ namespace {
 
 using namespace DuiLib;
 
-constexpr int kWidth = 384;
-constexpr int kHeight = 480;
+constexpr int kWidth = PaintTarget::kWidth;
+constexpr int kHeight = PaintTarget::kHeight;
 
-struct Target {
-  Display* display = nullptr;
-  Pixmap pixmap = 0;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-
-  explicit Target(bool onServer) {
-    if (onServer && (display = XOpenDisplay(nullptr))) {
-      int screen = DefaultScreen(display);
-      pixmap = XCreatePixmap(display, RootWindow(display, screen), kWidth, kHeight,
-                             static_cast<unsigned>(DefaultDepth(display, screen)));
-      surface = cairo_xlib_surface_create(display, pixmap, DefaultVisual(display, screen), kWidth,
-                                          kHeight);
-    } else {
-      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    }
-    cr = cairo_create(surface);
-  }
-  ~Target() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (display) {
-      XFreePixmap(display, pixmap);
-      XCloseDisplay(display);
-    }
-  }
-  // Waits until the server has drawn everything asked of it.
-  void Finish() {
-    cairo_surface_flush(surface);
-    if (display) XSync(display, False);
-  }
-};
+using Target = PaintTarget;
 
 // The main window with the groups hidden that are hidden when it first shows (the catalogue),
 // or with the lottery panel shown over it.
