@@ -36,34 +36,29 @@ const Json::Value& GetJsonMember(const Json::Value& object, const char* key) {
   return member ? *member : null;
 }
 
-JsonField GetJsonInt64(const Json::Value& object, const char* key, std::int64_t& out) {
+// The one shape of every typed getter: absent, of the asked type, or of another type.
+template <typename T>
+JsonField ReadMember(const Json::Value& object, const char* key, T& out,
+                     bool (Json::Value::*isType)() const, T (Json::Value::*asType)() const) {
   const Json::Value* member = Member(object, key);
   if (!member) return JsonField::Absent;
-  if (!member->isInt64()) return JsonField::WrongType;
-  out = member->asInt64();
+  if (!(member->*isType)()) return JsonField::WrongType;
+  out = (member->*asType)();
   return JsonField::Read;
+}
+
+JsonField GetJsonInt64(const Json::Value& object, const char* key, std::int64_t& out) {
+  return ReadMember<std::int64_t>(object, key, out, &Json::Value::isInt64, &Json::Value::asInt64);
 }
 
 JsonField GetJsonInt(const Json::Value& object, const char* key, int& out) {
-  const Json::Value* member = Member(object, key);
-  if (!member) return JsonField::Absent;
-  if (!member->isInt()) return JsonField::WrongType;
-  out = member->asInt();
-  return JsonField::Read;
+  return ReadMember<int>(object, key, out, &Json::Value::isInt, &Json::Value::asInt);
 }
 
 JsonField GetJsonUInt(const Json::Value& object, const char* key, unsigned& out) {
-  const Json::Value* member = Member(object, key);
-  if (!member) return JsonField::Absent;
-  if (!member->isUInt()) return JsonField::WrongType;
-  out = member->asUInt();
-  return JsonField::Read;
+  return ReadMember<unsigned>(object, key, out, &Json::Value::isUInt, &Json::Value::asUInt);
 }
 
 JsonField GetJsonString(const Json::Value& object, const char* key, std::string& out) {
-  const Json::Value* member = Member(object, key);
-  if (!member) return JsonField::Absent;
-  if (!member->isString()) return JsonField::WrongType;
-  out = member->asString();
-  return JsonField::Read;
+  return ReadMember<std::string>(object, key, out, &Json::Value::isString, &Json::Value::asString);
 }
