@@ -65,16 +65,41 @@ echo "== fuzz targets"
 if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELARK_FUZZ=ON \
      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
    cmake --build build-fuzz --target fuzz_targets; then
-  for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
+  # The targets run side by side, as many at once as there are cores, each for its own time;
+  # each leaves its log and its exit code in build-fuzz.
+  run_fuzzer() {
+    local fuzzer=$1 name corpus
     name=$(basename "$fuzzer")
     corpus=$(mktemp -d)
     [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$corpus/"
-    echo "-- $name"
-    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=4096 -print_final_stats=1 "$corpus" >"build-fuzz/$name.log" 2>&1 ||
-      { tail -40 "build-fuzz/$name.log"; fail "$name"; }
-    grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || true
+    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=4096 -print_final_stats=1 "$corpus" >"build-fuzz/$name.log" 2>&1
+    echo $? >"build-fuzz/$name.rc"
     rm -rf "$corpus"
+  }
+  fuzzers=()
+  for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do [ -x "$fuzzer" ] && fuzzers+=("$fuzzer"); done
+  running=()
+  for fuzzer in "${fuzzers[@]}"; do
+    while [ ${#running[@]} -ge "$(nproc)" ]; do
+      wait -n "${running[@]}"
+      still=()
+      for pid in "${running[@]}"; do kill -0 "$pid" 2>/dev/null && still+=("$pid"); done
+      running=("${still[@]}")
+    done
+    rm -f "build-fuzz/$(basename "$fuzzer").rc"
+    run_fuzzer "$fuzzer" &
+    running+=($!)
+  done
+  wait "${running[@]}"
+  for fuzzer in "${fuzzers[@]}"; do
+    name=$(basename "$fuzzer")
+    echo "-- $name"
+    if [ "$(cat "build-fuzz/$name.rc" 2>/dev/null)" = 0 ]; then
+      grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || true
+    else
+      tail -40 "build-fuzz/$name.log"
+      fail "$name"
+    fi
   done
 else
   fail "fuzz build"
