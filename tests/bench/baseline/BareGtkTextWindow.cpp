@@ -5,9 +5,7 @@
 // shapes text as the pop-up does. It prints "first-frame" once its first frame is drawn, then
 // waits to be killed.
 
-#include <gtk/gtk.h>
-
-#include <cstdio>
+#include "BaselineWindow.h"
 
 namespace {
 
@@ -47,19 +45,12 @@ GtkWidget* MakeLabel(const Text& text) {
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0.31, 0.58, 0.93);
-  cairo_rectangle(cr, 0, 0, 384, 40);
-  cairo_fill(cr);
+  PaintTitleBar(cr);
   return FALSE;  // the labels draw above
 }
 
 gboolean AfterDraw(GtkWidget*, cairo_t*, gpointer) {
-  static bool first = true;
-  if (first) {
-    first = false;
-    std::printf("first-frame\n");
-    std::fflush(stdout);
-  }
+  ReportFirstFrame();
   return FALSE;
 }
 
@@ -67,16 +58,11 @@ gboolean AfterDraw(GtkWidget*, cairo_t*, gpointer) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(window), 384, 480);
+  GtkWidget* window = NewBaselineWindow();
   GtkWidget* fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(window), fixed);
   for (const Text& text : kTexts) gtk_fixed_put(GTK_FIXED(fixed), MakeLabel(text), text.x, text.y);
   g_signal_connect(fixed, "draw", G_CALLBACK(OnDraw), nullptr);
   g_signal_connect_after(window, "draw", G_CALLBACK(AfterDraw), nullptr);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_show_all(window);
-  gtk_main();
-  return 0;
+  return RunBaselineWindow(window);
 }
