@@ -27,12 +27,6 @@ constexpr int kPartialNameAttempts = 8;
 std::mutex g_limitsMutex;
 HttpLimits g_limits;
 
-// Once per process, on the UI thread, before the first worker starts.
-void InitialiseLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The cookies this reply set (each request has its own handle, so the list holds nothing else).
 std::string ReplyCookieText(CURL* curl) {
   curl_slist* cookies = nullptr;
@@ -87,6 +81,11 @@ int SaveBody(const char* path, const char* body, unsigned long length) {
 }
 
 }  // namespace
+
+void CHttpClient::InitialiseLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 struct CHttpClient::Job {
   std::string url;

@@ -71,6 +71,10 @@ class CHttpClient : public CObserverHolder {
   // Every byte but ASCII letters, digits and "-._~" as %XX (upper-case hex).
   static std::string Escape(const std::string& text);
 
+  // The library's global initialisation, once per process; every request makes sure of it
+  // before its worker starts. Start-up may run it ahead, from any one thread.
+  static void InitialiseLibrary();
+
   // The bounds given to requests started from now on.
   static void SetLimits(const HttpLimits& limits);
   static HttpLimits Limits();

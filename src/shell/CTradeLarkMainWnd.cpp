@@ -84,6 +84,10 @@ LRESULT CTradeLarkMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 LRESULT CTradeLarkMainWnd::OnCreate() {
   // The foundation's timers and the bus's hand-over need the window from here on.
   SetMainWindowHandle(m_hWnd);
+  // The HTTP library's global initialisation (it reads the TLS configuration) runs beside the
+  // layout's building: the goods page's first request, a few steps on, waits for it only while
+  // it is not done. GTK is up by now, so nothing here changes the process's locale meanwhile.
+  std::thread(&CHttpClient::InitialiseLibrary).detach();
   MakeCaptionlessToolWindow(m_hWnd);
 
   m_pm.Init(m_hWnd);
@@ -99,6 +103,9 @@ LRESULT CTradeLarkMainWnd::OnCreate() {
   std::thread(&CTradeLarkMainWnd::WatchHostProcess).detach();
   m_dockTimer.SetTimer(kDockTickMs, false,
                        [this](unsigned long timerId) { OnFollowHostTimer(timerId); });
+  // The first docking tick that shows the window is two cycles of the window timer away: the
+  // first frame's pictures and texts are made ready meanwhile, so that showing only composites.
+  m_pm.PaintAheadWhenIdle();
   return 1;
 }
 

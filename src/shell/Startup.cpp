@@ -62,11 +62,9 @@ int LoadSkin(HINSTANCE instance) {
   if (!loaded) return -1;
   const DWORD size = SizeofResource(module, resource);
   if (size == 0) return -1;
-  // The kit reads layouts and pictures from this copy whenever it needs them: it is kept for the
-  // life of the process.
-  auto* archive = new BYTE[size];
-  std::memcpy(archive, LockResource(loaded), size);
-  DuiLib::CPaintManagerUI::SetResourceZip(archive, size);
+  // The kit reads layouts and pictures from the archive whenever it needs them. The resource
+  // lies in the executable's own image for the life of the process, so it is read in place.
+  DuiLib::CPaintManagerUI::SetResourceZip(LockResource(loaded), size);
   if (CoInitialize(nullptr) < 0) return -1;
   return 1;
 }

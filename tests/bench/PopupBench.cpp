@@ -1,6 +1,10 @@
 // Figures of the running pop-up on the current X display (scripts/bench.sh gives it an Xvfb):
-//  - the time from start to the first painted frame, side by side with a bare GTK3 window that
-//    paints one rectangle (the median of several starts of each);
+//  - the time from start to the first painted frame (the median of several starts), side by side
+//    with two bare GTK3 windows: one that paints one rectangle, and one that shows the first
+//    frame's Chinese texts in labels in the layout's fonts, so that both sides load fonts. The
+//    pop-up waits for its first docking tick before it shows (the 20 ms window timer fires the
+//    30 ms docking timer on its second cycle); its figure net of that wait is set against the
+//    text window;
 //  - the idle CPU of the docked pop-up over 20 s while the host stands still (its 20 ms and
 //    30 ms ticks), and how many times it repainted meanwhile (the DAMAGE extension counts it).
 // Usage: PopupBench [idle seconds] [starts]
@@ -92,14 +96,19 @@ class DamageWatch {
   // Milliseconds until the first damage of a window created from now on; -1 on time-out.
   double UntilFirstDamageOfANewWindow(Clock::time_point start, int timeoutMs) {
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    const auto since = [&] {
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     while (Clock::now() < deadline) {
       while (XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
         if (event.type == CreateNotify) {
           Watch(event.xcreatewindow.window);
+        } else if (event.type == MapNotify && m_mappedMs < 0) {
+          m_mappedMs = since();
         } else if (event.type == m_eventBase + XDamageNotify) {
-          return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+          return since();
         }
       }
       pollfd entry{ConnectionNumber(m_display), POLLIN, 0};
@@ -128,9 +137,13 @@ class DamageWatch {
     return count;
   }
 
+  // When the first window was mapped during UntilFirstDamageOfANewWindow (-1: none was).
+  double MappedMs() const { return m_mappedMs; }
+
  private:
   Display* m_display;
   int m_eventBase = 0;
+  double m_mappedMs = -1;
 };
 
 double CpuSeconds(pid_t pid) {
@@ -153,6 +166,25 @@ double CpuSeconds(pid_t pid) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Two cycles of the 20 ms window timer: the prescribed wait before the first docking tick.
+constexpr double kDockingWaitMs = 40;
+
+struct FirstFrame {
+  double ms;        // from the program's start to the first damage of a window it makes
+  double afterMap;  // from the window's map (for the pop-up: its first docking tick) to then
+};
+
+FirstFrame FirstFrameOf(Display* display, std::vector<std::string> argv) {
+  DamageWatch watch(display);
+  const auto start = Clock::now();
+  int out = -1;  // the bare windows report their first frame on standard output; the server tells
+  const pid_t child = Spawn(std::move(argv), &out);
+  const double ms = watch.UntilFirstDamageOfANewWindow(start, 10000);
+  Stop(child);
+  close(out);
+  return {ms, ms - watch.MappedMs()};
 }
 
 }  // namespace
@@ -180,33 +212,30 @@ int main(int argc, char** argv) {
   char pidArg[32];
   std::snprintf(pidArg, sizeof pidArg, "-pid%x", static_cast<unsigned>(host));
 
-  std::vector<double> popupMs, bareMs;
+  std::vector<double> popupMs, popupAfterMap, bareMs, textMs;
   for (int i = 0; i < starts; ++i) {
-    {
-      DamageWatch watch(display);
-      const auto start = Clock::now();
-      int bareOut = -1;  // it reports its first frame on standard output; here the server tells
-      const pid_t bare = Spawn({kBin + "/BareGtkWindow"}, &bareOut);
-      bareMs.push_back(watch.UntilFirstDamageOfANewWindow(start, 10000));
-      Stop(bare);
-      close(bareOut);
-    }
-    {
-      DamageWatch watch(display);
-      const auto start = Clock::now();
-      const pid_t popup = Spawn({kBin + "/TradeLark", pidArg, "-hwnd" + hostWindow, "-dpi0"});
-      popupMs.push_back(watch.UntilFirstDamageOfANewWindow(start, 10000));
-      Stop(popup);
-    }
+    bareMs.push_back(FirstFrameOf(display, {kBin + "/BareGtkWindow"}).ms);
+    textMs.push_back(FirstFrameOf(display, {kBin + "/BareGtkTextWindow"}).ms);
+    const FirstFrame popup =
+        FirstFrameOf(display, {kBin + "/TradeLark", pidArg, "-hwnd" + hostWindow, "-dpi0"});
+    popupMs.push_back(popup.ms);
+    popupAfterMap.push_back(popup.afterMap);
   }
   Stop(host);
   close(hostOut);
 
   const double popupFirst = Median(popupMs), bareFirst = Median(bareMs);
+  const double textFirst = Median(textMs), popupNet = popupFirst - kDockingWaitMs;
+  std::printf("first painted frame (median of %d starts):\n", starts);
   std::printf(
-      "first painted frame: TradeLark %.1f ms, bare GTK3 window %.1f ms (median of %d), ratio "
-      "%.2f\n",
-      popupFirst, bareFirst, starts, popupFirst / bareFirst);
+      "  TradeLark %.1f ms; net of the %.0f ms docking wait %.1f ms; from the docking tick's map "
+      "%.1f ms\n",
+      popupFirst, kDockingWaitMs, popupNet, Median(popupAfterMap));
+  std::printf("  bare GTK3 window %.1f ms: ratio %.2f (whole)\n", bareFirst,
+              popupFirst / bareFirst);
+  std::printf(
+      "  bare GTK3 window with the Chinese texts %.1f ms: ratio %.2f (net, target 1.3): %s\n",
+      textFirst, popupNet / textFirst, popupNet <= 1.3 * textFirst ? "met" : "missed");
 
   // Idle: the docked pop-up with a host that stands still.
   int out = -1;

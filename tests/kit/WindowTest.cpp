@@ -1,11 +1,15 @@
 // The kit on real windows (needs DISPLAY): a CWindowWnd with its paint manager, its size from the
-// layout, clicks and repaints through the window's own messages, the end of the window, and the
-// browser control hosted in it.
+// layout, clicks and repaints through the window's own messages, painting ahead of the first
+// frame, the end of the window, and the browser control hosted in it.
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "KitCanvas.h"
 #include "support/MessagePump.h"
+#include "support/Screenshot.h"
 
 namespace kit_test {
 namespace {
@@ -103,6 +107,90 @@ TEST_F(WindowTest, TheLayoutSizesTheWindowAndItsMessagesDriveTheTree) {
   EXPECT_EQ(window.finalHandle, hwnd);
   EXPECT_EQ(window.GetHWND(), 0u);
   EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// The window's pixels as the server holds them, 0xRRGGBB.
+std::vector<std::uint32_t> Grab(HWND hwnd) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kit-grab-" + std::to_string(hwnd) + ".png"))
+          .string();
+  const std::string command = "import -window " + std::to_string(hwnd) + " " + path;
+  std::vector<std::uint32_t> pixels;
+  if (std::system(command.c_str()) != 0) return pixels;
+  Shot shot;
+  shot.surface = cairo_image_surface_create_from_png(path.c_str());
+  std::filesystem::remove(path);
+  if (cairo_surface_status(shot.surface) != CAIRO_STATUS_SUCCESS) return pixels;
+  for (int y = 0; y < cairo_image_surface_get_height(shot.surface); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(shot.surface); ++x)
+      pixels.push_back(shot.Pixel(x, y));
+  return pixels;
+}
+
+// The main layout's first frame, painted ahead from an idle moment while the window is hidden or
+// not: the same pixels either way. Painting ahead neither shows the window nor paints it nor
+// takes away what is marked for its first paint; it uploads the pictures, which that first paint
+// then only uses; and once the window has painted there is nothing left to paint ahead.
+TEST_F(WindowTest, PaintingAheadLeavesTheFirstFrameAsItWouldBe) {
+  UseSkinArchive();
+  struct FirstFrame {
+    std::vector<std::uint32_t> pixels;
+    size_t uploadsAhead = 0;
+    size_t uploadsShown = 0;
+  };
+  auto firstFrame = [](bool paintAhead) {
+    FirstFrame frame;
+    TestWindow window(u"TradeLarkMain.xml");
+    HWND hwnd = window.Create(0, u"kit", WS_POPUP, WS_EX_TOOLWINDOW, 40, 40, 384, 480);
+    EXPECT_TRUE(hwnd != 0 && window.built);
+    if (!hwnd) return frame;
+    const PictureCache::Stats& stats = window.pm.GetPictures().GetStats();
+    if (paintAhead) {
+      const RECT marked = window.pm.GetInvalidRect();
+      EXPECT_GE(marked.right, 384);
+      window.pm.PaintAheadWhenIdle();
+      window.pm.PaintAheadWhenIdle();  // one is pending already
+      EXPECT_TRUE(PumpUntil([&] { return stats.uploads > 0; }));
+      PumpFor(20);
+      EXPECT_FALSE(IsWindowVisible(hwnd));
+      EXPECT_EQ(window.paints, 0);
+      const RECT invalid = window.pm.GetInvalidRect();
+      EXPECT_TRUE(invalid.left == marked.left && invalid.top == marked.top &&
+                  invalid.right == marked.right && invalid.bottom == marked.bottom);
+    }
+    frame.uploadsAhead = stats.uploads;
+    window.ShowWindow(true, false);
+    EXPECT_TRUE(
+        PumpUntil([&] { return window.paints > 0 && window.pm.GetInvalidRect().right == 0; }));
+    PumpFor(50);
+    frame.uploadsShown = stats.uploads;
+    EXPECT_FALSE(window.pm.PaintAhead());
+    frame.pixels = Grab(hwnd);
+    DestroyWindow(hwnd);
+    return frame;
+  };
+  const FirstFrame plain = firstFrame(false);
+  const FirstFrame ahead = firstFrame(true);
+  EXPECT_GT(ahead.uploadsAhead, 0u);
+  EXPECT_EQ(ahead.uploadsShown, ahead.uploadsAhead) << "the first paint uploads nothing more";
+  EXPECT_EQ(plain.uploadsShown, ahead.uploadsShown);
+  ASSERT_EQ(plain.pixels.size(), 384u * 480u);
+  ASSERT_EQ(ahead.pixels.size(), plain.pixels.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < plain.pixels.size(); ++i) differing += plain.pixels[i] != ahead.pixels[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(WindowTest, AManagerThatGoesBeforeItsPaintAheadCancelsIt) {
+  UseSkinArchive();
+  {
+    TestWindow window(u"TradeLarkMain.xml");
+    HWND hwnd = window.Create(0, u"kit", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 384, 480);
+    ASSERT_NE(hwnd, 0u);
+    window.pm.PaintAheadWhenIdle();
+    DestroyWindow(hwnd);
+  }
+  PumpFor(20);  // the idle moment comes with the manager gone
 }
 
 TEST_F(WindowTest, TheBrowserControlHostsABrowserThatNavigates) {

@@ -42,6 +42,7 @@ bool IsAncestorOrSelf(const CControlUI* ancestor, const CControlUI* control) {
 CPaintManagerUI::CPaintManagerUI() : m_pictures(Archive()) {}
 
 CPaintManagerUI::~CPaintManagerUI() {
+  if (m_paintAheadSource) g_source_remove(m_paintAheadSource);
   // The controls tell the manager they go; it must still be whole then.
   m_root.reset();
   std::erase(Managers(), this);
@@ -146,7 +147,10 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       if (!m_hWnd) return false;
       PAINTSTRUCT ps{};
       HDC hdc = BeginPaint(m_hWnd, &ps);
-      if (hdc) Render(hdc, ps.rcPaint);
+      if (hdc) {
+        m_bPainted = true;
+        Render(hdc, ps.rcPaint);
+      }
       EndPaint(m_hWnd, &ps);
       lRes = 0;
       return true;
@@ -211,6 +215,40 @@ void CPaintManagerUI::Render(HDC hdc, const RECT& rcPaint) {
   if (m_root && m_root->IsVisible()) m_root->DoPaint(cr, rcPaint);
   cairo_restore(cr);
   m_rcInvalid = {};
+}
+
+bool CPaintManagerUI::PaintAhead() {
+  GtkWidget* widget = m_hWnd ? GetWindowFixedContainer(m_hWnd) : nullptr;
+  // The toplevel's: the container is realized only once the window maps.
+  GdkWindow* window = widget ? gtk_widget_get_window(gtk_widget_get_toplevel(widget)) : nullptr;
+  if (!window || !m_root || m_bPainted) return false;
+  const SIZE size = m_szClient.cx > 0 && m_szClient.cy > 0 ? m_szClient : m_szInit;
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  // What the window paints into is a surface like this one (on X11 a pixmap of the window's
+  // depth on the server): pictures are kept per kind of surface, and glyphs go to the server's
+  // cache for it.
+  const bool alpha = gdk_visual_get_depth(gdk_window_get_visual(window)) == 32;
+  cairo_surface_t* surface = gdk_window_create_similar_surface(
+      window, alpha ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR, size.cx, size.cy);
+  cairo_t* cr = cairo_create(surface);
+  const RECT invalid = m_rcInvalid;
+  Render(reinterpret_cast<HDC>(cr), {0, 0, size.cx, size.cy});
+  m_rcInvalid = invalid;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return true;
+}
+
+void CPaintManagerUI::PaintAheadWhenIdle() {
+  if (m_paintAheadSource) return;
+  m_paintAheadSource = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* manager = static_cast<CPaintManagerUI*>(data);
+        manager->m_paintAheadSource = 0;
+        manager->PaintAhead();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void CPaintManagerUI::RemoveImage(LPCTSTR name) {

@@ -62,6 +62,15 @@ class CPaintManagerUI {
   RECT GetInvalidRect() const { return m_rcInvalid; }
   // Paints the tree into hdc (a cairo context in window coordinates), limited to rcPaint.
   void Render(HDC hdc, const RECT& rcPaint);
+  // Paints the whole tree once into a surface of the window's own kind and throws the pixels
+  // away, so that its pictures are uploaded and its texts laid out (fonts found and loaded,
+  // glyphs shaped) before the window first shows. The window, what it shows and what is marked
+  // for repainting stay as they were. False when there is nothing to do: no window or tree, or
+  // the window has painted already.
+  bool PaintAhead();
+  // The same once the UI thread is idle (at most once; the manager's end cancels it): for a
+  // window that waits, hidden, before it first shows.
+  void PaintAheadWhenIdle();
 
   void RemoveImage(LPCTSTR name);
   PictureCache& GetPictures() { return m_pictures; }
@@ -97,6 +106,8 @@ class CPaintManagerUI {
   void LayoutRoot();
 
   HWND m_hWnd = 0;
+  bool m_bPainted = false;          // the window has painted at least once
+  unsigned m_paintAheadSource = 0;  // the pending idle source of PaintAheadWhenIdle
   std::unique_ptr<CControlUI> m_root;
   std::vector<INotifyUI*> m_notifiers;
   FontTable m_fonts;
