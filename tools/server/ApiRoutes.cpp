@@ -363,6 +363,9 @@ class ApiRoutes {
             body += "<li>" + HtmlEscape(entry) + (type == "2" ? " (可兑换)" : "") + "</li>";
           body += account.history.empty() ? "<li>暂无记录</li></ul>" : "</ul>";
         });
+    // Cacheable, as the real account pages are: a browser that keeps its cache on disk would keep
+    // the URL, and with it the token, there.
+    res.set_header("Cache-Control", "private, max-age=300");
     const std::string title = type == "1" ? "抽奖记录与话费余额" : "兑换记录";
     res.set_content(Page(title, known ? body : "<p>登录已失效，请重新登录。</p>"),
                     "text/html; charset=utf-8");
