@@ -56,11 +56,11 @@ bool CActiveXUI::CreateControl() {
   if (m_view) return true;
   if (!IsEqualGUID(m_clsid, CLSID_WebBrowser)) return false;
   // A failure is not kept: the next call starts the view once the module or WebKit can load.
+  CreateBrowserViewFn create = LoadBrowserModule();
   GtkWidget* fixed = m_pManager && m_pManager->GetPaintWindow()
                          ? GetWindowFixedContainer(m_pManager->GetPaintWindow())
                          : nullptr;
-  CreateBrowserViewFn create = fixed ? LoadBrowserModule() : nullptr;
-  if (!create) return false;
+  if (!create || !fixed) return false;
   m_view.reset(create(fixed));
   PlaceView();
   return m_view != nullptr;
