@@ -68,11 +68,15 @@ void CLinkWeb::InitControls() {
   if (DuiLib::CControlUI* control = m_pm.FindControl(u"ie2")) {
     m_pBrowserCtrl = static_cast<DuiLib::CActiveXUI*>(control->GetInterface(u"ActiveX"));
   }
-  if (m_pBrowserCtrl)
-    m_pBrowserCtrl->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&m_pWebBrowser));
+  StartBrowser();
   m_pGoBackBtn = m_pm.FindControl(u"gobackbtn");
   m_pRefreshBtn = m_pm.FindControl(u"refreshbtn");
   m_pWebCloseBtn = m_pm.FindControl(u"closebtn");
+}
+
+void CLinkWeb::StartBrowser() {
+  if (m_pBrowserCtrl && !m_pWebBrowser)
+    m_pBrowserCtrl->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&m_pWebBrowser));
 }
 
 BOOL CLinkWeb::DockBesideMain() {
@@ -87,6 +91,9 @@ BOOL CLinkWeb::DockBesideMain() {
 }
 
 void CLinkWeb::Navigate(const std::string& url) {
+  // A browser that could not start when the window opened (descriptors or memory exhausted in
+  // that moment) starts now: the window would stay blank for the rest of the run otherwise.
+  StartBrowser();
   if (!m_pWebBrowser) return;
   m_sUrl = url;
   BSTR text = SysAllocString(AnsiToUnicode(url).c_str());

@@ -21,7 +21,8 @@ class CLinkWeb : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   // Null when there is none; callers also test its window handle before using it.
   static CLinkWeb* GetInstance();
 
-  // The URL is ANSI text. Without a browser nothing happens and the URL is not kept.
+  // The URL is ANSI text. A browser that failed to start is started first; without one nothing
+  // happens and the URL is not kept.
   void Navigate(const std::string& url);
   // Places the window against the main window's left edge, on top but not activated; the result
   // of SetWindowPos, or 0 when there is no main window.
@@ -41,6 +42,8 @@ class CLinkWeb : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 
   LRESULT OnCreate();
   void InitControls();
+  // Asks the browser control for its browser unless there is one already.
+  void StartBrowser();
 
   DuiLib::CPaintManagerUI m_pm;
   DuiLib::CActiveXUI* m_pBrowserCtrl = nullptr;

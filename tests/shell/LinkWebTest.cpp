@@ -4,7 +4,9 @@
 // which is how the tests see what the browser shows.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -417,6 +419,30 @@ TEST_F(LinkWebTest, TheWebProcessRunsSandboxed) {
     EXPECT_NE(Namespace(pid, "mnt"), Namespace(getpid(), "mnt")) << pid;
     EXPECT_NE(Namespace(pid, "pid"), Namespace(getpid(), "pid")) << pid;
   }
+}
+
+// With every descriptor taken as the window opens, its browser cannot start: the window shows
+// nothing then, and the next opening of the same window starts the browser and loads the page.
+TEST_F(LinkWebTest, ABrowserThatCouldNotStartStartsAtTheNextOpening) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = fcntl(0, F_DUPFD, 0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit exhausted = saved;
+  exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+  OpenPage(m_server.Url("/a.html"));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  CLinkWeb* web = CLinkWeb::GetInstance();
+  ASSERT_NE(web, nullptr);
+  ASSERT_TRUE(IsWindowVisible(web->GetHWND()));
+  PumpFor(2000);
+  ASSERT_EQ(Shown("a"), 0u) << "the browser started without descriptors";
+
+  OpenPage(m_server.Url("/a.html"));
+  EXPECT_EQ(CLinkWeb::GetInstance(), web) << "reused";
+  EXPECT_TRUE(WaitShown("a", 1));
 }
 
 // The main window owns the web window: its end takes the web window along.

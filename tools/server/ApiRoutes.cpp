@@ -324,8 +324,27 @@ class ApiRoutes {
     res.set_content(Page("抽奖规则", "<ol><li>登录后浏览商品详情，每天最多可获得" +
                                          std::to_string(m_context.script.Int("clickGrants")) +
                                          "次抽奖机会。</li><li>抽中的话费自动计入话费余额。</li>"
-                                         "<li>实物奖品请在“兑换记录”中兑换。</li></ol>"),
+                                         "<li>实物奖品请在“兑换记录”中兑换。</li></ol>" +
+                                         StoreScript(m_context.script.Int("introStoreMiB"))),
                     "text/html; charset=utf-8");
+  }
+
+  // A page that fills IndexedDB: `mib` records of one MiB, each made of kIntroStoreProbe.
+  static std::string StoreScript(int mib) {
+    if (mib <= 0) return "";
+    return "<script>const total = " + std::to_string(mib) + ", probe = '" + kIntroStoreProbe +
+           "'; const record = probe.repeat(Math.ceil(1048576 / probe.length));"
+           "const report = (key, n) => fetch('intro.html?' + key + '=' + n, {cache: 'no-store'});"
+           "const open = indexedDB.open('probe', 1);"
+           "open.onupgradeneeded = () => open.result.createObjectStore('records');"
+           "open.onerror = () => report('storeFailed', 0);"
+           "open.onsuccess = () => { const db = open.result; let n = 0;"
+           "  const next = () => { if (n === total) return report('stored', n);"
+           "    const t = db.transaction('records', 'readwrite');"
+           "    t.objectStore('records').put(record + n, n);"
+           "    t.oncomplete = () => { ++n; next(); };"
+           "    t.onerror = t.onabort = () => report('storeFailed', n); };"
+           "  next(); };</script>";
   }
 
   void AccountPage(const httplib::Request& req, httplib::Response& res) {
@@ -344,6 +363,9 @@ class ApiRoutes {
             body += "<li>" + HtmlEscape(entry) + (type == "2" ? " (可兑换)" : "") + "</li>";
           body += account.history.empty() ? "<li>暂无记录</li></ul>" : "</ul>";
         });
+    // Cacheable, as the real account pages are: a browser that keeps its cache on disk would keep
+    // the URL, and with it the token, there.
+    res.set_header("Cache-Control", "private, max-age=300");
     const std::string title = type == "1" ? "抽奖记录与话费余额" : "兑换记录";
     res.set_content(Page(title, known ? body : "<p>登录已失效，请重新登录。</p>"),
                     "text/html; charset=utf-8");

@@ -11,6 +11,8 @@
 //   loginError=0             an errcode every token login gets (0: none)
 //   chances=3  balance=0     a new account's lottery chances and phone-bill balance (hundredths)
 //   clickGrants=3            goods clicks of an account that each grant a chance
+//   introStoreMiB=0          MiB the rule page writes into IndexedDB, one MiB a record; then it
+//                            fetches intro.html?stored=<MiB written> (or ?storeFailed=<MiB>)
 //   drawResults=2,7,0        prize ids the draws give, in turn
 //   drawDelays=0,9000        milliseconds before each draw is answered, in turn (several
 //                            draws can then be answered during one spin)
@@ -28,6 +30,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// The text the introStoreMiB records are made of.
+inline constexpr char kIntroStoreProbe[] = "tradelark-indexeddb-probe ";
 
 class OutcomeScript {
  public:

@@ -32,12 +32,13 @@ void* OpenModule() {
 }  // namespace
 
 CreateBrowserViewFn LoadBrowserModule() {
-  static CreateBrowserViewFn create = [] {
-    void* handle = OpenModule();
-    g_loaded = handle != nullptr;
-    return handle ? reinterpret_cast<CreateBrowserViewFn>(dlsym(handle, kCreateBrowserViewName))
-                  : nullptr;
-  }();
+  // Only a success is kept: a load that failed for want of descriptors or memory is tried again.
+  static CreateBrowserViewFn create = nullptr;
+  if (create) return create;
+  void* handle = OpenModule();
+  if (!handle) return nullptr;
+  g_loaded = true;
+  create = reinterpret_cast<CreateBrowserViewFn>(dlsym(handle, kCreateBrowserViewName));
   return create;
 }
 

@@ -22,8 +22,8 @@ using CreateBrowserViewFn = BrowserView* (*)(GtkWidget* fixed);
 inline constexpr char kCreateBrowserViewName[] = "TradeLarkCreateBrowserView";
 inline constexpr char kBrowserModuleFile[] = "TradeLarkBrowser.so";
 
-// Loads the module on the first call: beside the executable, else where the build put it.
-// Null when it cannot be loaded.
+// Loads the module once: beside the executable, else where the build put it. Null when it cannot
+// be loaded now; the next call tries again.
 CreateBrowserViewFn LoadBrowserModule();
 bool IsBrowserModuleLoaded();
 

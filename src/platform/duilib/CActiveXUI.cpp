@@ -54,17 +54,14 @@ void* CActiveXUI::GetInterface(LPCTSTR name) {
 
 bool CActiveXUI::CreateControl() {
   if (m_view) return true;
-  if (m_bCreateFailed || !IsEqualGUID(m_clsid, CLSID_WebBrowser)) return false;
+  if (!IsEqualGUID(m_clsid, CLSID_WebBrowser)) return false;
+  // A failure is not kept: the next call starts the view once the module or WebKit can load.
   CreateBrowserViewFn create = LoadBrowserModule();
   GtkWidget* fixed = m_pManager && m_pManager->GetPaintWindow()
                          ? GetWindowFixedContainer(m_pManager->GetPaintWindow())
                          : nullptr;
-  if (!create || !fixed) {
-    m_bCreateFailed = create == nullptr;
-    return false;
-  }
+  if (!create || !fixed) return false;
   m_view.reset(create(fixed));
-  if (!m_view) m_bCreateFailed = true;
   PlaceView();
   return m_view != nullptr;
 }

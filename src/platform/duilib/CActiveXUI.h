@@ -1,7 +1,8 @@
 #pragma once
 // A control that hosts an in-process control by its class id. The one this platform has is the
 // WebBrowser control: a browser view placed over the control's rectangle in the window. It is
-// made when the control joins a window (unless delaycreate) or when GetControl first asks.
+// made when the control joins a window (unless delaycreate) or when GetControl asks, and a start
+// that failed is tried again at the next ask.
 
 #include <memory>
 
@@ -36,7 +37,6 @@ class CActiveXUI : public CControlUI {
 
   CLSID m_clsid{};
   bool m_bDelayCreate = true;
-  bool m_bCreateFailed = false;
   std::unique_ptr<BrowserView> m_view;
 };
 

@@ -7,6 +7,10 @@
 // page's new window loads in the same view, nothing is ever downloaded, no file chooser or print
 // dialog opens, and the web process runs in WebKit's bubblewrap sandbox wherever bubblewrap works
 // on the machine.
+//
+// Pages leave nothing behind: cache, cookies and every storage of the view live in memory for the
+// run only (the account pages carry the session token in their URLs), and the web and network
+// processes are killed past a memory limit, so that a runaway page stops and the machine does not.
 
 // The layer's Win32 types first: GLib's TRUE and FALSE macros would break their definitions.
 #include <gtk/gtk.h>
@@ -91,13 +95,36 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   webkit_download_cancel(download);
 }
 
-void ConfigureContextOnce() {
-  static bool configured = false;
-  if (configured) return;
-  configured = true;
-  WebKitWebContext* context = webkit_web_context_get_default();
-  if (SandboxWorksHere()) webkit_web_context_set_sandbox_enabled(context, TRUE);
-  g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+// The maker's pages are small: a process past this is a page gone wrong.
+constexpr guint kProcessMemoryLimitMiB = 1024;
+// Checked every second rather than WebKit's 30: a runaway page can take gigabytes in that time.
+constexpr double kMemoryPollSeconds = 1.0;
+
+WebKitMemoryPressureSettings* NewMemoryLimit() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kProcessMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(settings, kMemoryPollSeconds);
+  return settings;
+}
+
+// One context for the run, made with the first view. Network processes take their memory limit
+// from settings given before the first data manager exists.
+WebKitWebContext* GuardedContext() {
+  static WebKitWebContext* const context = [] {
+    WebKitMemoryPressureSettings* limit = NewMemoryLimit();
+    webkit_website_data_manager_set_memory_pressure_settings(limit);
+    WebKitWebsiteDataManager* inMemory = webkit_website_data_manager_new_ephemeral();
+    auto* made =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", inMemory,
+                                        "memory-pressure-settings", limit, nullptr));
+    g_object_unref(inMemory);
+    webkit_memory_pressure_settings_free(limit);
+    if (SandboxWorksHere()) webkit_web_context_set_sandbox_enabled(made, TRUE);
+    g_signal_connect(made, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
+    return made;
+  }();
+  return context;
 }
 
 WebKitURIRequest* NavigationRequest(WebKitPolicyDecision* decision) {
@@ -147,8 +174,7 @@ gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpo
 gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 
 GtkWidget* NewGuardedWebView() {
-  ConfigureContextOnce();
-  GtkWidget* widget = webkit_web_view_new();
+  GtkWidget* widget = webkit_web_view_new_with_context(GuardedContext());
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
