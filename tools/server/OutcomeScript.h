@@ -11,6 +11,9 @@
 //   loginError=0             an errcode every token login gets (0: none)
 //   chances=3  balance=0     a new account's lottery chances and phone-bill balance (hundredths)
 //   clickGrants=3            goods clicks of an account that each grant a chance
+//   tokenLength=32           hex digits of a new account's token
+//   sessionLength=32         hex digits of a session cookie's value (its signature, koa:sess.sig,
+//                            is a cookie of its own)
 //   drawResults=2,7,0        prize ids the draws give, in turn
 //   drawDelays=0,9000        milliseconds before each draw is answered, in turn (several
 //                            draws can then be answered during one spin)
