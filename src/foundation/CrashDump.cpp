@@ -56,9 +56,11 @@ int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   }
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::u16string name =
-      CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable)));
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+  // Into the executable's folder, where the uploads look: the current directory is the host's.
+  const std::u16string folder = GetExeFolderW();
+  const std::u16string path =
+      folder + CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable)));
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     FreeLibrary(dbgHelp);
@@ -69,7 +71,7 @@ int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
             pointers ? &exception : nullptr, nullptr, nullptr);
   CloseHandle(file);
   FreeLibrary(dbgHelp);
-  UploadCrashDumps(GetExeFolderW());
+  UploadCrashDumps(folder);
   return 1;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Crash dumps. CrashDumpFilter is the process's unhandled-exception filter (installed first thing
 // at start-up): on a crash it writes a minidump named "Skyfern-YYYYMMDD-HHMMSS-V<version>Sky.dmp"
-// into the current directory and, still inside the failing process, uploads every "*Sky.dmp" of
-// the executable's folder to the crash-upload server (the CrashUploadUrl setting), deleting each
+// into the executable's folder and, still inside the failing process, uploads every "*Sky.dmp" of
+// that folder to the crash-upload server (the CrashUploadUrl setting), deleting each
 // one that went out. A dump whose upload failed waits for the next crash. Under a debugger
 // nothing is written and the debugger gets the crash.
 

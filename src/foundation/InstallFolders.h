@@ -14,3 +14,10 @@ std::string GetLotteryFolder();
 std::string GetSmallImageFolder();
 // resource/lottery/tradelark_big/: the detail view's QR picture.
 std::string GetBigImageFolder();
+
+// A download writes "<target>.<16 lower-case hex digits>.part" and renames it over the target
+// once complete; a process killed meanwhile leaves it behind. Whether a file name is such a file.
+bool IsPartialDownloadName(const std::string& name);
+// Deletes such leftovers from the three picture folders. Creates no folder, and follows no link:
+// a folder reached through one is left alone, and only plain files are deleted.
+void RemovePartialDownloads();

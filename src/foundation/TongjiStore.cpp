@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "foundation/TextConversion.h"
@@ -12,7 +13,8 @@
 namespace {
 
 constexpr char16_t kSection[] = u"Tongji";
-constexpr DWORD kValueCapacity = 260;
+constexpr DWORD kFirstCapacity = 260;
+constexpr DWORD kMaxCapacity = std::numeric_limits<DWORD>::max();
 
 }  // namespace
 
@@ -27,10 +29,19 @@ std::string GetTongjiIniPath() {
 std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
   const std::string path = GetTongjiIniPath();
   if (path.empty()) return UnicodeToAnsi(defaultValue ? defaultValue : u"");
-  char16_t buffer[kValueCapacity] = {};
-  GetPrivateProfileStringW(kSection, key, defaultValue, buffer, kValueCapacity,
-                           AnsiToUnicode(path).c_str());
-  return UnicodeToAnsi(buffer);
+  const std::u16string file = AnsiToUnicode(path);
+  // The profile call cuts a value to its buffer and then fills it to the last character, so a
+  // full buffer means the value may go on: read again into one twice the size.
+  std::u16string buffer(kFirstCapacity, u'\0');
+  for (;;) {
+    const DWORD copied = GetPrivateProfileStringW(kSection, key, defaultValue, buffer.data(),
+                                                  static_cast<DWORD>(buffer.size()), file.c_str());
+    if (copied + 1 < buffer.size() || buffer.size() > kMaxCapacity / 2) {
+      buffer.resize(copied);
+      return UnicodeToAnsi(buffer);
+    }
+    buffer.assign(buffer.size() * 2, u'\0');
+  }
 }
 
 void WriteTongji(const char16_t* key, const char16_t* value) {

@@ -9,8 +9,7 @@
 // is unknown.
 std::string GetTongjiIniPath();
 
-// At most the first 259 characters of the stored value; the default when the key or the file is
-// missing.
+// The stored value whole, whatever its length; the default when the key or the file is missing.
 std::string ReadTongji(const char16_t* key, const char16_t* defaultValue);
 // Stores the value whole; a file that cannot be written stores nothing, silently.
 void WriteTongji(const char16_t* key, const char16_t* value);

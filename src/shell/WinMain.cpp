@@ -6,6 +6,7 @@
 #include "duilib/CPaintManagerUI.h"
 #include "foundation/CObserverManage.h"
 #include "foundation/CrashDump.h"
+#include "foundation/InstallFolders.h"
 #include "win32/Com.h"
 #include "win32/Window.h"
 
@@ -15,6 +16,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (!ParseCommandLine()) return 0;
   ApplyDpiSwitch();
   if (LoadSkin(instance) == -1) return 1;
+  RemovePartialDownloads();
   Singleton<CObserverManage>::CreateInstance();
 
   if (g_hostWnd != 0 && IsWindow(g_hostWnd)) {

@@ -2,6 +2,9 @@
 // confirms, the title bar with the account, a session error from the server, and the exit
 // through the menu.
 
+#include <fstream>
+#include <iterator>
+
 #include "harness/Polling.h"
 #include "harness/PopupFlow.h"
 
@@ -103,5 +106,59 @@ TEST_F(AccountFlow, TheMenusExitAndItsConfirmationClearTheSessionAndEndTheProgra
   EXPECT_EQ(popup->Tongji("toke"), "0");
   EXPECT_EQ(popup->Tongji("Cookie"), "0");
 }
+
+// A login saves a long token and session cookie (common lengths); the next start, after the host
+// went away, logs in with the token whole, which the stand-in knows and whose signature it checks,
+// and does not fall back to the QR-code login.
+struct SessionLengths {
+  std::size_t token;
+  std::size_t cookie;  // the whole text, "koa:sess=<value>; koa:sess.sig=<32 digits>"
+};
+
+void PrintTo(const SessionLengths& lengths, std::ostream* os) {
+  *os << "token " << lengths.token << ", cookie " << lengths.cookie;
+}
+
+class LongSessionFlow : public AccountFlow, public testing::WithParamInterface<SessionLengths> {};
+
+TEST_P(LongSessionFlow, TheSavedSessionLogsInAgainAtTheNextStart) {
+  const std::size_t length = GetParam().token, cookieLength = GetParam().cookie;
+  const std::size_t sessionLength =
+      cookieLength - std::string("koa:sess=; koa:sess.sig=").size() - 32;
+  std::vector<std::string> script = QuickLogin();
+  script.push_back("tokenLength=" + std::to_string(length));
+  script.push_back("sessionLength=" + std::to_string(sessionLength));
+  StartProgram(script);
+  ASSERT_TRUE(LogInByQrCode());
+  const std::string token = popup->Tongji("toke");
+  ASSERT_EQ(token.size(), length);
+  ASSERT_EQ(popup->Tongji("Cookie").size(), cookieLength) << popup->Tongji("Cookie");
+  std::ifstream saved(popup->Folder() / "tongji.ini", std::ios::binary);
+  const std::string tongji((std::istreambuf_iterator<char>(saved)), {});
+  popup.reset();
+
+  const std::size_t mark = servers->Requests().Mark();
+  popup = std::make_unique<PopupRun>(*servers, tongji);
+  ASSERT_TRUE(popup->Start());
+  const auto login = servers->Requests().WaitFor("api GET /linkHarbor/api/user/login?", mark);
+  ASSERT_TRUE(login) << "the saved session logs in at start";
+  EXPECT_NE(login->find("&token=" + token + "&ts="), std::string::npos) << "the token goes whole";
+  EXPECT_TRUE(WaitForColour(kHead, HeadPictureColour())) << "the account shows";
+  EXPECT_TRUE(WaitUntil([&] { return BadgesShown(); })) << "the new session's cookie works";
+  EXPECT_EQ(popup->Tongji("toke"), token);
+  EXPECT_EQ(popup->Tongji("Cookie").size(), cookieLength);
+  EXPECT_FALSE(servers->Requests().WaitFor("wxlogin GET /connect/qrconnect", mark, 1000))
+      << "no QR-code login";
+  EXPECT_FALSE(Veiled());
+}
+
+// The login request carries the token in its path, which the HTTP client takes up to 2047
+// characters long: longer tokens are shown by the store's own tests.
+INSTANTIATE_TEST_SUITE_P(Lengths, LongSessionFlow,
+                         testing::Values(SessionLengths{303, 303}, SessionLengths{1500, 4000}),
+                         [](const auto& info) {
+                           return "Token" + std::to_string(info.param.token) + "Cookie" +
+                                  std::to_string(info.param.cookie);
+                         });
 
 }  // namespace

@@ -77,12 +77,14 @@ class CrashTest : public testing::Test {
     std::ofstream(folder / "settings.ini") << "[Settings]\nCrashUploadUrl=" << url << "\n";
   }
 
-  // Starts the program in its own folder (also its current directory) and waits until it runs.
-  std::unique_ptr<ChildProcess> Start() {
+  // Starts the program in its own folder (by default also its current directory) and waits until
+  // it runs.
+  std::unique_ptr<ChildProcess> Start(const fs::path& currentDirectory = {}) {
     char hwnd[32];
     std::snprintf(hwnd, sizeof hwnd, "-hwnd%lx", host);
     auto program = std::make_unique<ChildProcess>(
-        std::vector<std::string>{(folder / "TradeLark").string(), hwnd}, folder.string());
+        std::vector<std::string>{(folder / "TradeLark").string(), hwnd},
+        (currentDirectory.empty() ? folder : currentDirectory).string());
     EXPECT_TRUE(program->Started());
     // A crash that takes the default course must leave no core file behind.
     const rlimit noCore{0, 0};
@@ -102,9 +104,17 @@ class CrashTest : public testing::Test {
     EXPECT_EQ(syscall(SYS_tgkill, pid, pid, SIGSEGV), 0);
   }
 
-  std::vector<std::string> Dumps() const {
+  // Faults the program and waits until it ends through the filter, with the signal's status.
+  static void CrashAndWait(ChildProcess& program) {
+    Fault(program.Pid());
+    const auto code = program.WaitForExit(60000);
+    ASSERT_TRUE(code) << "the crashed program did not end";
+    EXPECT_EQ(*code, 128 + SIGSEGV);
+  }
+
+  std::vector<std::string> Dumps(const fs::path& where = {}) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+    for (const auto& entry : fs::directory_iterator(where.empty() ? folder : where)) {
       if (entry.path().filename().string().ends_with("Sky.dmp"))
         names.push_back(entry.path().filename().string());
     }
@@ -120,10 +130,7 @@ TEST_F(CrashTest, WritesUploadsAndDeletesADumpThatADebuggerReads) {
   RawHttpServer server(RawHttpServer::Response(200, "ok"));
   PointUploadsAt(server.Url("/download/DmpUpload.php"));
   auto program = Start();
-  Fault(program->Pid());
-  const auto code = program->WaitForExit(60000);
-  ASSERT_TRUE(code) << "the crashed program did not end";
-  EXPECT_EQ(*code, 128 + SIGSEGV);
+  ASSERT_NO_FATAL_FAILURE(CrashAndWait(*program));
 
   const auto requests = server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
@@ -168,15 +175,29 @@ TEST_F(CrashTest, WritesUploadsAndDeletesADumpThatADebuggerReads) {
   EXPECT_NE(output.find("stop reason = signal SIGSEGV"), std::string::npos) << output;
 }
 
+// A host starts the program from its own working directory: the dump still goes where the uploads
+// look, the program's folder, and is sent and deleted; only kiki.log lands in the host's folder.
+TEST_F(CrashTest, AHostsWorkingDirectoryGetsNoDumpAndTheDumpIsSent) {
+  RawHttpServer server(RawHttpServer::Response(200, "ok"));
+  PointUploadsAt(server.Url("/download/DmpUpload.php"));
+  const fs::path hostFolder = folder / "host";
+  fs::create_directory(hostFolder);
+  auto program = Start(hostFolder);
+  ASSERT_NO_FATAL_FAILURE(CrashAndWait(*program));
+  const auto requests = server.WaitForRequests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("application/octet-stream\r\n\r\nMDMP"), std::string::npos);
+  EXPECT_TRUE(Dumps().empty()) << "the uploaded dump is deleted";
+  EXPECT_TRUE(Dumps(hostFolder).empty()) << "no dump in the host's folder";
+  EXPECT_NE(ReadAll(hostFolder / "kiki.log").find("[上传崩溃日志结果：1]"), std::string::npos);
+}
+
 TEST_F(CrashTest, KeepsTheDumpWhenTheServerIsDown) {
   int closedPort;
   { closedPort = RawHttpServer("").Port(); }
   PointUploadsAt("http://127.0.0.1:" + std::to_string(closedPort) + "/download/DmpUpload.php");
   auto program = Start();
-  Fault(program->Pid());
-  const auto code = program->WaitForExit(60000);
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 128 + SIGSEGV);
+  ASSERT_NO_FATAL_FAILURE(CrashAndWait(*program));
   const auto dumps = Dumps();
   ASSERT_EQ(dumps.size(), 1u);
   MinidumpReader reader;

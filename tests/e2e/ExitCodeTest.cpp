@@ -80,4 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
                         "NormalEndAfterTheHostWindowWent", "normal", nullptr, {"-hwnd<host>"}, 1}),
     [](const testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
+// A download killed mid-write leaves its partial file; the next start removes it from the picture
+// folders and keeps everything else, also when the run then ends at once for want of a host.
+TEST(StartUpTest, RemovesLeftoverPartialDownloads) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("tradelark-leftovers-" + std::to_string(getpid()));
+  const fs::path lottery = folder / "resource" / "lottery";
+  fs::create_directories(lottery / "tradelark_small");
+  fs::create_directories(lottery / "tradelark_big");
+  fs::copy_file(fs::path(TRADELARK_BIN_DIR) / "TradeLark", folder / "TradeLark");
+  const std::vector<fs::path> leftovers = {
+      lottery / "2.png.1a2b3c4d5e6f7081.part",
+      lottery / "tradelark_small" / "7.png.00000000ffffffff.part",
+      lottery / "tradelark_big" / "code.png.7fffffff01234567.part"};
+  const std::vector<fs::path> kept = {lottery / "2.png", lottery / "tradelark_small" / "7.png",
+                                      lottery / "notes.part",
+                                      folder / "x.png.1a2b3c4d5e6f7081.part"};
+  for (const auto& path : leftovers) std::ofstream(path) << "partial";
+  for (const auto& path : kept) std::ofstream(path) << "keep";
+
+  ChildProcess program({(folder / "TradeLark").string(), "-pid1", "-hwnd1fffff0"}, folder.string());
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.WaitForExit(10000), 1);
+  for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  fs::remove_all(folder);
+}
+
 }  // namespace

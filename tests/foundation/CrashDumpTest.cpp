@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "foundation/CrashDump.h"
 #include "support/MinidumpReader.h"
@@ -28,18 +29,36 @@ TEST(CrashDumpName, PadsEveryFieldAndCarriesTheVersion) {
   EXPECT_EQ(CrashDumpFileName(late, u""), u"Skyfern-20261231-235959-VSky.dmp");
 }
 
-// The executable's folder is a temporary one that is also the current directory, as when the
-// program runs from its own folder; the upload goes to a loopback server.
+// The executable's folder is a temporary one; the current directory is another, the host's, as
+// when a host starts the program from its own working directory (kiki.log goes there). The upload
+// goes to a loopback server.
 class CrashDumpTest : public testing::Test {
  protected:
   void SetUp() override {
     char self[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     ASSERT_EQ(symlink(self, exe.File("TradeLark").c_str()), 0);
+    std::string pattern = (fs::temp_directory_path() / "tradelark-host-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    hostFolder = pattern;
     previous = fs::current_path();
-    fs::current_path(exe.path());
+    fs::current_path(hostFolder);
   }
-  void TearDown() override { fs::current_path(previous); }
+  void TearDown() override {
+    fs::current_path(previous);
+    fs::remove_all(hostFolder);
+  }
+
+  std::string Log() const {
+    std::ifstream in(hostFolder / "kiki.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  std::vector<std::string> HostFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(hostFolder))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
 
   void PointUploadsAt(const std::string& url) {
     exe.Write("settings.ini", "[Settings]\nCrashUploadUrl=" + url + "\n");
@@ -58,6 +77,7 @@ class CrashDumpTest : public testing::Test {
   static int ClosedPort() { return RawHttpServer("").Port(); }
 
   TempExeFolder exe;
+  fs::path hostFolder;
   fs::path previous;
 };
 
@@ -81,7 +101,9 @@ TEST_F(CrashDumpTest, WritesADumpUploadsItAsKindFourAndDeletesIt) {
   EXPECT_EQ(raw.compare(raw.find('"', fileName + 10) - 16, 16, "-V2.3.4.5Sky.dmp"), 0);
   EXPECT_NE(raw.find("application/octet-stream\r\n\r\nMDMP"), std::string::npos);
   EXPECT_TRUE(Dumps().empty());
-  EXPECT_NE(exe.Read("kiki.log").find(std::string(kLogLine) + "1]"), std::string::npos);
+  EXPECT_NE(Log().find(std::string(kLogLine) + "1]"), std::string::npos);
+  EXPECT_EQ(HostFiles(), std::vector<std::string>{"kiki.log"})
+      << "nothing but the log lands in the current directory";
 }
 
 TEST_F(CrashDumpTest, KeepsTheDumpsWhenTheServerIsDownAndLogsNothing) {
@@ -94,7 +116,7 @@ TEST_F(CrashDumpTest, KeepsTheDumpsWhenTheServerIsDownAndLogsNothing) {
   MinidumpReader fresh;
   EXPECT_TRUE(fresh.Parse(exe.Read(dumps[2])));
   EXPECT_FALSE(fresh.exception.has_value());
-  EXPECT_EQ(exe.Read("kiki.log").find(kLogLine), std::string::npos);
+  EXPECT_EQ(Log().find(kLogLine), std::string::npos);
 }
 
 // A server that takes the connection and never answers spends the one budget of every upload on
@@ -107,7 +129,7 @@ TEST_F(CrashDumpTest, ASilentServerSpendsOneBudgetForAllUploads) {
   UploadCrashDumps(Wide(exe.path()), 500);
   EXPECT_EQ(silent.Connections(), 1u);
   EXPECT_EQ(Dumps().size(), 5u);
-  EXPECT_EQ(exe.Read("kiki.log").find(kLogLine), std::string::npos);
+  EXPECT_EQ(Log().find(kLogLine), std::string::npos);
 }
 
 TEST_F(CrashDumpTest, UploadsOnlyVisibleDumps) {
@@ -134,16 +156,14 @@ TEST_F(CrashDumpTest, ADumpThatCannotBeDeletedIsLoggedWithZeroAndKept) {
   UploadCrashDumps(Wide(locked.string() + "/"));
   fs::permissions(locked, fs::perms::owner_all);
   EXPECT_TRUE(fs::exists(locked / "Skyfern-20260105-090700-VSky.dmp"));
-  EXPECT_NE(exe.Read("kiki.log").find(std::string(kLogLine) + "0]"), std::string::npos);
+  EXPECT_NE(Log().find(std::string(kLogLine) + "0]"), std::string::npos);
 }
 
-TEST_F(CrashDumpTest, NoDumpWhereTheCurrentDirectoryTakesNoFile) {
-  const fs::path gone = fs::path(exe.path()) / "gone";
-  fs::create_directory(gone);
-  fs::current_path(gone);
-  fs::remove(gone);
+TEST_F(CrashDumpTest, NoDumpWhereTheExecutablesFolderTakesNoFile) {
+  fs::remove_all(exe.path());
   EXPECT_EQ(WriteCrashDump(nullptr), -1);
   EXPECT_EQ(CrashDumpFilter(nullptr), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_TRUE(HostFiles().empty()) << "nor in the current directory";
 }
 
 TEST_F(CrashDumpTest, UnderADebuggerTheFilterStepsAsideAndWritesNothing) {

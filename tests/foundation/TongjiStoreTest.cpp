@@ -21,16 +21,25 @@ TEST(TongjiStoreTest, ZeroMeansNoneAndValuesRoundTrip) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(TongjiStoreTest, ReadsAtMost259CharactersOfAValueStoredWhole) {
+// Tokens and session cookies of several hundred characters are common; each comes back whole,
+// also at the lengths that fill a read buffer exactly.
+TEST(TongjiStoreTest, ReadsAValueOfAnyLengthBackWhole) {
   TempExeFolder exe;
-  const std::u16string v259(259, u'a');
-  const std::u16string v300 = std::u16string(259, u'b') + std::u16string(41, u'c');
-  WriteTongji(u"toke", v259.c_str());
-  WriteTongji(u"Cookie", v300.c_str());
-  EXPECT_EQ(ReadTongji(u"toke", u"0"), std::string(259, 'a'));
-  EXPECT_EQ(ReadTongji(u"Cookie", u"0"), std::string(259, 'b'));
-  EXPECT_NE(exe.Read("tongji.ini").find(std::string(259, 'b') + std::string(41, 'c')),
-            std::string::npos);
+  for (const std::size_t length : {259u, 260u, 303u, 519u, 520u, 4000u, 70000u}) {
+    const std::string token(length, 't');
+    const std::string cookie = "koa:sess=" + std::string(length, 'c') + "; koa:sess.sig=s";
+    WriteTongji(u"toke", std::u16string(token.begin(), token.end()).c_str());
+    WriteTongji(u"Cookie", std::u16string(cookie.begin(), cookie.end()).c_str());
+    EXPECT_EQ(ReadTongji(u"toke", u"0"), token) << length;
+    EXPECT_EQ(ReadTongji(u"Cookie", u"0"), cookie) << length;
+  }
+  // The lottery's hash as files of earlier versions hold it: a digest form, or the text itself.
+  exe.Write("tongji.ini", "[Tongji]\r\nItemHash=md5:0123456789abcdef0123456789abcdef\r\n");
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "md5:0123456789abcdef0123456789abcdef");
+  exe.Write("tongji.ini", "[Tongji]\r\nItemHash=" + std::string(300, 'h') + "\r\n");
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), std::string(300, 'h'));
+  EXPECT_EQ(ReadTongji(u"Guid", std::u16string(400, u'd').c_str()), std::string(400, 'd'))
+      << "a long default comes back whole too";
 }
 
 TEST(TongjiStoreTest, AnUnwritableFolderStoresNothingAndReadsTheDefault) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -107,6 +109,48 @@ TEST(FilesTest, DirectoriesExistenceAndDeletion) {
   EXPECT_FALSE(PathFileExistsA(f.c_str()));
   EXPECT_FALSE(DeleteFileA(f.c_str()));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Links are told apart from what they name, so that a caller can refuse to follow them.
+TEST(FilesTest, AttributesMarkLinksWithoutFollowingThem) {
+  TempExeFolder dir;
+  dir.Write("file", "x");
+  ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("file", dir.File("to-file").c_str()), 0);
+  ASSERT_EQ(symlink("folder", dir.File("to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", dir.File("dangling").c_str()), 0);
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"file", FILE_ATTRIBUTE_ARCHIVE},
+      {"folder", FILE_ATTRIBUTE_DIRECTORY},
+      {"to-file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+      {"to-folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+      {"dangling", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetFileAttributesA(dir.File(c.name).c_str()), c.attributes) << c.name;
+    const std::string path = dir.File(c.name);
+    EXPECT_EQ(GetFileAttributesW(std::u16string(path.begin(), path.end()).c_str()), c.attributes)
+        << c.name;
+  }
+  EXPECT_EQ(GetFileAttributesA(dir.File("missing").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  std::map<std::string, DWORD> found;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA(dir.File("*").c_str(), &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    found[data.cFileName] = data.dwFileAttributes;
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  EXPECT_EQ(found.count("dangling"), 0u) << "a link to nothing is not listed";
+  for (const auto& c : cases) {
+    if (std::string(c.name) == "dangling") continue;
+    EXPECT_EQ(found[c.name], c.attributes) << c.name;
+  }
 }
 
 TEST(FilesTest, FindsEntriesByPatternWithoutCase) {

@@ -9,12 +9,13 @@ std::string Accounts::IssueCode() {
   return code;
 }
 
-std::string Accounts::TokenForCode(const std::string& code, int chances, std::int64_t balance) {
+std::string Accounts::TokenForCode(const std::string& code, int chances, std::int64_t balance,
+                                   std::size_t tokenLength) {
   std::lock_guard lock(m_mutex);
   if (!m_codes.count(code)) return "";
   std::string& token = m_tokenOfCode[code];
   if (token.empty()) {
-    token = RandomText(32, kHexDigits);
+    token = RandomText(tokenLength, kHexDigits);
     Account& account = m_accounts[token];
     account.token = token;
     account.nickname = "演示用户" + std::to_string(m_accounts.size());
@@ -29,8 +30,8 @@ bool Accounts::KnowsToken(const std::string& token) const {
   return m_accounts.count(token) != 0;
 }
 
-std::string Accounts::OpenSession(const std::string& token) {
-  std::string value = RandomText(32, kHexDigits);
+std::string Accounts::OpenSession(const std::string& token, std::size_t valueLength) {
+  std::string value = RandomText(valueLength, kHexDigits);
   std::lock_guard lock(m_mutex);
   m_sessions[value] = token;
   return value;

@@ -25,11 +25,13 @@ class Accounts {
  public:
   // A new login code of 32 letters, as the WeChat stand-in hands it out on confirmation.
   std::string IssueCode();
-  // The token of a login code (the same for every exchange of that code); "" for an unknown code.
-  std::string TokenForCode(const std::string& code, int chances, std::int64_t balance);
+  // The token of a login code (the same for every exchange of that code), of tokenLength hex
+  // digits; "" for an unknown code.
+  std::string TokenForCode(const std::string& code, int chances, std::int64_t balance,
+                           std::size_t tokenLength);
   bool KnowsToken(const std::string& token) const;
-  // Opens a session of a known token and gives its cookie value.
-  std::string OpenSession(const std::string& token);
+  // Opens a session of a known token and gives its cookie value, of valueLength hex digits.
+  std::string OpenSession(const std::string& token, std::size_t valueLength);
 
   // Runs action on the account of the session that the Cookie header names; false when the
   // header names no live session.

@@ -227,9 +227,9 @@ class ApiRoutes {
   }
 
   void CodeExchange(const httplib::Request& req, httplib::Response& res) {
-    const std::string token = m_context.accounts.TokenForCode(req.get_param_value("code"),
-                                                              m_context.script.Int("chances"),
-                                                              m_context.script.Int("balance"));
+    const std::string token = m_context.accounts.TokenForCode(
+        req.get_param_value("code"), m_context.script.Int("chances"),
+        m_context.script.Int("balance"), m_context.script.Int("tokenLength"));
     if (token.empty()) return ReplyJson(res, Error(kBadRequest, "code无效"));
     // The program reads the object that begins with the key "token": keep it the only member.
     Json::Value reply;
@@ -255,8 +255,12 @@ class ApiRoutes {
       reply["token"] = account.token;
     });
     if (!known) return ReplyJson(res, Error(kTokenExpired, "登录已失效,请重新扫码"));
+    // As koa sets them: the session and its signature, each a cookie of its own.
+    const std::string session =
+        m_context.accounts.OpenSession(token, m_context.script.Int("sessionLength"));
+    res.set_header("Set-Cookie", "koa:sess=" + session + "; path=/; httponly");
     res.set_header("Set-Cookie",
-                   "koa:sess=" + m_context.accounts.OpenSession(token) + "; path=/; httponly");
+                   "koa:sess.sig=" + Md5HexOf(m_context.signKey + session) + "; path=/; httponly");
     ReplyJson(res, reply);
   }
 

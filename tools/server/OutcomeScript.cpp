@@ -16,7 +16,8 @@ const std::map<std::string, IntRange>& IntKeys() {
       {"confirmAfterPolls", {1, 1000}},  {"pollHoldMs", {0, 30000}},
       {"loginError", {-100000, 100000}}, {"chances", {-1000, 1000000}},
       {"balance", {0, 1000000000}},      {"clickGrants", {0, 1000}},
-      {"introStoreMiB", {0, 1024}},
+      {"introStoreMiB", {0, 1024}},      {"tokenLength", {1, 8000}},
+      {"sessionLength", {1, 4000}},
   };
   return keys;
 }
@@ -77,6 +78,8 @@ OutcomeScript::OutcomeScript()
                {"balance", "0"},
                {"clickGrants", "3"},
                {"introStoreMiB", "0"},
+               {"tokenLength", "32"},
+               {"sessionLength", "32"},
                {"drawResults", "2,7,0,7,4,7,6,7"},
                {"drawDelays", "0"},
                {"prizeVersion", "1"}} {}

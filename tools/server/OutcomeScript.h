@@ -13,6 +13,9 @@
 //   clickGrants=3            goods clicks of an account that each grant a chance
 //   introStoreMiB=0          MiB the rule page writes into IndexedDB, one MiB a record; then it
 //                            fetches intro.html?stored=<MiB written> (or ?storeFailed=<MiB>)
+//   tokenLength=32           hex digits of a new account's token
+//   sessionLength=32         hex digits of a session cookie's value (its signature, koa:sess.sig,
+//                            is a cookie of its own)
 //   drawResults=2,7,0        prize ids the draws give, in turn
 //   drawDelays=0,9000        milliseconds before each draw is answered, in turn (several
 //                            draws can then be answered during one spin)

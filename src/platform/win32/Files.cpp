@@ -178,6 +178,19 @@ BOOL PathExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 ? TRUE : FALSE;
 }
 
+DWORD AttributesOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
+    Fail(path.empty() ? ENOENT : errno);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const bool link = S_ISLNK(st.st_mode);
+  const bool folder =
+      link ? ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) : S_ISDIR(st.st_mode);
+  return (folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE) |
+         (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+}
+
 }  // namespace
 
 BOOL DeleteFileW(LPCWSTR name) { return DeletePath(FileSystemPath(name)); }
@@ -190,3 +203,5 @@ BOOL CreateDirectoryA(LPCSTR name, SECURITY_ATTRIBUTES*) {
 }
 BOOL PathFileExistsW(LPCWSTR path) { return PathExists(FileSystemPath(path)); }
 BOOL PathFileExistsA(LPCSTR path) { return PathExists(FileSystemPath(path)); }
+DWORD GetFileAttributesW(LPCWSTR name) { return AttributesOf(FileSystemPath(name)); }
+DWORD GetFileAttributesA(LPCSTR name) { return AttributesOf(FileSystemPath(name)); }

@@ -54,7 +54,11 @@ HANDLE StartSearch(const std::string& pattern, const FoundEntry** first) {
       const std::string full = folder + "/" + entry->d_name;
       if (::stat(full.c_str(), &st) != 0) continue;
       const bool isDir = S_ISDIR(st.st_mode);
-      entries.push_back({entry->d_name, isDir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE,
+      DWORD attributes = isDir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+      struct stat link;
+      if (::lstat(full.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+      entries.push_back({entry->d_name, attributes,
                          isDir ? 0 : static_cast<std::uint64_t>(st.st_size), ToFileTime(st.st_mtim),
                          ToFileTime(st.st_atim), ToFileTime(st.st_ctim)});
     }

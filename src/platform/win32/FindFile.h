@@ -1,7 +1,8 @@
 #pragma once
 // Directory searches: FindFirstFile takes "folder/pattern" (the pattern's '*' and '?' match
 // without case, "*.*" matches every name) and lists the matching entries, "." and ".." included
-// when they match, as the system does.
+// when they match, as the system does. A symbolic link is listed with the attributes of what it
+// names plus FILE_ATTRIBUTE_REPARSE_POINT; a link that names nothing is not listed.
 
 #include "Types.h"
 
