@@ -57,17 +57,21 @@ TEST_F(PictureCacheTest, ManyLargePicturesStayWithinTheBoundAndAShownPictureIsNe
     </VerticalLayout></Window>)");
   PictureCache& cache = layout.Manager().GetPictures();
   Canvas canvas(1044, 1024);
+  canvas.Paint(layout.Manager());
+  // From now on only the large label is repainted: kept.png is the least recently drawn.
+  const RECT large = layout.Find(u"large")->GetPos();
   const int count = static_cast<int>(kBound / kLargeBytes) * 2 + 2;
   for (int i = 0; i < count; ++i) {
     const std::string name = "large" + std::to_string(i) + ".png";
     std::ofstream(name, std::ios::binary) << BlankPng(kLarge, kLarge);
     layout.Find(u"large")->SetBkImage(std::u16string(name.begin(), name.end()).c_str());
-    canvas.Paint(layout.Manager());
+    canvas.Paint(layout.Manager(), large);
     ASSERT_LE(cache.Bytes(), kBound) << "after " << i + 1 << " pictures";
     ASSERT_EQ(canvas.Pixel(500, 500), 0xFF000000u);
   }
   EXPECT_GE(cache.Bytes(), kLargeBytes) << "the picture shown stays";
   EXPECT_GT(cache.GetStats().evictions, 0u);
+  canvas.Paint(layout.Manager());
   EXPECT_EQ(cache.GetStats().decodes, static_cast<size_t>(count) + 1)
       << "kept.png, shown throughout, was never decoded again";
 }
