@@ -35,10 +35,10 @@ struct Picture {
 
 class PictureCache {
  public:
-  // The skin's pictures decode to about 2.5 MiB and a page of goods to 0.3 MiB, so this keeps
-  // every picture of a usual run, paging back and forth through dozens of pages, while a run of
-  // pictures that cannot be shown smaller (each at most twice the window's size) stays as small
-  // against the idle pop-up.
+  // All 96 of the skin's pictures decode to 4.3 MiB and a page of goods to 0.3 MiB, so this
+  // keeps every picture of a usual run, paging back and forth through dozens of pages; a run of
+  // pictures that cannot be shown smaller (none is decoded larger than twice what it fills, at
+  // most twice the window) still costs each of the two processes no more than this.
   static constexpr std::size_t kByteBound = 32 * 1024 * 1024;
 
   struct Stats {
