@@ -1,7 +1,9 @@
 // The goods catalogue's own costs, each beside its baseline, in one run:
 //   - a 10,000-goods list reply read and page 1 shown, beside jsoncpp parsing the same body;
 //   - a page turn with saved pictures, from the click to the painted frame, beside a full
-//     repaint of the kit.
+//     repaint of the kit;
+//   - nine page turns through goods whose thumbnails are 4096 x 4096 pixels: resident memory of
+//     this process and of the X server, where the pictures live, and the longest frame.
 // The page is bound to the main layout built off-screen, against a loopback server, with the
 // event bus delivering its replies; frames are painted on an X pixmap (where the kit keeps its
 // pictures) when there is a DISPLAY, else on an image surface.
@@ -10,6 +12,7 @@
 // The loopback server (cpp-httplib) before Xlib, whose macros break it; the kit's headers before
 // GLib's, whose TRUE and FALSE macros would break the Win32 types.
 // clang-format off
+#include "support/BlankPng.h"
 #include "support/LoopbackServer.h"
 #include "support/TempExeFolder.h"
 #include "duilib/UIlib.h"
@@ -25,8 +28,11 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <json/json.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -66,7 +72,9 @@ std::string Png(int index) {
   return png;
 }
 
-std::string ListBody(const std::string& timestamp, int count, const LoopbackServer& server) {
+// pictures: the folder of the server's goods pictures, "/img/" (110 x 110) or "/big/".
+std::string ListBody(const std::string& timestamp, int count, const LoopbackServer& server,
+                     const std::string& pictures = "/img/") {
   Json::Value root;
   root["result"]["timestamp"] = timestamp;
   Json::Value& list = root["result"]["list"] = Json::Value(Json::arrayValue);
@@ -74,7 +82,7 @@ std::string ListBody(const std::string& timestamp, int count, const LoopbackServ
     Json::Value item;
     item["goods_id"] = static_cast<Json::Int64>(9100000000001 + i);
     item["goods_name"] = "加厚保温杯 不锈钢 500ml 家庭装 第" + std::to_string(i + 1) + "款";
-    item["goods_thumbnail_url"] = server.Url("/img/" + std::to_string(i % 100) + ".png");
+    item["goods_thumbnail_url"] = server.Url(pictures + std::to_string(i % 100) + ".png");
     item["bigimage_url"] = item["goods_thumbnail_url"];
     item["min_group_price"] = 2990 + i;
     item["discount_price"] = 1990 + i;
@@ -118,6 +126,9 @@ struct Catalogue {
       server.Get("/img/" + std::to_string(i) + ".png",
                  [png](const auto&, auto& res) { res.set_content(png, "image/png"); });
     }
+    const std::string blank = BlankPng(4096, 4096);
+    server.Get(R"(/big/\d+\.png)",
+               [blank](const auto&, auto& res) { res.set_content(blank, "image/png"); });
     server.Get(R"(/linkHarbor/api/.*)", [](const auto&, auto& res) {
       res.set_content(R"({"errcode":-1})", "application/json");
     });
@@ -219,6 +230,56 @@ void BM_PageTurnToPaintedFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PageTurnToPaintedFrame)->Unit(benchmark::kMicrosecond);
+
+// VmRSS of a process (0: this one) in MiB, 0 when it cannot be read.
+double ResidentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+// The X server at the other end of a local connection.
+pid_t ServerPid(Display* display) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0
+             ? peer.pid
+             : 0;
+}
+
+void BM_NinePageTurnsOfLargePictures(benchmark::State& state) {
+  Catalogue catalogue;
+  PaintTarget frame(true);
+  if (!frame.display) return state.SkipWithError("no X display");
+  const pid_t xServer = ServerPid(frame.display);
+  CControlUI* next = catalogue.manager.FindControl(u"next_page");
+  double selfAtStart = 0, serverAtStart = 0, selfMost = 0, serverMost = 0, longestFrame = 0;
+  for (auto _ : state) {
+    catalogue.Reply(ListBody("1", 60, catalogue.server, "/big/"));
+    catalogue.SettlePictures(500);
+    Paint(frame, catalogue.manager);
+    selfAtStart = ResidentMiB(0);
+    serverAtStart = ResidentMiB(xServer);
+    for (int turn = 0; turn < 9; ++turn) {
+      catalogue.page->OnClick(next);
+      catalogue.SettlePictures(500);
+      const auto start = std::chrono::steady_clock::now();
+      Paint(frame, catalogue.manager);
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      longestFrame = std::max(longestFrame, took.count());
+      selfMost = std::max(selfMost, ResidentMiB(0));
+      serverMost = std::max(serverMost, ResidentMiB(xServer));
+    }
+  }
+  state.counters["self_MiB_page1"] = selfAtStart;
+  state.counters["self_MiB_most"] = selfMost;
+  state.counters["x_MiB_page1"] = serverAtStart;
+  state.counters["x_MiB_most"] = serverMost;
+  state.counters["longest_frame_ms"] = longestFrame;
+}
+BENCHMARK(BM_NinePageTurnsOfLargePictures)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

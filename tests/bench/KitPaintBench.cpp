@@ -96,10 +96,11 @@ void Collect(CControlUI* control, CPaintManagerUI& manager, cairo_t* cr, std::ve
     if (spec.file.empty()) return;
     Step step;
     step.rc = rc;
-    step.picture = &manager.GetPictures().Get(spec.file, cr);
     step.dest = spec.hasDest ? RECT{rc.left + spec.dest.left, rc.top + spec.dest.top,
                                     rc.left + spec.dest.right, rc.top + spec.dest.bottom}
                              : rc;
+    step.picture = &manager.GetPictures().Get(spec.file, cr, step.dest.right - step.dest.left,
+                                              step.dest.bottom - step.dest.top);
     if (step.picture->surface) steps.push_back(step);
   };
   addPicture(control->GetBkImage());
@@ -225,25 +226,31 @@ void BM_HandWrittenFullRepaint(benchmark::State& state) {
 
 // The first draw of a picture file: read, decoded and uploaded, or refused when its header
 // claims too many pixels. Arg: 0 a picture of the window's size, 1 one of 20000 x 20000 pixels
-// (a 48 KiB file).
+// (a 48 KiB file), both drawn at their size on an image surface; 2 one of 4096 x 4096 pixels
+// (a 49 KiB file) drawn into a goods cell of 110 x 110 on an X pixmap, as a downloaded
+// thumbnail is drawn on the window.
 void BM_FirstDrawOfAPictureFile(benchmark::State& state) {
-  const bool huge = state.range(0) == 1;
-  const std::string path =
-      huge ? "/tmp/tradelark-bench-huge.png" : "/tmp/tradelark-bench-window.png";
-  std::ofstream(path, std::ios::binary)
-      << (huge ? BlankPng(20000, 20000) : BlankPng(kWidth, kHeight));
-  Target target(false);
+  const int kind = static_cast<int>(state.range(0));
+  const std::string path = "/tmp/tradelark-bench-first-draw-" + std::to_string(kind) + ".png";
+  const int width = kind == 1 ? 20000 : kind == 2 ? 4096 : kWidth;
+  const int height = kind == 1 ? 20000 : kind == 2 ? 4096 : kHeight;
+  std::ofstream(path, std::ios::binary) << BlankPng(width, height);
+  const RECT dest = kind == 2 ? RECT{0, 0, 110, 110} : RECT{0, 0, width, height};
+  Target target(kind == 2);
+  if (kind == 2 && !target.display) return state.SkipWithError("no X display");
   SkinArchive noArchive;
   bool drawn = false;
   for (auto _ : state) {
     PictureCache cache(noArchive);
-    drawn = cache.Get(path, target.cr).surface != nullptr;
+    cache.Draw(target.cr, path, dest);
+    target.Finish();
+    drawn = cache.Get(path, target.cr, dest.right, dest.bottom).surface != nullptr;
   }
   std::remove(path.c_str());
   state.counters["drawn"] = drawn;
 }
 
-BENCHMARK(BM_FirstDrawOfAPictureFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstDrawOfAPictureFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Args: target (0 image, 1 X pixmap), scene (0 catalogue, 1 lottery).
 BENCHMARK(BM_HandWrittenFullRepaint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

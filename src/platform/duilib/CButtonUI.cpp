@@ -82,16 +82,18 @@ void CButtonUI::DoEvent(TEventUI& event) {
   }
 }
 
-void CButtonUI::PaintStatusImage(cairo_t* cr) {
-  const ImageSpec* image = &m_normalImage;
-  if (!IsEnabled()) {
-    if (!m_disabledImage.file.empty()) image = &m_disabledImage;
-  } else if (m_bPushed && !m_pushedImage.file.empty()) {
-    image = &m_pushedImage;
-  } else if ((m_bHot || m_bPushed) && !m_hotImage.file.empty()) {
-    image = &m_hotImage;
-  }
-  DrawImage(cr, *image);
+const ImageSpec& CButtonUI::StatusImage() const {
+  if (!IsEnabled()) return m_disabledImage.file.empty() ? m_normalImage : m_disabledImage;
+  if (m_bPushed && !m_pushedImage.file.empty()) return m_pushedImage;
+  if ((m_bHot || m_bPushed) && !m_hotImage.file.empty()) return m_hotImage;
+  return m_normalImage;
+}
+
+void CButtonUI::PaintStatusImage(cairo_t* cr) { DrawImage(cr, StatusImage()); }
+
+void CButtonUI::CollectShownPictures(std::vector<std::string>& files) const {
+  CLabelUI::CollectShownPictures(files);
+  if (IsVisible() && !StatusImage().file.empty()) files.push_back(StatusImage().file);
 }
 
 DWORD CButtonUI::CurrentTextColor() const {

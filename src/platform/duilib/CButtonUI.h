@@ -33,10 +33,13 @@ class CButtonUI : public CLabelUI {
 
  protected:
   void PaintStatusImage(cairo_t* cr) override;
+  void CollectShownPictures(std::vector<std::string>& files) const override;
   DWORD CurrentTextColor() const override;
 
  private:
   void SetState(bool hot, bool pushed);
+  // The picture of the button's state: disabled, pushed, hot, else normal.
+  const ImageSpec& StatusImage() const;
 
   ImageSpec m_normalImage, m_hotImage, m_pushedImage, m_disabledImage;
   CDuiString m_sNormalImage, m_sHotImage, m_sPushedImage, m_sDisabledImage;

@@ -181,7 +181,11 @@ bool CControlUI::CoversOpaquely(const RECT& rc, cairo_t* cr) {
     return false;
   if ((m_dwBkColor >> 24) == 0xFF) return true;
   if (m_bkImage.file.empty() || m_bkImage.hasDest || !m_pManager) return false;
-  return m_pManager->GetPictures().Get(m_bkImage.file, cr).opaque;
+  return m_pManager->GetPictures().Get(m_bkImage.file, cr, GetWidth(), GetHeight()).opaque;
+}
+
+void CControlUI::CollectShownPictures(std::vector<std::string>& files) const {
+  if (m_bVisible && !m_bkImage.file.empty()) files.push_back(m_bkImage.file);
 }
 
 void CControlUI::PaintBkColor(cairo_t* cr) {

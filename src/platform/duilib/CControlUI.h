@@ -4,6 +4,9 @@
 // itself on request and asks its paint manager to repaint only its own rectangle when it changes.
 // Controls belong to their parent container; the program keeps raw pointers into the tree.
 
+#include <string>
+#include <vector>
+
 #include "Attributes.h"
 #include "UIDefines.h"
 
@@ -80,6 +83,9 @@ class CControlUI {
   // True when the control paints every pixel of rc opaquely (its background colour or a
   // stretched opaque picture), so that nothing below it there needs painting.
   bool CoversOpaquely(const RECT& rc, cairo_t* cr);
+  // Adds the pictures this control and its shown descendants draw as they are now: the picture
+  // cache keeps those whatever its bound.
+  virtual void CollectShownPictures(std::vector<std::string>& files) const;
   virtual void DoEvent(TEventUI& event);
   // Where a floating control goes inside its parent's rectangle.
   RECT FloatRect(const RECT& parent) const;

@@ -215,6 +215,11 @@ void CPaintManagerUI::Render(HDC hdc, const RECT& rcPaint) {
   if (m_root && m_root->IsVisible()) m_root->DoPaint(cr, rcPaint);
   cairo_restore(cr);
   m_rcInvalid = {};
+  m_pictures.KeepWithinBound([this] {
+    std::vector<std::string> shown;
+    if (m_root) m_root->CollectShownPictures(shown);
+    return shown;
+  });
 }
 
 bool CPaintManagerUI::PaintAhead() {

@@ -3,11 +3,19 @@
 // disk) and decoded by its content when it is first drawn, then copied once into a surface like
 // the one being painted, which on a window lives on the X server: later redraws only composite.
 // A name that cannot be read or decoded is remembered too, so it costs one failed look-up.
+//
+// The cache holds at most kByteBound bytes of pixels (its own and the X server's copies are the
+// same surfaces, so both go together): past that, the pictures no shown control draws go, least
+// recently used first. A picture shown at less than half its size is decoded at the size shown,
+// and decoded again when it is later shown larger.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "win32/Types.h"
 
@@ -19,7 +27,7 @@ namespace DuiLib {
 class SkinArchive;
 
 struct Picture {
-  int width = 0;
+  int width = 0;  // of the surface: the picture's own size unless decoded smaller
   int height = 0;
   cairo_surface_t* surface = nullptr;  // null when the name gave no picture
   bool opaque = false;                 // every pixel fully opaque
@@ -27,9 +35,16 @@ struct Picture {
 
 class PictureCache {
  public:
+  // All 96 of the skin's pictures decode to 4.3 MiB and a page of goods to 0.3 MiB, so this
+  // keeps every picture of a usual run, paging back and forth through dozens of pages; a run of
+  // pictures that cannot be shown smaller (none is decoded larger than twice what it fills, at
+  // most twice the window) still costs each of the two processes no more than this.
+  static constexpr std::size_t kByteBound = 32 * 1024 * 1024;
+
   struct Stats {
-    size_t decodes = 0;  // pictures read and decoded
-    size_t uploads = 0;  // copies into a drawing surface
+    size_t decodes = 0;    // pictures read and decoded
+    size_t uploads = 0;    // copies into a drawing surface
+    size_t evictions = 0;  // pictures let go to stay within the bound
   };
 
   explicit PictureCache(const SkinArchive& archive) : m_archive(archive) {}
@@ -37,13 +52,19 @@ class PictureCache {
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
-  // The picture ready to draw on cr's target; its surface is null when there is none.
-  const Picture& Get(const std::string& name, cairo_t* cr);
+  // The picture ready to draw on cr's target at width x height; its surface is null when there
+  // is none.
+  const Picture& Get(const std::string& name, cairo_t* cr, int width, int height);
   // Draws the picture stretched over dest (window coordinates); a stretched size is made once
   // and kept, so that a redraw only copies pixels.
   void Draw(cairo_t* cr, const std::string& name, const RECT& dest);
   void Remove(const std::string& name);
   void Clear();
+  // Past the bound, lets go of the least recently used pictures that are not shown; shown()
+  // names the pictures the shown controls draw, and is asked only then.
+  void KeepWithinBound(const std::function<std::vector<std::string>()>& shown);
+  // Pixel bytes held (pictures and their stretched copies).
+  std::size_t Bytes() const { return m_bytes; }
   const Stats& GetStats() const { return m_stats; }
 
  private:
@@ -51,13 +72,19 @@ class PictureCache {
     Picture picture;
     std::map<std::pair<int, int>, cairo_surface_t*> stretched;
     int targetType = -1;  // the cairo surface type the copy was made for
+    int ownWidth = 0;     // the picture's size as its file gives it
+    int ownHeight = 0;
+    std::uint64_t lastUse = 0;
     bool failed = false;
   };
-  void Load(const std::string& name, Entry& entry, cairo_t* cr);
-  static void Release(Entry& entry);
+  void Load(const std::string& name, Entry& entry, cairo_t* cr, int width, int height);
+  static bool NeedsLargerDecode(const Entry& entry, int width, int height);
+  void Release(Entry& entry);
 
   const SkinArchive& m_archive;
   std::map<std::string, Entry, std::less<>> m_entries;
+  std::size_t m_bytes = 0;
+  std::uint64_t m_useClock = 0;
   Stats m_stats;
 };
 
