@@ -25,9 +25,10 @@ std::uint64_t FileBytes(const std::string& path) {
 
 }  // namespace
 
-CLotteryPictures::CLotteryPictures(std::string storedHash)
-    : m_hash(std::move(storedHash)), m_stored(ReadTongji(kHashKey, kNoHash) == m_hash) {
-  if (!m_stored && ReadTongji(kHashKey, kNoHash) != "0") WriteTongji(kHashKey, kNoHash);
+CLotteryPictures::CLotteryPictures(std::string storedHash) : m_hash(std::move(storedHash)) {
+  const std::string stored = ReadTongji(kHashKey, kNoHash);
+  m_stored = stored == m_hash;
+  if (!m_stored && stored != "0") WriteTongji(kHashKey, kNoHash);
 }
 
 void CLotteryPictures::BeginReading() {

@@ -52,7 +52,7 @@ class CLotteryPictures {
 
   CHttpClient m_client;
   std::string m_hash;
-  bool m_stored;
+  bool m_stored = false;
   bool m_reading = false;
   bool m_overBound = false;
   std::uint64_t m_bytesSaved = 0;
