@@ -88,5 +88,12 @@ std::string Utf8ToAnsi(const std::string& text) {
   }
   return UnicodeToAnsi(Utf8ToUnicode(text));
 }
+std::optional<std::string> TryUtf8ToAnsi(const std::string& text) {
+  try {
+    return Utf8ToAnsi(text);
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  }
+}
 std::string AnsiToUtf8(const std::string& text) { return UnicodeToUtf8(AnsiToUnicode(text)); }
 std::string ToAnsiString(const std::u16string& text) { return Narrow(CP_ACP, text, false); }

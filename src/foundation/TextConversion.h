@@ -5,6 +5,7 @@
 // ConversionError when the system conversion fails; AnsiToUnicode and ToAnsiString give an
 // empty result instead. Text the target page lacks is replaced, never reported.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,10 @@ std::string UnicodeToUtf8(const std::u16string& text);
 std::u16string AnsiToUnicode(const std::string& text);
 std::string Utf8ToAnsi(const std::string& text);
 std::string AnsiToUtf8(const std::string& text);
+
+// Utf8ToAnsi for outside input, which a reader must never let throw: nothing when the conversion
+// fails.
+std::optional<std::string> TryUtf8ToAnsi(const std::string& text);
 
 // Narrows with the system code page (CP_ACP) rather than the thread's.
 std::string ToAnsiString(const std::u16string& text);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "ControlText.h"
 #include "LotteryReplies.h"
@@ -16,7 +17,6 @@
 #include "foundation/TextConversion.h"
 #include "foundation/TongjiStore.h"
 #include "shell/CTradeLarkMainWnd.h"
-#include "win32/Files.h"
 
 namespace {
 
@@ -101,19 +101,21 @@ void CLottery::RequestLotteryInfo() {
 
 bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long, const char*) {
   if (!ok || !body) return true;
-  const std::optional<LotteryConfig> config = ReadLotteryConfig(Utf8ToAnsi(body).c_str());
+  const std::optional<std::string> text = TryUtf8ToAnsi(body);
+  if (!text) return true;
+  const std::optional<LotteryConfig> config = ReadLotteryConfig(text->c_str());
   if (!config) return true;
   if (config->refused) {
     WriteLog(2, "下发配置信息出错，直接退出");
     return true;
   }
   const std::string hash = StoredHashOf(config->itemsHash);
-  const bool changed = hash != ReadTongji(u"ItemHash", u"0");
-  // Stored before any download starts: a picture that fails is fetched again by the next Show
-  // only when its file is missing.
-  if (changed) WriteTongji(u"ItemHash", AnsiToUnicode(hash).c_str());
+  // Another configuration's downloads still queued are of no use any more.
+  if (!m_pictures || m_pictures->Hash() != hash)
+    m_pictures = std::make_unique<CLotteryPictures>(hash);
 
   const std::string folder = GetLotteryFolder();
+  m_pictures->BeginReading();
   for (std::size_t i = 0; i < config->items.size(); ++i) {
     const LotteryItem& item = config->items[i];
     if (item.prizeType == 0)
@@ -121,27 +123,26 @@ bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long, cons
     const unsigned index = static_cast<unsigned>(i);
     if (!item.prizeImage.empty()) {
       const std::string path = folder + std::to_string(index) + ".png";
-      if (!changed && PathFileExistsA(path.c_str())) {
-        if (i < m_cells.size()) SetControlImage(m_cells[i].picture, path);
+      if (m_pictures->Reuse(path)) {
+        OnPrizeImageDownloaded(0, index, path);
       } else {
-        CHttpClient::Download(&m_client, item.prizeImage.c_str(), path.c_str(),
-                              [this, index, path](int code, const char*) {
-                                return OnPrizeImageDownloaded(code, index, path);
-                              });
+        m_pictures->Fetch(item.prizeImage, path, [this, index, path](bool saved) {
+          OnPrizeImageDownloaded(saved ? 0 : 1, index, path);
+        });
       }
     }
     if (!item.prizeIcon.empty()) {
       const std::string path = folder + "icon_" + std::to_string(index) + ".png";
-      if (changed || !PathFileExistsA(path.c_str()))
-        CHttpClient::Download(&m_client, item.prizeIcon.c_str(), path.c_str(),
-                              [](int, const char*) { return true; });
+      if (!m_pictures->Reuse(path)) m_pictures->Fetch(item.prizeIcon, path, [](bool) {});
     }
   }
+  m_pictures->EndReading();
   return true;
 }
 
 bool CLottery::OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::string& path) {
-  if (code == 0 && cellIndex < m_cells.size()) SetControlImage(m_cells[cellIndex].picture, path);
+  if (cellIndex < m_cells.size())
+    SetControlImage(m_cells[cellIndex].picture, code == 0 ? path : "");
   return true;
 }
 

@@ -4,9 +4,11 @@
 // moves a highlight from cell to cell and stops on the drawn prize. The spin runs on one
 // repeating timer of m_spinTimer; the replies come through m_client. UI thread only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CLotteryPictures.h"
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "foundation/CHttpClient.h"
@@ -33,6 +35,7 @@ class CLottery {
   void Show();
   void RequestLotteryInfo();
   bool OnLotteryInfoReply(bool ok, const char* body, unsigned long length, const char* cookie);
+  // code 0: the picture is saved and shows; any other: the cell shows no picture.
   bool OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::string& path);
   // Fetches chances and balance and shows them in the title bar.
   void RequestProgress();
@@ -45,6 +48,8 @@ class CLottery {
   // True when the sender is one of the page's controls.
   bool OnClick(DuiLib::CControlUI* sender);
   bool StartDraw();
+  // The reply of the latest draw. One that comes once its spin has ended aims no spin: it only
+  // brings the server's balance and chances.
   bool OnDrawReply(bool ok, const char* body, unsigned long length, const char* cookie);
   void RestartSpinTimer(unsigned intervalMs);
   void OnSpinTimer(unsigned long timerId);
@@ -54,6 +59,8 @@ class CLottery {
   static std::string SessionCookie();
   void HideHighlights();
   void ShowSpinResult();
+  void EndSpin();
+  void OnLateDrawReply(const char* body);
 
   DuiLib::CContainerUI* m_pContainer = nullptr;
   DuiLib::CControlUI* m_pCloseBtn = nullptr;
@@ -74,6 +81,8 @@ class CLottery {
   DuiLib::CControlUI* m_pNoChanceCloseBtn = nullptr;
   DuiLib::CControlUI* m_pLaterBtn = nullptr;
   CHttpClient m_client;
+  // The pictures of the configuration last read; null until one is.
+  std::unique_ptr<CLotteryPictures> m_pictures;
   CTimerObserver m_spinTimer;
   int m_chances = 0;
   unsigned m_steps = 0;
@@ -81,6 +90,9 @@ class CLottery {
   int m_defaultTarget = 0;
   unsigned m_drawnPrizeId = 0;
   bool m_prizeFlag = false;
-  unsigned m_drawnBalance = 0;
+  int m_drawnBalance = 0;  // hundredths; negative when the account owes
   int m_drawnChances = 0;
+  bool m_spinning = false;
+  // Counts the draws, so that a reply knows whether a later draw has started since its own.
+  unsigned m_drawSerial = 0;
 };

@@ -1,7 +1,8 @@
 // The lottery's clicks, the draw and the spin. A click spends a chance and starts the spin at
-// once, aimed at the no-prize cell; the draw reply, whenever it comes, re-aims the spin at the
-// drawn prize's cell. The spin slows down twice and shows the result one interval after its
-// last step.
+// once, aimed at the no-prize cell; the draw reply, when it comes while its spin runs, re-aims the
+// spin at the drawn prize's cell. The spin slows down twice and shows the result one interval
+// after its last step. A reply that comes later decides nothing: the user has seen the spin's
+// result already.
 
 #include "CLottery.h"
 #include "ControlText.h"
@@ -54,11 +55,22 @@ bool CLottery::OnClick(DuiLib::CControlUI* sender) {
 bool CLottery::StartDraw() {
   m_spinTarget = static_cast<unsigned>(m_defaultTarget);
   m_steps = 0;
+  // Only this draw's own reply may show a prize at the end of this spin.
+  m_prizeFlag = false;
+  m_drawnPrizeId = 0;
+  m_drawnBalance = 0;
+  m_drawnChances = 0;
+  m_spinning = true;
   RestartSpinTimer(kFastStepMs);
+  const unsigned draw = ++m_drawSerial;
   const std::string url = Settings::Get("ApiBase") + "/api/treasure/draw";
   CHttpClient::GetWithCookie(
       &m_client, url.c_str(), SessionCookie().c_str(),
-      [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+      [this, draw](bool ok, const char* body, unsigned long length, const char* cookie) {
+        if (draw != m_drawSerial) {
+          if (ok && body) OnLateDrawReply(body);
+          return true;
+        }
         return OnDrawReply(ok, body, length, cookie);
       });
   return true;
@@ -72,18 +84,22 @@ void CLottery::RestartSpinTimer(unsigned intervalMs) {
 bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*) {
   // Without a readable reply the spin runs on to the target it has.
   if (!ok || !body) return true;
+  if (!m_spinning) {
+    OnLateDrawReply(body);
+    return true;
+  }
   const DrawOutcome outcome = ReadDrawReply(body);
   if (outcome.kind == DrawOutcome::Unreadable) return true;
   if (outcome.kind == DrawOutcome::Drawn) {
     m_drawnPrizeId = outcome.id;
     m_spinTarget = SpinTargetFor(outcome.id, m_steps);
     m_prizeFlag = outcome.prize;
-    m_drawnBalance = outcome.balance;
-    m_drawnChances = outcome.chances;
+    m_drawnBalance = outcome.balance.value_or(0);
+    m_drawnChances = outcome.chances.value_or(0);
     return true;
   }
   if (m_pStartBtn) m_pStartBtn->SetEnabled(true);
-  const std::string message = UnicodeToAnsi(Utf8ToUnicode(outcome.errmsg));
+  const std::string message = TryUtf8ToAnsi(outcome.errmsg).value_or("");
   if (outcome.errcode >= kSessionErrorMin && outcome.errcode <= kSessionErrorMax) {
     if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
       main->ShowLoginError(outcome.errcode, message);
@@ -92,10 +108,20 @@ bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*
     ShowMainPage(true, m_pNoPrizePanel);
   }
   // The chance the click spent stays spent.
-  m_spinTimer.KillAllTimers();
-  m_steps = 0;
+  EndSpin();
   HideHighlights();
   return true;
+}
+
+// The spin it was meant for has ended; what the reply says of the account is still the server's
+// count now. A refused late draw changes nothing: its spin has shown its result.
+void CLottery::OnLateDrawReply(const char* body) {
+  const DrawOutcome outcome = ReadDrawReply(body);
+  if (outcome.kind != DrawOutcome::Drawn) return;
+  if (outcome.chances) SetChances(*outcome.chances);
+  if (!outcome.balance) return;
+  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
+    SetControlText(main->GetBalanceLabel(), HundredthsText(*outcome.balance));
 }
 
 void CLottery::OnSpinTimer(unsigned long) {
@@ -124,8 +150,7 @@ void CLottery::ShowSpinResult() {
     // The message label keeps what it has: the layout's text, or a refused draw's message.
     ShowMainPage(true, m_pNoPrizePanel);
   }
-  m_spinTimer.KillAllTimers();
-  m_steps = 0;
+  EndSpin();
   m_prizeFlag = false;
   m_drawnPrizeId = 0;
   if (m_pStartBtn) m_pStartBtn->SetEnabled(true);
@@ -134,6 +159,12 @@ void CLottery::ShowSpinResult() {
     m_drawnChances = 0;
     m_drawnBalance = 0;
   }
+}
+
+void CLottery::EndSpin() {
+  m_spinTimer.KillAllTimers();
+  m_steps = 0;
+  m_spinning = false;
 }
 
 void CLottery::HideHighlights() {

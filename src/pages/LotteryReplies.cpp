@@ -32,6 +32,21 @@ bool ReadFlag(const Json::Value& object, const char* key, bool& out) {
   return true;
 }
 
+// An integer that stays empty when absent; false only for a member of another type.
+bool ReadPresent(const Json::Value& object, const char* key, std::optional<int>& out) {
+  int value = 0;
+  switch (GetJsonInt(object, key, value)) {
+    case JsonField::Read:
+      out = value;
+      return true;
+    case JsonField::Absent:
+      return true;
+    case JsonField::WrongType:
+      return false;
+  }
+  return false;
+}
+
 std::optional<LotteryItem> ReadItem(const Json::Value& item) {
   if (!item.isObject()) return std::nullopt;
   LotteryItem read;
@@ -81,13 +96,10 @@ DrawOutcome ReadDrawReply(const char* text) {
     outcome.kind = DrawOutcome::Refused;
     return outcome;
   }
-  int balance = 0;
   if (!Read(GetJsonUInt, root, "id", outcome.id) || !ReadFlag(root, "prizeType", outcome.prize) ||
-      !Read(GetJsonInt, root, "balance_money", balance) ||
-      !Read(GetJsonInt, root, "chance_available", outcome.chances))
+      !ReadPresent(root, "balance_money", outcome.balance) ||
+      !ReadPresent(root, "chance_available", outcome.chances))
     return outcome;
-  // Kept as the unsigned count the prize page shows.
-  outcome.balance = static_cast<unsigned>(balance);
   outcome.kind = DrawOutcome::Drawn;
   return outcome;
 }

@@ -29,8 +29,9 @@ struct DrawOutcome {
   // Drawn:
   unsigned id = 0;
   bool prize = false;
-  unsigned balance = 0;  // hundredths
-  int chances = 0;
+  // Absent when the reply lacks them: a draw that comes too late applies only what it carries.
+  std::optional<int> balance;  // hundredths, negative when the account owes
+  std::optional<int> chances;
   // Refused:
   int errcode = 0;
   std::string errmsg;  // UTF-8, as received

@@ -6,8 +6,9 @@
 
 std::optional<OnlineStatusReply> ReadOnlineStatusReply(const char* body) {
   if (!body) return std::nullopt;
+  const std::optional<std::string> text = TryUtf8ToAnsi(body);
   Json::Value reply;
-  if (!ParseJsonReply(Utf8ToAnsi(body).c_str(), reply) || !reply.isObject()) return std::nullopt;
+  if (!text || !ParseJsonReply(text->c_str(), reply) || !reply.isObject()) return std::nullopt;
   OnlineStatusReply status;
   if (GetJsonInt(reply, "errcode", status.errcode) == JsonField::WrongType) return std::nullopt;
   GetJsonString(reply, "errmsg", status.errmsg);

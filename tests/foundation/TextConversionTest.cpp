@@ -27,6 +27,7 @@ TEST(TextConversionTest, EmptyInputAndInnerZeros) {
 TEST(TextConversionTest, AnsiMeansTheThreadPageAndToAnsiStringTheSystemPage) {
   ScopedCodePage gbk(936);
   EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "\xD6\xD0");
+  EXPECT_EQ(TryUtf8ToAnsi("\xE4\xB8\xAD"), "\xD6\xD0");
   EXPECT_EQ(AnsiToUtf8("\xD6\xD0"), "\xE4\xB8\xAD");
   EXPECT_EQ(UnicodeToAnsi(u"\u4E2D"), "\xD6\xD0");
   EXPECT_EQ(ToAnsiString(u"\u4E2D"), "\xE4\xB8\xAD");
@@ -43,6 +44,7 @@ TEST(TextConversionTest, FailingConversionsRaiseOrGiveEmptyResults) {
     EXPECT_STREQ(e.what(), "Error in conversion.");
   }
   EXPECT_THROW(Utf8ToAnsi("abc"), std::exception);
+  EXPECT_EQ(TryUtf8ToAnsi("abc"), std::nullopt);
   EXPECT_EQ(AnsiToUnicode("abc"), u"");
   EXPECT_EQ(AnsiToUtf8("abc"), "");
   EXPECT_EQ(ToAnsiString(u"abc"), "");

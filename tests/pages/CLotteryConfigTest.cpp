@@ -104,6 +104,55 @@ TEST_F(LotteryConfigTest, AnEmptyPrizeImageLeavesItsCell) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(PictureOf(i), kPlaceholder);
 }
 
+// The hash stands for files saved whole: a picture or icon that fails leaves neither its file nor
+// an older configuration's under its name, and the hash is stored only once every file is saved.
+TEST_F(LotteryConfigTest, AConfigurationIsStoredOnlyOnceEveryFileIsSaved) {
+  SetConfig(EightItems("hash-1"));
+  ShowAndWait();
+  ASSERT_EQ(ReadTongji(u"ItemHash", u"0"), "hash-1");
+
+  std::string broken = EightItems("hash-2");
+  for (const char* file : {"prize/3.png", "icon/5.png"}) {
+    const std::string from = std::string("/img/") + file;
+    const std::string to = "/img/broken/" + from.substr(from.rfind('/') + 1);
+    broken.replace(broken.find(from), from.size(), to);
+  }
+  SetConfig(broken);
+  ShowAndWait();
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "neither the new hash nor the old one";
+  EXPECT_EQ(PictureOf(3), "") << "no picture rather than hash-1's";
+  EXPECT_FALSE(std::filesystem::exists(LotteryFile("3.png")));
+  EXPECT_FALSE(std::filesystem::exists(LotteryFile("icon_5.png")));
+  for (int i : {0, 1, 2, 4, 5, 6, 7})
+    EXPECT_EQ(PictureOf(i), LotteryFile(std::to_string(i) + ".png"));
+
+  // The next opening fetches what is missing; once it is saved the hash is stored.
+  SetConfig(EightItems("hash-2"));
+  EXPECT_EQ(Downloads(ShowAndWait()), (std::vector<std::string>{"/linkHarbor/img/icon/5.png",
+                                                                "/linkHarbor/img/prize/3.png"}));
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "hash-2");
+  EXPECT_EQ(PictureOf(3), LotteryFile("3.png"));
+  EXPECT_EQ(m_folder.Read("resource/lottery/icon_5.png"), SquarePng(48, 5));
+}
+
+// A new start that finds no stored hash fetches everything, whatever files an earlier run left.
+TEST_F(LotteryConfigTest, AConfigurationNotSavedWholeIsFetchedAgainAtTheNextStart) {
+  std::string broken = EightItems("hash-1");
+  broken.replace(broken.find("/img/prize/0.png"), 16, "/img/broken/0.png");
+  SetConfig(broken);
+  ShowAndWait();
+  ASSERT_EQ(ReadTongji(u"ItemHash", u"0"), "0");
+  CLottery nextRun;
+  SetConfig(EightItems("hash-1"));
+  const std::size_t before = Paths().size();
+  nextRun.RequestLotteryInfo();
+  AwaitReplies();
+  const std::vector<std::string> all = Paths();
+  EXPECT_EQ(Downloads(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end())),
+            AllPictures(8));
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "hash-1");
+}
+
 // tongji.ini gives back 259 characters: a longer hash is stored as its digest, so that the
 // same long hash still counts as unchanged.
 TEST_F(LotteryConfigTest, AnUnchangedLongHashFetchesNothing) {

@@ -298,7 +298,9 @@ TEST_F(LotterySpinTest, TwoRepliesForOneSpinTheLastOneDecides) {
   EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
 }
 
-TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedDecidesTheNextSpinWithoutAReply) {
+// A reply that comes once its spin has ended aims no spin: the user has seen that spin's result.
+// What it says of the account is the server's count now.
+TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedOnlyBringsBalanceAndChances) {
   Configure();
   Start(3);
   AwaitReplies();
@@ -307,16 +309,52 @@ TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedDecidesTheNextSpinWithoutAReply) 
   ASSERT_FALSE(HasFatalFailure());
   Reply(R"({"id":3,"prizeType":1,"balance_money":300,"chance_available":7})");
   EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI")) << "a late reply shows nothing";
+  EXPECT_EQ(Balance(), "3.00");
+  EXPECT_EQ(Chances(), "7");
+  EXPECT_EQ(Remaining(), "剩余7次");
 
   Click(Below(u"unprizetipsUI", u"againBtn"));
   AwaitReplies();
   SpinTrace second;
   ToEnd(second);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(second.Steps(), 72u) << "the next spin starts at the default target";
-  EXPECT_EQ(ShownPage(), Page(u"prizetipsUI")) << "with the late reply's prize";
-  EXPECT_EQ(Balance(), "3.00");
-  EXPECT_EQ(Chances(), "7");
+  EXPECT_EQ(second.Steps(), 72u) << "the next spin, without its own reply, ends at the default";
+  EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI")) << "and wins nothing";
+  EXPECT_EQ(Chances(), "6");
+}
+
+TEST_F(LotterySpinTest, AnEarlierDrawsReplyDuringALaterSpinAimsNothing) {
+  Configure();
+  Start(3, {200, R"({"id":3,"prizeType":1,"balance_money":-5,"chance_available":5})", true});
+  ASSERT_TRUE(PumpUntil([&] { return DrawsAsked() == 1; })) << "the held reply is this draw's";
+  SpinTrace first;
+  ToEnd(first);
+  ASSERT_FALSE(HasFatalFailure());
+  Click(Below(u"unprizetipsUI", u"againBtn"));  // this draw's own reply fails
+  SpinTrace second;
+  Ticks(3, second);
+  Release();
+  AwaitReplies();
+  ToEnd(second);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(second.Steps(), 72u);
+  EXPECT_EQ(second.cells.back(), 7);
+  EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
+  EXPECT_EQ(Balance(), "-0.05");
+  EXPECT_EQ(Chances(), "1") << "a count that came during a spin is not shown";
+}
+
+// A balance the account owes shows as the progress reply shows it.
+TEST_F(LotterySpinTest, ANegativeBalanceOfAPrizeShowsSigned) {
+  Configure();
+  Start(2);
+  AwaitReplies();
+  Reply(R"({"id":4,"prizeType":1,"balance_money":-5,"chance_available":1})");
+  SpinTrace trace;
+  ToEnd(trace);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ShownPage(), Page(u"prizetipsUI"));
+  EXPECT_EQ(Balance(), "-0.05");
 }
 
 TEST_F(LotterySpinTest, ClosingThePageLetsTheSpinGoOnAndThePanelsCloseTheirPage) {

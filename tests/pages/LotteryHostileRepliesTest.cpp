@@ -2,10 +2,15 @@
 // ends within a few turns, and the page is usable afterwards (the start button enabled, another
 // draw possible).
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include "LotteryPageFixture.h"
 #include "foundation/TongjiStore.h"
+#include "pages/CLotteryPictures.h"
+#include "support/ScopedCodePage.h"
 
 namespace {
 
@@ -127,6 +132,32 @@ TEST_F(LotteryHostileRepliesTest, AnUnreadableConfigurationChangesNothing) {
   EXPECT_EQ(Highlighted(), (std::vector<int>{7})) << "the no-prize item of the readable one";
 }
 
+// Replies the thread's code page cannot take: nothing changes and nothing is thrown.
+TEST_F(LotteryHostileRepliesTest, RepliesThePageCannotConvertChangeNothing) {
+  SetConfig(EightItems("h1"));
+  m_lottery->Show();
+  AwaitReplies();
+  const std::size_t before = Paths().size();
+  {
+    ScopedCodePage unconvertible(12345);
+    EXPECT_NO_THROW(Hand(&CLottery::OnLotteryInfoReply, m_lottery, EightItems("h2")));
+  }
+  AwaitReplies();
+  EXPECT_EQ(Paths().size(), before) << "no download";
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "h1");
+
+  m_lottery->SetChances(2);
+  Click(StartButton());
+  AwaitReplies();
+  {
+    ScopedCodePage unconvertible(12345);
+    EXPECT_NO_THROW(Hand(&CLottery::OnDrawReply, m_lottery, R"({"errcode":-2,"errmsg":"x"})"));
+  }
+  EXPECT_EQ(SpinInterval(), 0u) << "the refusal still stops the spin";
+  EXPECT_TRUE(StartButton()->IsEnabled());
+  EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
+}
+
 // The configured no-prize id bounds the spin as a drawn id does: it stops on the id's cell.
 TEST_F(LotteryHostileRepliesTest, AHugeNoPrizeIdStillEndsOnItsCell) {
   Hand(&CLottery::OnLotteryInfoReply, m_lottery,
@@ -134,6 +165,120 @@ TEST_F(LotteryHostileRepliesTest, AHugeNoPrizeIdStillEndsOnItsCell) {
   DrawWith("");
   EXPECT_EQ(Highlighted(), (std::vector<int>{2000000003 % 8}));
   EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
+}
+
+// Pictures on servers of their own: one that holds every picture until the test lets them go,
+// and one that hands out pictures of 15 MiB, one at a time.
+class LotteryPictureLoadTest : public LotteryHostileRepliesTest {
+ protected:
+  static constexpr std::size_t kLargeBytes = 15u << 20;
+
+  void SetUp() override {
+    LotteryHostileRepliesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_held.Get(R"(/held/(prize|icon)/(\d+)\.png)",
+               [this](const httplib::Request& req, httplib::Response& res) {
+                 std::unique_lock lock(m_gateMutex);
+                 m_gateOpened.wait(lock, [&] { return m_gateOpen; });
+                 res.set_content(SquarePng(16, std::stoi(req.matches[2])), "image/png");
+               });
+    m_held.Start();
+    m_large.Get(R"(/large/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+      ++m_largeServed;
+      res.set_content(LargePicture(), "image/png");
+    });
+    m_large.Start();
+  }
+  void TearDown() override {
+    OpenGate();
+    LotteryHostileRepliesTest::TearDown();
+  }
+
+  void OpenGate() {
+    std::lock_guard lock(m_gateMutex);
+    m_gateOpen = true;
+    m_gateOpened.notify_all();
+  }
+  static const std::string& LargePicture() {
+    static const std::string picture = [] {
+      std::string png = SquarePng(64, 1);
+      png.resize(kLargeBytes, '\0');
+      return png;
+    }();
+    return picture;
+  }
+  // count items whose pictures (and icons, when the server has any) lie on `server` under `path`.
+  static std::string Items(const LoopbackServer& server, const std::string& picture,
+                           const std::string& icon, int count) {
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      items += std::string(i ? "," : "") + "{\"id\":" + n + ",\"prizeType\":1,\"prizeImage\":\"" +
+               server.Url(picture + n + ".png") + "\",\"prizeIcon\":\"" +
+               (icon.empty() ? "" : server.Url(icon + n + ".png")) + "\"}";
+    }
+    return "{\"itemsHash\":\"load\",\"items\":[" + items + "]}";
+  }
+  std::uint64_t LotteryFolderBytes() const {
+    std::uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(GetLotteryFolder()))
+      if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
+  }
+
+  LoopbackServer m_held{16};
+  LoopbackServer m_large{1};
+  std::mutex m_gateMutex;
+  std::condition_variable m_gateOpened;
+  bool m_gateOpen = false;
+  std::atomic<int> m_largeServed{0};
+};
+
+TEST_F(LotteryPictureLoadTest, ReopeningWhileThePicturesDownloadAsksForNoneOfThemAgain) {
+  const std::string config = Items(m_held, "/held/prize/", "/held/icon/", 1000);
+  Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
+  ASSERT_TRUE(PumpUntil([&] { return CountThreads(kWorkerThreadName) > 0; }));
+  // The replies of two more openings while every picture is still on its way.
+  Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
+  Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "nothing is saved yet";
+  OpenGate();
+  AwaitReplies(60000);
+  ASSERT_FALSE(HasFatalFailure());
+
+  std::map<std::string, int> asked;
+  for (const httplib::Request& request : m_held.WaitForRequests(0, 0)) ++asked[request.path];
+  EXPECT_EQ(asked.size(), 2000u);
+  int again = 0;
+  for (const auto& [path, count] : asked) again += count - 1;
+  EXPECT_EQ(again, 0) << "requests for a file already being fetched";
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "load") << "stored once every file is saved";
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(PictureOf(i), LotteryFile(std::to_string(i) + ".png"));
+}
+
+TEST_F(LotteryPictureLoadTest, LargePicturesStopAtTheBoundAndThePageStaysUsable) {
+  const std::string config = Items(m_large, "/large/", "", 100);
+  Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
+  AwaitReplies(60000);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::uint64_t saved = LotteryFolderBytes();
+  EXPECT_LE(saved, CLotteryPictures::kConfigBytesMax);
+  EXPECT_GE(saved, kLargeBytes) << "the pictures within the bound are kept";
+  for (int i = 0; i < 8; ++i) {
+    const std::string file = LotteryFile(std::to_string(i) + ".png");
+    EXPECT_EQ(PictureOf(i), std::filesystem::exists(file) ? file : "") << "cell " << i;
+  }
+  EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "not saved whole";
+
+  // Reopening asks for nothing more of this configuration, and a draw runs as ever.
+  const int served = m_largeServed;
+  Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
+  AwaitReplies();
+  EXPECT_EQ(m_largeServed, served);
+  EXPECT_LE(LotteryFolderBytes(), CLotteryPictures::kConfigBytesMax);
+  DrawWith(R"({"id":5,"prizeType":1,"balance_money":250,"chance_available":1})");
+  EXPECT_EQ(ShownPage(), Page(u"prizetipsUI"));
+  EXPECT_EQ(Balance(), "2.50");
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ class LotteryPageFixture : public ::testing::Test {
     m_server.Get("/linkHarbor/api/treasure/draw",
                  [this](const httplib::Request&, httplib::Response& res) {
                    std::unique_lock lock(m_mutex);
+                   ++m_drawsAsked;
                    ScriptedReply reply{500, "", false};
                    if (!m_draws.empty()) {
                      reply = m_draws.front();
@@ -150,6 +151,9 @@ class LotteryPageFixture : public ::testing::Test {
       const bool icon = req.matches[1] == "icon";
       res.set_content(SquarePng(icon ? 48 : 64, std::stoi(req.matches[2])), "image/png");
     });
+    // A picture the server cannot give.
+    m_server.Get(R"(/linkHarbor/img/broken/(\d+)\.png)",
+                 [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     m_server.Start();
   }
 
@@ -184,6 +188,11 @@ class LotteryPageFixture : public ::testing::Test {
     ++m_releases;
     m_released.notify_all();
   }
+  // Draw requests that reached the server, held ones included.
+  int DrawsAsked() {
+    std::lock_guard lock(m_mutex);
+    return m_drawsAsked;
+  }
   void ReleaseAll() {
     std::lock_guard lock(m_mutex);
     m_releases = 1 << 20;
@@ -198,12 +207,14 @@ class LotteryPageFixture : public ::testing::Test {
   }
   // Waits until every request the program started has delivered its result: no worker thread
   // is left, seen over several polls (a new worker takes its name a moment after it starts).
-  static void AwaitReplies() {
+  static void AwaitReplies(DWORD timeoutMs = 10000) {
     int quiet = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-      quiet = CountThreads(kWorkerThreadName) == 0 ? quiet + 1 : 0;
-      return quiet >= 6;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          quiet = CountThreads(kWorkerThreadName) == 0 ? quiet + 1 : 0;
+          return quiet >= 6;
+        },
+        timeoutMs));
   }
 
   // --- time --------------------------------------------------------------------------------------
@@ -289,6 +300,7 @@ class LotteryPageFixture : public ::testing::Test {
   std::mutex m_mutex;
   std::condition_variable m_released;
   int m_releases = 0;
+  int m_drawsAsked = 0;
   std::string m_config = "{}";
   std::string m_progress = "{}";
   std::deque<ScriptedReply> m_draws;

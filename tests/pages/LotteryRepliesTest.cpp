@@ -34,11 +34,14 @@ TEST(LotteryRepliesTest, DrawReplies) {
   ASSERT_EQ(drawn.kind, DrawOutcome::Drawn);
   EXPECT_EQ(drawn.id, 4294967295u);
   EXPECT_TRUE(drawn.prize);
-  EXPECT_EQ(drawn.balance, 4294967291u) << "kept unsigned, as the prize page shows it";
+  EXPECT_EQ(drawn.balance, -5) << "signed, as the progress reply reads it";
   EXPECT_EQ(drawn.chances, -1);
   EXPECT_TRUE(ReadDrawReply(R"({"id":1,"prizeType":true})").prize);
   EXPECT_FALSE(ReadDrawReply(R"({"id":1})").prize);
-  EXPECT_EQ(ReadDrawReply("{}").kind, DrawOutcome::Drawn) << "every member absent reads as 0";
+  const DrawOutcome bare = ReadDrawReply("{}");
+  EXPECT_EQ(bare.kind, DrawOutcome::Drawn) << "every member absent reads as 0";
+  EXPECT_EQ(bare.balance, std::nullopt) << "and balance and chances as absent";
+  EXPECT_EQ(bare.chances, std::nullopt);
 
   const DrawOutcome refused = ReadDrawReply(R"({"errcode":-105,"errmsg":"会话"})");
   ASSERT_EQ(refused.kind, DrawOutcome::Refused);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/AccountPage.h"
+#include "support/ScopedCodePage.h"
 
 namespace {
 
@@ -57,6 +58,22 @@ TEST(AccountPageTest, ReadsTheOnlineStatusReply) {
   }
   // Nesting deeper than the reader's limit is refused, never thrown.
   EXPECT_FALSE(ReadOnlineStatusReply(std::string(5000, '[').c_str()));
+}
+
+// The reply is converted into the thread's page before it is read: ill-formed UTF-8 is replaced,
+// and a conversion that fails refuses the reply rather than throwing out of the reader.
+TEST(AccountPageTest, AReplyThePageCannotTakeIsRefusedNeverThrown) {
+  {
+    ScopedCodePage gbk(936);
+    const auto reply = ReadOnlineStatusReply("{\"errcode\":-110,\"errmsg\":\"\xE4\xBC\x9A\xFF\"}");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->errcode, -110);
+    EXPECT_EQ(reply->errmsg, "\xBB\xE1?");
+  }
+  ScopedCodePage unconvertible(12345);
+  std::optional<OnlineStatusReply> reply;
+  EXPECT_NO_THROW(reply = ReadOnlineStatusReply("{\"errcode\":-110}"));
+  EXPECT_FALSE(reply);
 }
 
 }  // namespace
