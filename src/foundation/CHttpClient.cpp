@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -108,19 +109,34 @@ struct CHttpClient::Reply {
 
 namespace {
 
-// Never freed: detached workers may still be finishing while the process ends.
+// Both pools are never freed: their detached threads may still be finishing while the process
+// ends.
 CHttpWorkerPool& Workers() {
   static CHttpWorkerPool* pool = new CHttpWorkerPool(
       CHttpClient::kMaxTransfers, CHttpClient::kMaxTransfersPerHost, kWorkerThreadName);
   return *pool;
 }
 
-// Worker: blocks until the callback has run on the UI thread, so whatever the event points to
-// stays valid meanwhile. Without a bus or a main window the event is dropped.
+// One thread hands the results to the UI thread, in the order the transfers ended. The UI thread
+// takes them one at a time anyway, and so a worker never waits for it: a busy UI thread, or one
+// waiting for a request to reach its server, never holds up the transfers.
+CHttpWorkerPool& HandOvers() {
+  static CHttpWorkerPool* pool = new CHttpWorkerPool(1, 1, kWorkerThreadName);
+  return *pool;
+}
+
+// Any thread but the UI thread: blocks until the callback has run on the UI thread, so whatever
+// the event points to stays valid meanwhile. Without a bus or a main window the event is dropped.
 void Publish(int requestId, ObserverWord param1, ObserverWord param2 = 0, ObserverWord param3 = 0,
              ObserverWord param4 = 0) {
   CObserverManage::Notify(
       ObserverEvent{static_cast<ObserverWord>(requestId), param1, param2, param3, param4});
+}
+
+// Worker: queues the result's publication for the hand-over thread (which keeps what publish
+// points to alive until it has run); without a thread to be had, publishes from here.
+void HandOver(int requestId, const std::function<void()>& publish) {
+  if (!HandOvers().Submit({requestId, {}, publish})) publish();
 }
 
 }  // namespace
@@ -128,7 +144,10 @@ void Publish(int requestId, ObserverWord param1, ObserverWord param2 = 0, Observ
 CHttpClient::~CHttpClient() { CancelAll(); }
 
 void CHttpClient::CancelAll() {
-  for (const Subscription& request : GetSubscriptions()) Workers().Cancel(request.first);
+  for (const Subscription& request : GetSubscriptions()) {
+    Workers().Cancel(request.first);
+    HandOvers().Cancel(request.first);
+  }
   UnregisterAll();
 }
 
@@ -221,21 +240,24 @@ bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cooki
 void CHttpClient::RequestThreadProc(const Job& job) {
   // At shut-down the requests still waiting go nowhere: nobody is left to take their results.
   if (!CObserverManage::GetInstance()) return;
-  Reply reply;
+  const int id = job.requestId;
+  auto reply = std::make_shared<Reply>();
   // An unsplittable URL fails without a connection.
-  if (job.split) Perform(job.host, job.port, job.path, job.headers, job.cookie, job.limits, reply);
+  if (job.split) Perform(job.host, job.port, job.path, job.headers, job.cookie, job.limits, *reply);
   if (job.savePath) {
     // The file is written here, off the UI thread; an owner that has given up wants no file
-    // (and will not see the code).
+    // (and will not see the code). Only the code waits for the UI thread, not the body.
     int code = 1;
-    if (reply.ok && !Workers().Cancelled(job.requestId))
-      code = SaveBody(job.savePath->c_str(), reply.body.data(), reply.body.size());
-    Publish(job.requestId, static_cast<ObserverWord>(code));
+    if (reply->ok && !Workers().Cancelled(id))
+      code = SaveBody(job.savePath->c_str(), reply->body.data(), reply->body.size());
+    HandOver(id, [id, code] { Publish(id, static_cast<ObserverWord>(code)); });
     return;
   }
-  Publish(job.requestId, reply.ok ? 1u : 0u, reinterpret_cast<ObserverWord>(reply.body.c_str()),
-          static_cast<ObserverWord>(reply.body.size()),
-          reinterpret_cast<ObserverWord>(reply.cookie.c_str()));
+  HandOver(id, [id, reply] {
+    Publish(id, reply->ok ? 1u : 0u, reinterpret_cast<ObserverWord>(reply->body.c_str()),
+            static_cast<ObserverWord>(reply->body.size()),
+            reinterpret_cast<ObserverWord>(reply->cookie.c_str()));
+  });
 }
 
 // Worker thread.

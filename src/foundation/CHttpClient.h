@@ -8,7 +8,9 @@
 //
 // At most kMaxTransfers requests are on the wire at once, kMaxTransfersPerHost of them to one
 // host and port; the others wait in the order they were made. A request to a host with room may
-// so go out before an earlier one to a busy host; completions never had an order.
+// so go out before an earlier one to a busy host; completions never had an order. One more
+// thread hands the results to the UI thread in the order the transfers ended, so that no worker
+// waits for the UI thread.
 //
 // Transfers are bounded so that a silent or hostile server cannot hold a worker or exhaust
 // memory: a connect time-out, a stall limit and a total time that still leave room for a
@@ -31,7 +33,7 @@ using HttpCallback =
 // could not be written whole (an existing file is left as it was). The result is not used.
 using DownloadCallback = std::function<bool(int code, const char* path)>;
 
-// The name of every worker thread.
+// The name of every worker thread and of the hand-over thread.
 constexpr char kWorkerThreadName[] = "http-worker";
 
 struct HttpLimits {
