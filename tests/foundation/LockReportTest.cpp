@@ -82,7 +82,11 @@ TEST_F(LockReportTest, AReportWaitingForAWorkerStillGoesOut) {
   api.Release();
   const auto requests = api.Server().WaitForRequests(CHttpClient::kMaxTransfersPerHost + 1);
   ASSERT_EQ(requests.size(), CHttpClient::kMaxTransfersPerHost + 1u);
-  EXPECT_EQ(requests.back().path, "/linkHarbor/api/report/lockReport");
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const httplib::Request& request) {
+                            return request.path == "/linkHarbor/api/report/lockReport";
+                          }),
+            1);
 }
 
 }  // namespace
