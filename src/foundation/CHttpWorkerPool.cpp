@@ -13,8 +13,11 @@ bool CHttpWorkerPool::Submit(Job job) {
   if (m_workers < m_maxWorkers && MayStart(job)) {
     Start(job);
     try {
-      // The thread gets a copy: when it cannot be started the job is still here to queue.
-      std::thread(&CHttpWorkerPool::Work, this, job).detach();
+      // The thread gets a copy: when it cannot be started the job is still here to queue. It is
+      // named before Submit returns, so that a thread listing never misses a worker.
+      std::thread worker(&CHttpWorkerPool::Work, this, job);
+      pthread_setname_np(worker.native_handle(), m_threadName);
+      worker.detach();
       ++m_workers;
       return true;
     } catch (const std::system_error&) {
@@ -79,7 +82,6 @@ bool CHttpWorkerPool::TakeNext(Job& job) {
 
 // Worker thread, named so that it can be told apart in a debugger or a thread listing.
 void CHttpWorkerPool::Work(Job job) {
-  pthread_setname_np(pthread_self(), m_threadName);
   for (;;) {
     job.run();
     std::lock_guard lock(m_mutex);
