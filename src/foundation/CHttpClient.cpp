@@ -1,15 +1,15 @@
 #include "CHttpClient.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "CHttpWorkerPool.h"
 #include "SessionCookie.h"
 #include "win32/Files.h"
 #include "win32/Handle.h"
@@ -88,16 +88,67 @@ void CHttpClient::InitialiseLibrary() {
 }
 
 struct CHttpClient::Job {
-  std::string url;
+  // Split on the UI thread, since the host and port decide when the request may start.
+  bool split;
+  std::string host;
+  int port;
+  std::string path;
   std::string cookie;
   std::string headers;
+  std::optional<std::string> savePath;
   int requestId;
   HttpLimits limits;
 };
 
+struct CHttpClient::Reply {
+  bool ok = false;
+  std::string body;
+  std::string cookie;
+};
+
+namespace {
+
+// Both pools are never freed: their detached threads may still be finishing while the process
+// ends.
+CHttpWorkerPool& Workers() {
+  static CHttpWorkerPool* pool = new CHttpWorkerPool(
+      CHttpClient::kMaxTransfers, CHttpClient::kMaxTransfersPerHost, kWorkerThreadName);
+  return *pool;
+}
+
+// One thread hands the results to the UI thread, in the order the transfers ended. The UI thread
+// takes them one at a time anyway, and so a worker never waits for it: a busy UI thread, or one
+// waiting for a request to reach its server, never holds up the transfers.
+CHttpWorkerPool& HandOvers() {
+  static CHttpWorkerPool* pool = new CHttpWorkerPool(1, 1, kWorkerThreadName);
+  return *pool;
+}
+
+// Any thread but the UI thread: blocks until the callback has run on the UI thread, so whatever
+// the event points to stays valid meanwhile. Without a bus or a main window the event is dropped.
+void Publish(int requestId, ObserverWord param1, ObserverWord param2 = 0, ObserverWord param3 = 0,
+             ObserverWord param4 = 0) {
+  CObserverManage::Notify(
+      ObserverEvent{static_cast<ObserverWord>(requestId), param1, param2, param3, param4});
+}
+
+// Worker: queues the result's publication for the hand-over thread (which keeps what publish
+// points to alive until it has run); without a thread to be had, publishes from here.
+void HandOver(int requestId, const std::function<void()>& publish) {
+  if (!HandOvers().Submit({requestId, {}, publish})) publish();
+}
+
+}  // namespace
+
 CHttpClient::~CHttpClient() { CancelAll(); }
 
-void CHttpClient::CancelAll() { UnregisterAll(); }
+void CHttpClient::CancelAll() {
+  for (const Subscription& request : GetSubscriptions()) {
+    Workers().Cancel(request.first);
+    HandOvers().Cancel(request.first);
+  }
+  UnregisterAll();
+}
 
 void CHttpClient::SetLimits(const HttpLimits& limits) {
   std::lock_guard lock(g_limitsMutex);
@@ -110,60 +161,53 @@ HttpLimits CHttpClient::Limits() {
 }
 
 bool CHttpClient::Get(CHttpClient* owner, const char* url, HttpCallback callback) {
-  return Request(owner, url, "", "", std::move(callback));
+  return GetWithCookie(owner, url, "", std::move(callback));
 }
 
 bool CHttpClient::GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,
                                 HttpCallback callback) {
-  return Request(owner, url, cookie ? cookie : "", "", std::move(callback));
+  return Request(owner, url, cookie ? cookie : "", "", nullptr, Completing(std::move(callback)));
 }
 
 bool CHttpClient::GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback) {
-  return Request(owner, url, "", kAcceptHeaders, std::move(callback));
+  return Request(owner, url, "", kAcceptHeaders, nullptr, Completing(std::move(callback)));
+}
+
+CHttpClient::Completion CHttpClient::Completing(HttpCallback callback) {
+  return [callback = std::move(callback)](ObserverWord ok, ObserverWord body, ObserverWord length,
+                                          ObserverWord cookie) {
+    return callback(ok != 0, reinterpret_cast<const char*>(body),
+                    static_cast<unsigned long>(length), reinterpret_cast<const char*>(cookie));
+  };
 }
 
 bool CHttpClient::Download(CHttpClient* owner, const char* url, const char* path,
                            DownloadCallback callback) {
-  if (!url || !path) return false;
-  HttpCallback adapter = [callback = std::move(callback), path = std::string(path)](
-                             bool ok, const char* body, unsigned long length, const char*) {
-    const int code = ok ? SaveBody(path.c_str(), body, length) : 1;
-    callback(code, path.c_str());
+  if (!path) return false;
+  // The worker has written the file already; the event carries only the code.
+  Completion adapter = [callback = std::move(callback), path = std::string(path)](
+                           ObserverWord code, ObserverWord, ObserverWord, ObserverWord) {
+    callback(static_cast<int>(code), path.c_str());
     return true;
   };
-  return Request(owner, url, "", "", std::move(adapter));
+  return Request(owner, url, "", "", path, std::move(adapter));
 }
 
 bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cookie,
-                          const char* headers, HttpCallback callback) {
+                          const char* headers, const char* savePath, Completion completion) {
   if (!url || !owner) return false;
   InitialiseLibrary();
   const int requestId = CObserverManage::GetInstance()->NewEventId();
   // The completion adapter unregisters before the callback runs, so that the callback may start
   // new requests or cancel the owner.
-  const int observer =
-      owner->Register(requestId, [owner, requestId, callback = std::move(callback)](
-                                     int observerId, ObserverWord ok, ObserverWord body,
-                                     ObserverWord length, ObserverWord cookieText) {
+  const int observer = owner->Register(
+      requestId,
+      [owner, requestId, completion = std::move(completion)](
+          int observerId, ObserverWord p1, ObserverWord p2, ObserverWord p3, ObserverWord p4) {
         owner->Unregister(requestId, observerId);
-        return callback(ok != 0, reinterpret_cast<const char*>(body),
-                        static_cast<unsigned long>(length),
-                        reinterpret_cast<const char*>(cookieText));
+        return completion(p1, p2, p3, p4);
       });
-  try {
-    std::thread(RequestThreadProc, Job{url, cookie, headers, requestId, Limits()}).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had (the system's thread or memory limits): the request is refused and
-    // leaves nothing pending.
-    owner->Unregister(requestId, observer);
-    return false;
-  }
-  return true;
-}
 
-// Worker thread, named so that it can be told apart in a debugger or a thread listing.
-void CHttpClient::RequestThreadProc(const Job& job) {
-  pthread_setname_np(pthread_self(), kWorkerThreadName);
   char host[kHostBuffer] = {};
   char path[kPathBuffer] = {};
   URL_COMPONENTSA parts{};
@@ -172,22 +216,55 @@ void CHttpClient::RequestThreadProc(const Job& job) {
   parts.dwHostNameLength = sizeof host;
   parts.lpszUrlPath = path;
   parts.dwUrlPathLength = sizeof path;
-  if (!InternetCrackUrlA(job.url.c_str(), 0, 0, &parts)) {
-    Publish(job.requestId, false, {}, {});
+  const bool split = InternetCrackUrlA(url, 0, 0, &parts);
+  Job job{split,
+          host,
+          split ? parts.nPort : 0,
+          path,
+          cookie,
+          headers,
+          savePath ? std::optional<std::string>(savePath) : std::nullopt,
+          requestId,
+          Limits()};
+  std::string key = split ? job.host + ":" + std::to_string(job.port) : std::string();
+  if (!Workers().Submit(
+          {requestId, std::move(key), [job = std::move(job)] { RequestThreadProc(job); }})) {
+    owner->Unregister(requestId, observer);
+    return false;
+  }
+  return true;
+}
+
+// Worker thread: one request, from the transfer to the end of its callback on the UI thread.
+void CHttpClient::RequestThreadProc(const Job& job) {
+  // At shut-down the requests still waiting go nowhere: nobody is left to take their results.
+  if (!CObserverManage::GetInstance()) return;
+  const int id = job.requestId;
+  auto reply = std::make_shared<Reply>();
+  // An unsplittable URL fails without a connection.
+  if (job.split) Perform(job.host, job.port, job.path, job.headers, job.cookie, job.limits, *reply);
+  if (job.savePath) {
+    // The file is written here, off the UI thread; an owner that has given up wants no file
+    // (and will not see the code). Only the code waits for the UI thread, not the body.
+    int code = 1;
+    if (reply->ok && !Workers().Cancelled(id))
+      code = SaveBody(job.savePath->c_str(), reply->body.data(), reply->body.size());
+    HandOver(id, [id, code] { Publish(id, static_cast<ObserverWord>(code)); });
     return;
   }
-  Perform(host, parts.nPort, path, job.headers, job.cookie, job.requestId, job.limits);
+  HandOver(id, [id, reply] {
+    Publish(id, reply->ok ? 1u : 0u, reinterpret_cast<ObserverWord>(reply->body.c_str()),
+            static_cast<ObserverWord>(reply->body.size()),
+            reinterpret_cast<ObserverWord>(reply->cookie.c_str()));
+  });
 }
 
 // Worker thread.
 bool CHttpClient::Perform(const std::string& host, int port, const std::string& path,
-                          const std::string& headers, const std::string& cookie, int requestId,
-                          const HttpLimits& limits) {
+                          const std::string& headers, const std::string& cookie,
+                          const HttpLimits& limits, Reply& reply) {
   CurlHandle curl;
-  if (!curl.handle) {
-    Publish(requestId, false, {}, {});
-    return false;
-  }
+  if (!curl.handle) return false;
   const std::string url = "http://" + host + ":" + std::to_string(port) + "/" +
                           path.substr(path.starts_with('/') ? 1 : 0);
 
@@ -195,12 +272,11 @@ bool CHttpClient::Perform(const std::string& host, int port, const std::string& 
   if (headerText.size() > 2 && headerText.compare(headerText.size() - 2, 2, "\r\n") == 0) {
     headerText.resize(headerText.size() - 2);
   }
-  std::string body;
   curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
   if (!cookie.empty()) curl_easy_setopt(curl.handle, CURLOPT_COOKIE, cookie.c_str());
   curl_easy_setopt(curl.handle, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, WriteCallback);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &reply.body);
   if (!headerText.empty()) {
     // One entry holding every line: the library sends it as it stands, followed by CR LF.
     curl.headers = curl_slist_append(nullptr, headerText.c_str());
@@ -215,20 +291,9 @@ bool CHttpClient::Perform(const std::string& host, int port, const std::string& 
   const CURLcode result = curl_easy_perform(curl.handle);
   long status = 0;
   curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status);
-  const bool ok = result == CURLE_OK && status == 200;
-  const std::string cookieText = ok ? ReplyCookieText(curl.handle) : std::string();
-  Publish(requestId, ok, body, cookieText);
+  reply.ok = result == CURLE_OK && status == 200;
+  if (reply.ok) reply.cookie = ReplyCookieText(curl.handle);
   return result == CURLE_OK;
-}
-
-// Worker thread: blocks until the callback has run on the UI thread, so body and cookie stay
-// valid meanwhile. Without a bus or a main window the event is dropped.
-void CHttpClient::Publish(int requestId, bool ok, const std::string& body,
-                          const std::string& cookie) {
-  CObserverManage::Notify(ObserverEvent{static_cast<ObserverWord>(requestId), ok ? 1u : 0u,
-                                        reinterpret_cast<ObserverWord>(body.c_str()),
-                                        static_cast<ObserverWord>(body.size()),
-                                        reinterpret_cast<ObserverWord>(cookie.c_str())});
 }
 
 std::size_t CHttpClient::WriteCallback(char* data, std::size_t size, std::size_t count,

@@ -1,10 +1,16 @@
 #pragma once
 // The asynchronous HTTP client. A caller names a request owner, a URL and a callback and returns
-// at once; each transfer runs on a detached worker thread of its own and its result comes back
-// on the UI thread through the event bus. Every request is plain HTTP GET to the URL's host and
+// at once; the transfer runs on one of a few shared worker threads and its result comes back on
+// the UI thread through the event bus. Every request is plain HTTP GET to the URL's host and
 // port (the scheme goes no further). The owner is how a component withdraws interest: cancelling
-// or destroying it drops the callbacks of its requests still in flight, while the transfers run
-// to their end without ever touching the owner.
+// or destroying it drops the callbacks of its requests in flight, which run to their end without
+// ever touching the owner, and its requests still waiting for a worker are never sent.
+//
+// At most kMaxTransfers requests are on the wire at once, kMaxTransfersPerHost of them to one
+// host and port; the others wait in the order they were made. A request to a host with room may
+// so go out before an earlier one to a busy host; completions never had an order. One more
+// thread hands the results to the UI thread in the order the transfers ended, so that no worker
+// waits for the UI thread.
 //
 // Transfers are bounded so that a silent or hostile server cannot hold a worker or exhaust
 // memory: a connect time-out, a stall limit and a total time that still leave room for a
@@ -27,7 +33,7 @@ using HttpCallback =
 // could not be written whole (an existing file is left as it was). The result is not used.
 using DownloadCallback = std::function<bool(int code, const char* path)>;
 
-// The name of every request's worker thread.
+// The name of every worker thread and of the hand-over thread.
 constexpr char kWorkerThreadName[] = "http-worker";
 
 struct HttpLimits {
@@ -44,24 +50,30 @@ class CHttpClient : public CObserverHolder {
  public:
   // A reply larger than this is no reply of any server the program talks to.
   static constexpr std::size_t kMaxBodyBytes = 16u << 20;
+  // Workers, and so transfers, threads and sockets, whatever the pages ask.
+  static constexpr int kMaxTransfers = 6;
+  // A few a host, as browsers do: one host's pictures leave workers for the API and login hosts.
+  static constexpr int kMaxTransfersPerHost = 4;
 
   CHttpClient() = default;
   ~CHttpClient() override;
 
   // UI thread. False (nothing started, no callback ever) when url is null or no worker thread
-  // could be started; otherwise true, and the callback runs once on the UI thread unless the
-  // owner cancels first or the bus or the main window is gone by then.
+  // runs and none could be started; otherwise true, and the callback runs once on the UI thread
+  // unless the owner cancels first or the bus or the main window is gone by then.
   static bool Get(CHttpClient* owner, const char* url, HttpCallback callback);
   // Sends the cookie text as the Cookie header (none when it is empty).
   static bool GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,
                             HttpCallback callback);
   // Adds the header lines "Accept-Language: zh-cn" and "Accept-Encoding:identity".
   static bool GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback);
-  // Writes the body to path (ANSI code page) on the UI thread before the callback runs.
+  // Writes the body to path (ANSI code page) on the worker before the callback runs; a download
+  // whose owner cancelled before the body arrived writes nothing.
   static bool Download(CHttpClient* owner, const char* url, const char* path,
                        DownloadCallback callback);
 
-  // Drops the callbacks of every request still in flight; the owner takes new requests at once.
+  // Drops the callbacks of every request still in flight and the requests still waiting for a
+  // worker; the owner takes new requests at once.
   void CancelAll();
 
   // The library's write callback: appends to the std::string given as target; refuses (and so
@@ -81,11 +93,16 @@ class CHttpClient : public CObserverHolder {
 
  private:
   struct Job;
+  struct Reply;
+  // The event's four parameters, on the UI thread.
+  using Completion = std::function<bool(ObserverWord, ObserverWord, ObserverWord, ObserverWord)>;
+  // The completion of a plain request: the event carries ok, the body, its length and the cookie.
+  static Completion Completing(HttpCallback callback);
+  // savePath: null for a plain request; a download's worker writes the body there.
   static bool Request(CHttpClient* owner, const char* url, const char* cookie, const char* headers,
-                      HttpCallback callback);
+                      const char* savePath, Completion completion);
   static void RequestThreadProc(const Job& job);
   static bool Perform(const std::string& host, int port, const std::string& path,
-                      const std::string& headers, const std::string& cookie, int requestId,
-                      const HttpLimits& limits);
-  static void Publish(int requestId, bool ok, const std::string& body, const std::string& cookie);
+                      const std::string& headers, const std::string& cookie,
+                      const HttpLimits& limits, Reply& reply);
 };

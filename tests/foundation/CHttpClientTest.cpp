@@ -15,6 +15,7 @@
 
 #include "BusWindowFixture.h"
 #include "foundation/CHttpClient.h"
+#include "support/HoldingServer.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
 #include "support/RawHttpServer.h"
@@ -38,6 +39,12 @@ HttpCallback Into(std::optional<Reply>* reply) {
 }
 
 std::string Port(int port) { return std::to_string(port); }
+
+std::size_t OpenDescriptors() {
+  std::error_code error;
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd", error), {}));
+}
 
 class HttpClientTest : public BusWindowFixture {
  protected:
@@ -260,18 +267,8 @@ TEST_F(HttpClientTest, CancellingFromInsideACallbackDropsTheOthers) {
 }
 
 TEST_F(HttpClientTest, DestroyedOwnerGetsNoCallbackAndItsWorkersEnd) {
-  LoopbackServer server;
-  std::mutex mutex;
-  std::condition_variable changed;
-  int arrived = 0;
-  bool released = false;
-  server.Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-    std::unique_lock lock(mutex);
-    ++arrived;
-    changed.notify_all();
-    changed.wait(lock, [&] { return released; });
-    response.set_content("late", "text/plain");
-  });
+  HoldingServer server;
+  server.Hold("/slow");
   server.Start();
 
   int calls = 0;
@@ -279,18 +276,54 @@ TEST_F(HttpClientTest, DestroyedOwnerGetsNoCallbackAndItsWorkersEnd) {
   auto doomed = std::make_unique<CHttpClient>();
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(CHttpClient::Get(doomed.get(), server.Url("/slow").c_str(), counting));
-  {
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return arrived == 3; }));
-  }
+  ASSERT_TRUE(server.WaitForArrivals(3));
   EXPECT_EQ(CountThreads(kWorkerThreadName), 3u);
   doomed.reset();
-  {
-    std::lock_guard lock(mutex);
-    released = true;
-  }
-  changed.notify_all();
+  server.Release();
   EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+  EXPECT_EQ(calls, 0);
+}
+
+// Callbacks that start the next request while every worker is busy: the hand-over to the UI
+// thread and the queue never wait for each other.
+TEST_F(HttpClientTest, CallbacksThatStartRequestsKeepTheQueueMoving) {
+  RawHttpServer server(RawHttpServer::Response(200, "link"));
+  constexpr int kChains = 2 * CHttpClient::kMaxTransfers;
+  constexpr int kLinks = 5;
+  int done = 0;
+  std::function<void(int)> next = [&](int left) {
+    ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/chain").c_str(),
+                                 [&, left](bool ok, const char*, unsigned long, const char*) {
+                                   EXPECT_TRUE(ok);
+                                   left > 1 ? next(left - 1) : void(++done);
+                                   return true;
+                                 }));
+  };
+  for (int i = 0; i < kChains; ++i) next(kLinks);
+  EXPECT_TRUE(PumpUntil([&] { return done == kChains; }, 30000));
+  EXPECT_EQ(server.WaitForRequests(kChains * kLinks).size(), std::size_t{kChains * kLinks});
+}
+
+// At shut-down the main window and the bus go while requests still wait for a worker: those
+// are never sent, the ones in flight hand nothing over, and every worker ends.
+TEST_F(HttpClientTest, RequestsWaitingAtShutDownAreNeverSent) {
+  HoldingServer server;
+  server.Hold("/late");
+  server.Start();
+  int calls = 0;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(CHttpClient::Get(
+        &owner, server.Url("/late").c_str(),
+        [&](bool, const char*, unsigned long, const char*) { return ++calls, true; }));
+  }
+  ASSERT_TRUE(server.WaitForArrivals(CHttpClient::kMaxTransfersPerHost));
+  SetMainWindowHandle(0);
+  DestroyWindow(window);
+  window = 0;
+  Singleton<CObserverManage>::DestroyInstance();
+  server.Release();
+  EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+  EXPECT_EQ(server.Arrivals(), CHttpClient::kMaxTransfersPerHost);
   EXPECT_EQ(calls, 0);
 }
 
@@ -499,6 +532,112 @@ TEST_F(HttpDownloadTest, AShortWriteGivesCodeTwoAndKeepsTheOldFile) {
   signal(SIGXFSZ, previous);
   EXPECT_EQ(code, 2);
   EXPECT_EQ(Read(target), "the good picture");
+  EXPECT_TRUE(OnlyTargetInFolder());
+}
+
+// A thousand pictures asked at once, against two hosts that hold their replies: only a few
+// transfers run, so threads and descriptors stay bounded, and once the replies come every
+// download completes exactly once with its file.
+TEST_F(HttpDownloadTest, ThreadsAndDescriptorsStayBoundedWhileAThousandDownloadsWait) {
+  HoldingServer hosts[2];
+  for (HoldingServer& host : hosts) {
+    host.Hold(R"(/p/\d+\.png)");
+    host.Start();
+  }
+  const std::size_t descriptorsBefore = OpenDescriptors();
+  constexpr int kDownloads = 1000;
+  std::vector<int> calls(kDownloads, 0), codes(kDownloads, -1);
+  int done = 0;
+  for (int i = 0; i < kDownloads; ++i) {
+    const std::string name = std::to_string(i) + ".png";
+    ASSERT_TRUE(CHttpClient::Download(&owner, hosts[i % 2].Url("/p/" + name).c_str(),
+                                      (folder / name).c_str(), [&, i](int code, const char*) {
+                                        ++calls[i];
+                                        codes[i] = code;
+                                        ++done;
+                                        return true;
+                                      }));
+  }
+  ASSERT_TRUE(PumpUntil(
+      [&] { return hosts[0].Arrivals() + hosts[1].Arrivals() >= CHttpClient::kMaxTransfers; }));
+  EXPECT_EQ(hosts[0].Arrivals() + hosts[1].Arrivals(), CHttpClient::kMaxTransfers);
+  for (HoldingServer& host : hosts) EXPECT_LE(host.Arrivals(), CHttpClient::kMaxTransfersPerHost);
+  EXPECT_LE(CountThreads(kWorkerThreadName), std::size_t{CHttpClient::kMaxTransfers});
+  // A transfer holds its socket, the server's end of it and the library's wake-up pair.
+  EXPECT_LE(OpenDescriptors(), descriptorsBefore + 4 * CHttpClient::kMaxTransfers);
+
+  for (HoldingServer& host : hosts) host.Release();
+  ASSERT_TRUE(PumpUntil([&] { return done == kDownloads; }, 60000));
+  ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+  EXPECT_EQ(hosts[0].Arrivals() + hosts[1].Arrivals(), kDownloads);
+  for (int i = 0; i < kDownloads; ++i) {
+    ASSERT_EQ(calls[i], 1) << i;
+    ASSERT_EQ(codes[i], 0) << i;
+    ASSERT_EQ(Read((folder / (std::to_string(i) + ".png")).string()),
+              "/p/" + std::to_string(i) + ".png");
+  }
+}
+
+// A page that gives up on its downloads cancels its owner: the downloads still waiting never go
+// on the wire, those in flight write no file, and other owners' requests queued behind them go.
+TEST_F(HttpDownloadTest, ACancelledOwnersWaitingRequestsNeverReachTheServer) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "cancelled");
+    HoldingServer server;
+    server.Hold(R"(/p/.*)");
+    server.Start();
+    auto page = std::make_unique<CHttpClient>();
+    CHttpClient other;
+    int pageCalls = 0, otherCalls = 0;
+    for (int i = 0; i < 20; ++i) {
+      const std::string name = std::to_string(i) + ".png";
+      ASSERT_TRUE(CHttpClient::Download(page.get(), server.Url("/p/" + name).c_str(),
+                                        (folder / name).c_str(),
+                                        [&](int, const char*) { return ++pageCalls, true; }));
+    }
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(CHttpClient::Get(&other, server.Url("/p/other").c_str(),
+                                   [&](bool ok, const char*, unsigned long, const char*) {
+                                     EXPECT_TRUE(ok);
+                                     return ++otherCalls, true;
+                                   }));
+    }
+    ASSERT_TRUE(server.WaitForArrivals(CHttpClient::kMaxTransfersPerHost));
+    destroy ? page.reset() : page->CancelAll();
+    server.Release();
+    EXPECT_TRUE(PumpUntil([&] { return otherCalls == 2; }));
+    EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+    EXPECT_EQ(server.Arrivals(), CHttpClient::kMaxTransfersPerHost + 2);
+    EXPECT_EQ(pageCalls, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+  }
+}
+
+// The body goes to its file on the worker: with the UI thread kept away from its messages the
+// whole file appears, and the callback then finds it in place.
+TEST_F(HttpDownloadTest, TheFileIsWrittenWithoutTheUiThread) {
+  std::string picture(15u << 20, '\0');
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 % 251);
+  LoopbackServer server;
+  server.Get("/big.png", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(picture, "image/png");
+  });
+  server.Start();
+  std::optional<std::string> seen;
+  ASSERT_TRUE(CHttpClient::Download(&owner, server.Url("/big.png").c_str(), target.c_str(),
+                                    [&](int code, const char*) {
+                                      EXPECT_EQ(code, 0);
+                                      seen = Read(target);
+                                      return true;
+                                    }));
+  // Not pumping: only the worker can write the file meanwhile. The rename makes it appear whole.
+  for (int i = 0; i < 2000 && !std::filesystem::exists(target); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(target)) << "the file waits for the UI thread";
+  EXPECT_FALSE(seen.has_value());
+  EXPECT_TRUE(Read(target) == picture);
+  ASSERT_TRUE(PumpUntil([&] { return seen.has_value(); }));
+  EXPECT_TRUE(*seen == picture);
   EXPECT_TRUE(OnlyTargetInFolder());
 }
 

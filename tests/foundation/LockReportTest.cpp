@@ -8,6 +8,7 @@
 #include "foundation/CHttpClient.h"
 #include "foundation/LockReport.h"
 #include "foundation/TongjiStore.h"
+#include "support/HoldingServer.h"
 #include "support/MessagePump.h"
 #include "support/RawHttpServer.h"
 #include "support/TempExeFolder.h"
@@ -58,6 +59,34 @@ TEST_F(LockReportTest, KeepsEveryKeyWhenValuesAreEmpty) {
   EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
             "GET /linkHarbor/api/report/lockReport?type=tradelark%3A&value=&deviceuid=" +
                 GetDeviceGuid() + "&version= HTTP/1.1");
+}
+
+// The report's caller forgets it at once; a report that has to wait for a worker still goes.
+TEST_F(LockReportTest, AReportWaitingForAWorkerStillGoesOut) {
+  HoldingServer api;
+  api.Hold("/linkHarbor/busy");
+  api.Server().Get("/linkHarbor/api/report/lockReport",
+                   [](const httplib::Request&, httplib::Response& response) {
+                     response.set_content("{\"errcode\":0}", "application/json");
+                   });
+  api.Start();
+  exe.Write("settings.ini", "[Settings]\nApiBase=" + api.Url("/linkHarbor") + "\n");
+  CHttpClient page;
+  for (int i = 0; i < CHttpClient::kMaxTransfersPerHost; ++i) {
+    ASSERT_TRUE(
+        CHttpClient::Get(&page, api.Url("/linkHarbor/busy").c_str(),
+                         [](bool, const char*, unsigned long, const char*) { return true; }));
+  }
+  ASSERT_TRUE(api.WaitForArrivals(CHttpClient::kMaxTransfersPerHost));
+  SendLockReport("", "");
+  api.Release();
+  const auto requests = api.Server().WaitForRequests(CHttpClient::kMaxTransfersPerHost + 1);
+  ASSERT_EQ(requests.size(), CHttpClient::kMaxTransfersPerHost + 1u);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const httplib::Request& request) {
+                            return request.path == "/linkHarbor/api/report/lockReport";
+                          }),
+            1);
 }
 
 }  // namespace
