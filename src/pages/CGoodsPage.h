@@ -108,7 +108,8 @@ class CGoodsPage {
   static void ShowSavedPicture(DuiLib::CControlUI* control, const std::string& path);
   void OpenDetail(std::size_t index);
   void CloseDetail();
-  void OpenPurchaseLink();
+  // False when the shell did not open it: no web link (refused), or no opener.
+  bool OpenPurchaseLink();
   // After a new list: the tag of the open detail follows its goods into the new list.
   void RetagOpenDetail();
 

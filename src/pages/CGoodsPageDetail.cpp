@@ -7,6 +7,7 @@
 #include "JsonReply.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/LockReport.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/TongjiStore.h"
 #include "shell/CTradeLarkMainWnd.h"
@@ -32,6 +33,11 @@ bool IsLoggedIn() {
 void ShowTips(int mode, const char* text) {
   if (CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance())
     window->ShowCommonTips(mode, text);
+}
+
+// The link up to its query, which carries the affiliate's signature.
+std::string WithoutQuery(const std::string& link) {
+  return link.substr(0, link.find_first_of("?#"));
 }
 
 }  // namespace
@@ -95,9 +101,15 @@ void CGoodsPage::RetagOpenDetail() {
   m_pBigPng->SetTag(tag);
 }
 
-void CGoodsPage::OpenPurchaseLink() {
+bool CGoodsPage::OpenPurchaseLink() {
   SendLockReport("点击跳转官网购买", IsLoggedIn() ? "已登录" : "未登录");
-  ShellExecuteA(0, "open", Settings::Get("PurchaseLink").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  const std::string link = Settings::Get("PurchaseLink");
+  const auto result = reinterpret_cast<LONG_PTR>(
+      ShellExecuteA(0, "open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return true;
+  WriteLog(2, "purchase link not opened (%ld): %s", static_cast<long>(result),
+           WithoutQuery(link).c_str());
+  return false;
 }
 
 void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
