@@ -118,7 +118,7 @@ void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
                           "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
                           "&uid=" + GetDeviceGuid();
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), CTradeLarkMainWnd::GetInstance()->GetWxLogin()->GetCookie().c_str(),
+      &m_client, url.c_str(), SessionCookie().c_str(),
       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
         return OnUserClickReply(ok, body, length, cookie);
       });

@@ -20,12 +20,12 @@ constexpr char16_t kCurrentPageImage[] = u"tradelark/curpage.png";
 constexpr DWORD kCurrentPageColor = 0xFFFFFFFF;
 constexpr DWORD kOtherPageColor = 0xFF888888;
 
-std::string SessionCookie() {
+}  // namespace
+
+std::string CGoodsPage::SessionCookie() {
   CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
   return window ? window->GetWxLogin()->GetCookie() : std::string();
 }
-
-}  // namespace
 
 void CGoodsPage::ShowSavedPicture(DuiLib::CControlUI* control, const std::string& path) {
   if (control) control->SetAttribute(u"bkimage", AnsiToUnicode(path).c_str());
