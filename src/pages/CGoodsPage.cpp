@@ -71,17 +71,20 @@ void CGoodsPage::Bind(DuiLib::CContainerUI* page) {
 }
 
 void CGoodsPage::RequestGoodsList() {
+  if (m_listRequestInFlight) return;
   // The version comes from the server: escaped where it would end or split the request.
   const std::string url = Settings::Get("ApiBase") +
                           "/api/qlk/query_goods_list?pageIndex=1&pageSize=100&timestamp=" +
                           EscapeUrlBreakers(m_strTimestamp);
-  CHttpClient::Get(&m_client, url.c_str(),
-                   [this](bool ok, const char* body, unsigned long length, const char* cookie) {
-                     return OnGoodsListReply(ok, body, length, cookie);
-                   });
+  m_listRequestInFlight =
+      CHttpClient::Get(&m_client, url.c_str(),
+                       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+                         return OnGoodsListReply(ok, body, length, cookie);
+                       });
 }
 
 bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, const char*) {
+  m_listRequestInFlight = false;
   const auto restartTimer = [this](unsigned intervalMs) {
     m_timer.KillAllTimers();
     m_timer.SetTimer(intervalMs, false, [this](unsigned long id) { OnRefreshTimer(id); });

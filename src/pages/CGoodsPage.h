@@ -24,13 +24,19 @@ class CGoodsPage {
  public:
   // One goods of the list. Texts are in the thread's ANSI code page.
   struct GoodsItem {
+    // imageState: no picture saved yet in this run, its download in flight (a goods shown again
+    // meanwhile waits for it rather than asking again), or saved at localThumbPath.
+    static constexpr int kNoPicture = 0;
+    static constexpr int kPictureFetching = 1;
+    static constexpr int kPictureSaved = 2;
+
     std::int64_t goodsId = 0;
     std::string name;
     std::string thumbnailUrl;
     std::string bigImageUrl;
     std::string orgPriceText;
     std::string curPriceText;
-    int imageState = 0;  // 0: no picture saved yet in this run; 2: saved at localThumbPath
+    int imageState = kNoPicture;
     std::string localThumbPath;
     std::string singleUrl;  // the purchase link of the detail's QR code
     std::string groupUrl;
@@ -64,6 +70,7 @@ class CGoodsPage {
   // True when the click was the page's.
   bool OnClick(DuiLib::CControlUI* sender);
 
+  // Nothing while a list request is in flight: its reply serves this call too.
   void RequestGoodsList();
   bool OnGoodsListReply(bool ok, const char* body, unsigned long length, const char* cookie);
   // Reads a successful reply; a reply with a new version replaces the list and shows page 1.
@@ -76,6 +83,7 @@ class CGoodsPage {
   void GoToPage(std::uint32_t page);
   void ShowPageCells();
   void SetPageLabel(DuiLib::CControlUI* button, int page);
+  // Nothing while the picture is saved or being fetched.
   void DownloadThumbnail(std::size_t index);
   bool OnThumbnailDownloaded(int code, const std::string& path, std::size_t index);
   bool OnGoodsShowReply(bool ok, const char* body, unsigned long length, const char* cookie);
@@ -94,13 +102,16 @@ class CGoodsPage {
   // Page 1 of a newly read list, shown in full even when page 1 is current already.
   void ShowPageInFull(std::uint32_t page);
   void SendGoodsShowReport();
+  // The signed-in session's cookie; empty without a user or without the main window.
+  static std::string SessionCookie();
   // A goods picture saved in this run. Its decode in the kit is dropped each time its file is
   // written (OnThumbnailDownloaded), so showing it again reuses that decode rather than reading
   // the file on every page turn.
   static void ShowSavedPicture(DuiLib::CControlUI* control, const std::string& path);
   void OpenDetail(std::size_t index);
   void CloseDetail();
-  void OpenPurchaseLink();
+  // False when the shell did not open it: no web link (refused), or no opener.
+  bool OpenPurchaseLink();
   // After a new list: the tag of the open detail follows its goods into the new list.
   void RetagOpenDetail();
 
@@ -127,6 +138,7 @@ class CGoodsPage {
   bool m_bNewChance = false;
   std::vector<GoodsItem> m_goods;
   std::string m_strTimestamp;
+  bool m_listRequestInFlight = false;
   // The goods of the open detail, kept by id: a list read meanwhile may move or drop it.
   std::optional<std::int64_t> m_detailGoodsId;
 };

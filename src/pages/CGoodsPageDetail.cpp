@@ -7,6 +7,7 @@
 #include "JsonReply.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/LockReport.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/TongjiStore.h"
 #include "shell/CTradeLarkMainWnd.h"
@@ -34,6 +35,11 @@ void ShowTips(int mode, const char* text) {
     window->ShowCommonTips(mode, text);
 }
 
+// The link up to its query, which carries the affiliate's signature.
+std::string WithoutQuery(const std::string& link) {
+  return link.substr(0, link.find_first_of("?#"));
+}
+
 }  // namespace
 
 void CGoodsPage::BindDetail(DuiLib::CContainerUI* detail) {
@@ -56,7 +62,7 @@ void CGoodsPage::OpenDetail(std::size_t index) {
   ReportUserClick(goods.goodsId);
   if (m_pBigPng) m_pBigPng->SetTag(index);
   // Without a saved picture the loading mark below shows through.
-  if (goods.imageState == 2)
+  if (goods.imageState == GoodsItem::kPictureSaved)
     ShowSavedPicture(m_pBigPng, goods.localThumbPath);
   else
     SetControlImage(m_pBigPng, std::string());
@@ -95,9 +101,15 @@ void CGoodsPage::RetagOpenDetail() {
   m_pBigPng->SetTag(tag);
 }
 
-void CGoodsPage::OpenPurchaseLink() {
+bool CGoodsPage::OpenPurchaseLink() {
   SendLockReport("点击跳转官网购买", IsLoggedIn() ? "已登录" : "未登录");
-  ShellExecuteA(0, "open", Settings::Get("PurchaseLink").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  const std::string link = Settings::Get("PurchaseLink");
+  const auto result = reinterpret_cast<LONG_PTR>(
+      ShellExecuteA(0, "open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return true;
+  WriteLog(2, "purchase link not opened (%ld): %s", static_cast<long>(result),
+           WithoutQuery(link).c_str());
+  return false;
 }
 
 void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
@@ -106,7 +118,7 @@ void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
                           "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
                           "&uid=" + GetDeviceGuid();
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), CTradeLarkMainWnd::GetInstance()->GetWxLogin()->GetCookie().c_str(),
+      &m_client, url.c_str(), SessionCookie().c_str(),
       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
         return OnUserClickReply(ok, body, length, cookie);
       });

@@ -20,12 +20,12 @@ constexpr char16_t kCurrentPageImage[] = u"tradelark/curpage.png";
 constexpr DWORD kCurrentPageColor = 0xFFFFFFFF;
 constexpr DWORD kOtherPageColor = 0xFF888888;
 
-std::string SessionCookie() {
+}  // namespace
+
+std::string CGoodsPage::SessionCookie() {
   CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
   return window ? window->GetWxLogin()->GetCookie() : std::string();
 }
-
-}  // namespace
 
 void CGoodsPage::ShowSavedPicture(DuiLib::CControlUI* control, const std::string& path) {
   if (control) control->SetAttribute(u"bkimage", AnsiToUnicode(path).c_str());
@@ -62,7 +62,7 @@ void CGoodsPage::ShowPageCells() {
     if (index >= m_goods.size()) continue;
     const GoodsItem& goods = m_goods[index];
     if (cell.pImage) cell.pImage->SetTag(index);
-    if (goods.imageState == 2) {
+    if (goods.imageState == GoodsItem::kPictureSaved) {
       ShowSavedPicture(cell.pImage, goods.localThumbPath);
     } else {
       SetControlImage(cell.pImage, kImageLoading);
@@ -113,23 +113,24 @@ bool CGoodsPage::OnGoodsShowReply(bool, const char*, unsigned long, const char*)
 
 void CGoodsPage::DownloadThumbnail(std::size_t index) {
   if (index >= m_goods.size()) return;
-  const GoodsItem& goods = m_goods[index];
-  if (goods.imageState != 0 || goods.thumbnailUrl.empty()) return;
+  GoodsItem& goods = m_goods[index];
+  if (goods.imageState != GoodsItem::kNoPicture || goods.thumbnailUrl.empty()) return;
   const std::string path = GetSmallImageFolder() + std::to_string(index + 1) + ".png";
-  CHttpClient::Download(&m_client, goods.thumbnailUrl.c_str(), path.c_str(),
-                        [this, path, index](int code, const char*) {
-                          return OnThumbnailDownloaded(code, path, index);
-                        });
+  if (CHttpClient::Download(&m_client, goods.thumbnailUrl.c_str(), path.c_str(),
+                            [this, path, index](int code, const char*) {
+                              return OnThumbnailDownloaded(code, path, index);
+                            }))
+    goods.imageState = GoodsItem::kPictureFetching;
 }
 
 bool CGoodsPage::OnThumbnailDownloaded(int code, const std::string& path, std::size_t index) {
   if (index >= m_goods.size()) return true;
   GoodsItem& goods = m_goods[index];
   if (code != 0 || !PathFileExistsA(path.c_str())) {
-    goods.imageState = 0;
+    goods.imageState = GoodsItem::kNoPicture;
     return true;
   }
-  goods.imageState = 2;
+  goods.imageState = GoodsItem::kPictureSaved;
   goods.localThumbPath = path;
   // The file may have held another goods' picture: whatever showed it shows the new one.
   const GoodsCell* cell =

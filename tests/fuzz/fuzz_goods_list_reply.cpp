@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (!reply) return 0;
   for (const CGoodsPage::GoodsItem& goods : reply->goods) {
     if (goods.orgPriceText.empty() || goods.curPriceText.empty()) std::abort();
-    if (goods.imageState != 0 || !goods.localThumbPath.empty()) std::abort();
+    if (goods.imageState != CGoodsPage::GoodsItem::kNoPicture || !goods.localThumbPath.empty())
+      std::abort();
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "foundation/TongjiStore.h"
 #include "pages/CGoodsPage.h"
 #include "support/MessagePump.h"
+#include "support/TempExeFolder.h"
 
 namespace goods_test {
 namespace {
@@ -217,26 +219,42 @@ TEST_F(GoodsPageTest, ACellShownBeforeAnyListOpensNothing) {
   EXPECT_FALSE(menu->IsVisible()) << "the click is the page's all the same";
 }
 
+// A stand-in for xdg-open first in PATH that records its arguments, one a line after their
+// count, for as long as it lives.
+class RecordingOpener {
+ public:
+  explicit RecordingOpener(const TempExeFolder& exe) : m_record(exe.File("opened.txt")) {
+    const std::string bin = exe.File("bin");
+    fs::create_directories(bin);
+    exe.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + m_record + "'\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    setenv("PATH", (bin + ":" + m_path).c_str(), 1);
+  }
+  ~RecordingOpener() { setenv("PATH", m_path.c_str(), 1); }
+  bool Opened() const { return fs::exists(m_record) && fs::file_size(m_record) > 0; }
+  std::string Arguments() const { return ReadFile(m_record); }
+
+ private:
+  const std::string m_record;
+  const std::string m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+};
+
+void UsePurchaseLink(const TempExeFolder& exe, const std::string& apiBase,
+                     const std::string& link) {
+  exe.Write("settings.ini", "[Settings]\nApiBase=" + apiBase + "\nPurchaseLink=" + link + "\n");
+}
+
 TEST_F(GoodsPageTest, TheShopLinkIsReportedAndOpenedWithTheLinkAsTheOnlyArgument) {
   const std::string link =
       "https://shop.example/?pid=8_1&fromCustomerMall=1&cpsSign=CE8_$(touch pwned);`id`|x "
       "y&nemnem_type=2";
-  exe.Write("settings.ini",
-            "[Settings]\nApiBase=" + server.ApiBase() + "\nPurchaseLink=" + link + "\n");
-  const std::string bin = exe.File("bin");
-  fs::create_directories(bin);
-  const std::string record = exe.File("opened.txt");
-  exe.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + "'\n");
-  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  UsePurchaseLink(exe, server.ApiBase(), link);
+  RecordingOpener opener(exe);
 
   StartWith("1", MakeGoods(1));
   Click(Find(u"goods_main"));
-  const bool opened = PumpUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; });
-  setenv("PATH", path.c_str(), 1);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(ReadFile(record), "1\n" + link + "\n");
+  ASSERT_TRUE(PumpUntil([&] { return opener.Opened(); }));
+  EXPECT_EQ(opener.Arguments(), "1\n" + link + "\n");
   EXPECT_FALSE(fs::exists(exe.File("pwned")));
   WaitForRequests("lockReport", 1);
   const std::string report = server.Requests("lockReport").front();
@@ -244,6 +262,40 @@ TEST_F(GoodsPageTest, TheShopLinkIsReportedAndOpenedWithTheLinkAsTheOnlyArgument
                         "&value=" + CHttpClient::Escape("未登录") + "&"),
             std::string::npos)
       << report;
+}
+
+// A link that is no web link is refused, and the log names it without its query.
+TEST_F(GoodsPageTest, AShopLinkThatIsNoWebLinkIsRefusedAndLoggedWithoutItsQuery) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(exe.path().c_str()), 0);  // kiki.log goes to the current folder
+  RecordingOpener opener(exe);
+  const struct {
+    const char* link;
+    const char* logged;
+  } links[] = {{"--help", "--help"},
+               {"-e", "-e"},
+               {"file:///etc/passwd?cpsSign=CE8_secret", "file:///etc/passwd\r\n"},
+               {"javascript:alert(1)#cpsSign=CE8_secret", "javascript:alert(1)\r\n"}};
+  StartWith("1", MakeGoods(1));
+  CControlUI* menu = Find(u"prizelistUI");
+  std::size_t reports = 0;
+  for (const auto& c : links) {
+    UsePurchaseLink(exe, server.ApiBase(), c.link);
+    menu->SetVisible(true);
+    Click(Find(u"goods_main"));
+    EXPECT_FALSE(menu->IsVisible()) << "the click is the page's all the same";
+    WaitForRequests("lockReport", ++reports);
+    const std::string log = exe.Read("kiki.log");
+    EXPECT_NE(log.find(std::string("purchase link not opened (31): ") + c.logged),
+              std::string::npos)
+        << c.link << "\n"
+        << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  }
+  PumpFor(200);
+  EXPECT_FALSE(opener.Opened()) << opener.Arguments();
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 // Logged in: the detail's click report, its reply's chance, and the lottery prompt.

@@ -55,6 +55,27 @@ TEST_F(GoodsPageTest, WithoutNetworkTheNoNetworkPictureShowsAndTheListIsAskedEve
   EXPECT_EQ(server.Requests("query_goods_list"), std::vector<std::string>(4, ListRequest("")));
 }
 
+TEST_F(GoodsPageTest, RefreshClicksWhileTheListIsInFlightSendNoOtherRequest) {
+  StartWithReply([&] {
+    server.HoldList();
+    ServeList("1", MakeGoods(3));
+  });
+  CControlUI* menu = Find(u"prizelistUI");
+  for (int click = 0; click < 30; ++click) {
+    menu->SetVisible(true);
+    Click(Find(u"tradelark_netstatus"));
+    Settle();
+    EXPECT_TRUE(menu->IsVisible()) << "the click is not the page's";
+    ASSERT_EQ(server.Count("query_goods_list"), 1u) << "click " << click + 1;
+  }
+
+  server.ReleaseList();
+  ASSERT_TRUE(PumpUntil([&] { return Text(Cell(1, u"goods_info")) == "商品1"; }));
+  Click(Find(u"tradelark_netstatus"));
+  WaitForRequests("query_goods_list", 2);
+  EXPECT_EQ(server.Requests("query_goods_list").back(), ListRequest("1"));
+}
+
 // Replies that read no list as the first reply: the overlay goes, the cells stay as the layout
 // made them, and the next request comes with the 30-minute refresh.
 class FirstReplyTest : public GoodsPageTest, public testing::WithParamInterface<const char*> {};

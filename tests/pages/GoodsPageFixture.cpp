@@ -63,7 +63,10 @@ GoodsServer::GoodsServer() {
   const std::string api = "/linkHarbor/api";
   m_server.Get(api + "/qlk/query_goods_list", [this](const auto& req, auto& res) {
     Record("query_goods_list", req);
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    ++m_waiting;
+    m_released.wait(lock, [&] { return m_stopping || !m_listHeld; });
+    --m_waiting;
     res.status = m_listStatus;
     res.set_content(m_listBody, "application/json; charset=utf-8");
   });
@@ -117,6 +120,17 @@ void GoodsServer::FailList(int status) {
   std::lock_guard lock(m_mutex);
   m_listStatus = status;
   m_listBody = "busy";
+}
+
+void GoodsServer::HoldList() {
+  std::lock_guard lock(m_mutex);
+  m_listHeld = true;
+}
+
+void GoodsServer::ReleaseList() {
+  std::lock_guard lock(m_mutex);
+  m_listHeld = false;
+  m_released.notify_all();
 }
 
 void GoodsServer::FailPictureOnce(int index) {
@@ -222,6 +236,7 @@ void GoodsPageTest::TearDown() {
   if (popup && popup->GetHWND()) DestroyWindow(popup->GetHWND());
   m_host.CloseHost();
   server.ReleaseAllPictures();
+  server.ReleaseList();
   Settle();
   // The window's end asks the loop to quit; that quit is this test's, not the next one's.
   const UINT_PTR poll = SetTimer(0, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {});

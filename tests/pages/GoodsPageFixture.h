@@ -51,6 +51,9 @@ class GoodsServer {
   // The list replies from now on: a body with status 200, or a failing status.
   void ReplyList(const std::string& body);
   void FailList(int status = 503);
+  // List requests held back until released (each keeps a worker of the program waiting).
+  void HoldList();
+  void ReleaseList();
   // Goods pictures: failing for the given indexes (once each), held back until released.
   void FailPictureOnce(int index);
   void HoldPicture(int index);
@@ -68,7 +71,7 @@ class GoodsServer {
   std::vector<std::string> Requests(const std::string& route) const;
   std::size_t Count(const std::string& route) const { return Requests(route).size(); }
   int PictureRequests(int index) const;
-  // Picture requests held back right now (each keeps a worker of the program waiting).
+  // Requests held back right now.
   std::size_t Waiting() const;
 
  private:
@@ -82,13 +85,15 @@ class GoodsServer {
   std::string m_pictureVersion = "1";
   std::set<int> m_failOnce;
   std::set<int> m_held;
+  bool m_listHeld = false;
   bool m_stopping = false;
   std::size_t m_waiting = 0;
   std::map<std::string, std::vector<std::string>> m_requests;
   std::map<int, int> m_pictureRequests;
   std::vector<std::string> m_clickCookies;
-  // Last, so that it stops (and its handlers end) before what they use goes.
-  LoopbackServer m_server;
+  // Last, so that it stops (and its handlers end) before what they use goes. Room for every
+  // picture of two pages held back at once, and the reports beside them.
+  LoopbackServer m_server{32};
 };
 
 // A list reply in the server's form.

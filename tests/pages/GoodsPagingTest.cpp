@@ -180,6 +180,32 @@ TEST_F(GoodsPageTest, ALatePictureIsKeptForItsGoodsAndLeavesOtherCellsAlone) {
   EXPECT_EQ(server.PictureRequests(0), 1);
 }
 
+TEST_F(GoodsPageTest, PageTurnsWhilePicturesAreHeldFetchEachPictureOnce) {
+  for (int i = 0; i < 12; ++i) server.HoldPicture(i);
+  StartWith("1", MakeGoods(12));
+  for (int turn = 0; turn < 40; ++turn) {
+    Click(Find(turn % 2 ? u"last_page" : u"next_page"));
+    Settle();
+    for (int i = 0; i < 12; ++i)
+      ASSERT_LE(server.PictureRequests(i), 1) << "goods " << i + 1 << ", turn " << turn + 1;
+  }
+
+  server.ReleaseAllPictures();
+  ASSERT_TRUE(PumpUntil([&] {
+    for (int i = 0; i < 12; ++i)
+      if (!server.PictureRequests(i)) return false;
+    return true;
+  }));
+  Settle();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(server.PictureRequests(i), 1) << "goods " << i + 1;
+  // Each lands where its goods is in view; the others are kept for when they are.
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(Image(Cell(n, u"goods_image")), ThumbPath(n - 1)) << n;
+  Click(Find(u"next_page"));
+  Settle();
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(Image(Cell(n, u"goods_image")), ThumbPath(n + 5)) << n;
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(server.PictureRequests(i), 1) << "goods " << i + 1;
+}
+
 TEST_F(GoodsPageTest, TheStrikeThroughIsAsWideAsTheFullPrice) {
   std::vector<ListedGoods> goods = MakeGoods(2);
   goods[0].groupPrice = 12900;

@@ -66,6 +66,20 @@ TEST_F(ShellExecuteTest, NoVerbMeansOpen) {
   EXPECT_EQ(Recorded(), "1\nhttp://a/\nown\n");
 }
 
+TEST_F(ShellExecuteTest, OnlyWebLinksReachTheOpener) {
+  for (const char* refused :
+       {"--help", "-e", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)", "ftp://a/",
+        "mailto:a@b", "http:a", "http://", "https:///etc/passwd", " http://a/", "httpx://a/"})
+    EXPECT_EQ(Result(ShellExecuteA(0, "open", refused, nullptr, nullptr, SW_SHOWNORMAL)),
+              SE_ERR_NOASSOC)
+        << refused;
+  EXPECT_FALSE(fs::exists(m_record));
+  EXPECT_GT(
+      Result(ShellExecuteA(0, "open", "HTTPS://Shop.Example/", nullptr, nullptr, SW_SHOWNORMAL)),
+      32);
+  EXPECT_EQ(Recorded(), "1\nHTTPS://Shop.Example/\nown\n");
+}
+
 TEST_F(ShellExecuteTest, FailuresGiveWin32sCodes) {
   EXPECT_EQ(Result(ShellExecuteA(0, "print", "http://a/", nullptr, nullptr, SW_SHOWNORMAL)),
             SE_ERR_NOASSOC);

@@ -1,4 +1,5 @@
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -32,11 +33,22 @@ LONG_PTR SpawnErrorResult(int error) {
   }
 }
 
+// An http or https link with a host. Nothing else reaches the opener: an option ("--help",
+// "-e"), a local file or another scheme would make xdg-open do something other than show a page.
+bool IsWebLink(const char* file) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::size_t length = std::strlen(scheme);
+    if (strncasecmp(file, scheme, length) == 0 && file[length] != '\0' && file[length] != '/')
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int) {
   if (operation && std::strcmp(operation, "open") != 0) return Result(SE_ERR_NOASSOC);
-  if (!file || !*file) return Result(SE_ERR_NOASSOC);
+  if (!file || !IsWebLink(file)) return Result(SE_ERR_NOASSOC);
 
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return Result(SE_ERR_OOM);
