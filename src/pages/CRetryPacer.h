@@ -5,9 +5,10 @@
 // (an expired code, a picture that does not come, spent code exchanges). Every next request of
 // the login goes through Next, which sends it
 // - at once when the login reaches a step it has not reached with the current code, or when the
-//   host held the last reply for a second or more (a real long poll), which also starts the
-//   waits over;
+//   host held the last reply for a second or more (a real long poll);
 // - otherwise after a wait: 1 s, then twice as long each time, at most 30 s.
+// The waits start over after a held reply and when the login gets further than it got since they
+// last started over; going round the same steps again, with the same code or a new one, does not.
 // The first request after Reset goes at once. Waits run on the software timers, so they follow
 // GetTickCount. UI thread only.
 
@@ -38,6 +39,8 @@ class CRetryPacer {
   CTimerObserver m_timer;
   bool m_sentAny = false;
   DWORD m_sentAt = 0;
-  int m_furthestStep = 0;
+  // The furthest step reached with the current code, and since the waits last started over.
+  int m_codeStep = 0;
+  int m_bestStep = 0;
   unsigned m_nextWaitMs = kFirstWaitMs;
 };
