@@ -11,8 +11,8 @@
 #include "foundation/TextConversion.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UrlText.h"
-#include "pages/ControlText.h"
 #include "shell/CTradeLarkMainWnd.h"
+#include "ui/ControlText.h"
 #include "win32/Files.h"
 
 int g_mmCallbackTries = 0;

@@ -7,7 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/TongjiStore.h"
-#include "pages/ControlText.h"
+#include "ui/ControlText.h"
 #include "win32/Files.h"
 
 namespace {
