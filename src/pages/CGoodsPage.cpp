@@ -1,37 +1,17 @@
 // The page's binding, the goods-list request with its refresh and retry timer, and the click
 // dispatch. Paging and thumbnails are in CGoodsPagePaging.cpp, the detail in
-// CGoodsPageDetail.cpp.
+// CGoodsPageDetail.cpp, the price text in CGoodsPagePrice.cpp.
 
 #include "CGoodsPage.h"
 
-#include "ControlText.h"
+#include <optional>
+
 #include "GoodsListReply.h"
-#include "JsonReply.h"
+#include "foundation/JsonReply.h"
 #include "foundation/Settings.h"
 #include "foundation/TextConversion.h"
 #include "foundation/UrlText.h"
-#include "shell/CTradeLarkMainWnd.h"
-
-namespace {
-
-DuiLib::CControlUI* Below(DuiLib::CContainerUI* container, const char16_t* name) {
-  return container ? container->FindSubControl(name) : nullptr;
-}
-
-DuiLib::CContainerUI* ContainerBelow(DuiLib::CContainerUI* container, const char16_t* name) {
-  return dynamic_cast<DuiLib::CContainerUI*>(Below(container, name));
-}
-
-// The reply as ANSI text; empty (no JSON) when it cannot be converted.
-std::string AnsiBody(const char* body) {
-  try {
-    return Utf8ToAnsi(body ? body : "");
-  } catch (const ConversionError&) {
-    return {};
-  }
-}
-
-}  // namespace
+#include "ui/ControlText.h"
 
 CGoodsPage::CGoodsPage() = default;
 CGoodsPage::~CGoodsPage() = default;
@@ -65,7 +45,7 @@ void CGoodsPage::Bind(DuiLib::CContainerUI* page) {
     }
   }
   m_pGoodsMain = Below(page, u"goods_main");
-  CTradeLarkMainWnd::SetControlVisible(true, m_pTips);
+  ShowControl(m_pTips, true);
   SetControlImage(m_pNetStatus, "tradelark/loading.png");
   RequestGoodsList();
 }
@@ -92,16 +72,18 @@ bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, cons
   if (!ok) {
     // A list already held stays, and so does its refresh period.
     if (m_goods.empty()) {
-      CTradeLarkMainWnd::SetControlVisible(true, m_pTips);
+      ShowControl(m_pTips, true);
       SetControlImage(m_pNetStatus, "tradelark/nointernet.png");
       restartTimer(kRetryIntervalMs);
     }
     return true;
   }
+  // A reply that cannot be converted holds no list.
+  const std::optional<std::string> text = TryUtf8ToAnsi(body ? body : "");
   Json::Value root;
-  if (ParseJsonReply(AnsiBody(body).c_str(), root) && GetJsonMember(root, "errcode").isNull())
+  if (text && ParseJsonReply(text->c_str(), root) && GetJsonMember(root, "errcode").isNull())
     ParseGoodsList(std::move(root));
-  CTradeLarkMainWnd::SetControlVisible(false, m_pTips);
+  ShowControl(m_pTips, false);
   restartTimer(kRefreshIntervalMs);
   return true;
 }

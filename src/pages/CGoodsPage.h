@@ -102,8 +102,6 @@ class CGoodsPage {
   // Page 1 of a newly read list, shown in full even when page 1 is current already.
   void ShowPageInFull(std::uint32_t page);
   void SendGoodsShowReport();
-  // The signed-in session's cookie; empty without a user or without the main window.
-  static std::string SessionCookie();
   // A goods picture saved in this run. Its decode in the kit is dropped each time its file is
   // written (OnThumbnailDownloaded), so showing it again reuses that decode rather than reading
   // the file on every page turn.

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "CGoodsPage.h"
-#include "ControlText.h"
-#include "JsonReply.h"
+#include "MainWindowCalls.h"
 #include "foundation/InstallFolders.h"
+#include "foundation/JsonReply.h"
 #include "foundation/LockReport.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/TongjiStore.h"
-#include "shell/CTradeLarkMainWnd.h"
+#include "ui/ControlText.h"
 #include "win32/Messages.h"
 #include "win32/Shell.h"
 
@@ -24,16 +24,6 @@ constexpr char kLoginPrompt[] = "   登录后浏览商品可获得抽奖\r\n    
 constexpr char kChancePrompt[] = "    恭喜您获得一次抽奖机会\r\n            是否前往抽奖";
 // The layout lays the name-flag picture over the start of the name's first line.
 constexpr char kNameIndent[] = "        ";
-
-bool IsLoggedIn() {
-  CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
-  return window && window->GetWxLogin()->IsLoggedIn();
-}
-
-void ShowTips(int mode, const char* text) {
-  if (CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance())
-    window->ShowCommonTips(mode, text);
-}
 
 // The link up to its query, which carries the affiliate's signature.
 std::string WithoutQuery(const std::string& link) {
@@ -57,8 +47,8 @@ void CGoodsPage::BindDetail(DuiLib::CContainerUI* detail) {
 void CGoodsPage::OpenDetail(std::size_t index) {
   const GoodsItem& goods = m_goods[index];
   m_detailGoodsId = goods.goodsId;
-  CTradeLarkMainWnd::SetControlVisible(true, m_pDetail);
-  CTradeLarkMainWnd::SetControlVisible(true, m_pDetailLoading);
+  ShowControl(m_pDetail, true);
+  ShowControl(m_pDetailLoading, true);
   ReportUserClick(goods.goodsId);
   if (m_pBigPng) m_pBigPng->SetTag(index);
   // Without a saved picture the loading mark below shows through.
@@ -77,16 +67,17 @@ void CGoodsPage::OpenDetail(std::size_t index) {
 }
 
 void CGoodsPage::CloseDetail() {
-  if (!IsLoggedIn()) {
+  if (!MainWindow::IsLoggedIn()) {
     std::set<std::int64_t>& viewed = ViewedGoods();
     if (m_detailGoodsId) viewed.insert(*m_detailGoodsId);
-    if (viewed.size() >= kViewsBeforeLoginPrompt) ShowTips(kTipsOfferLogin, kLoginPrompt);
+    if (viewed.size() >= kViewsBeforeLoginPrompt)
+      MainWindow::ShowCommonTips(kTipsOfferLogin, kLoginPrompt);
   } else if (m_bNewChance) {
-    ShowTips(kTipsOfferLottery, kChancePrompt);
+    MainWindow::ShowCommonTips(kTipsOfferLottery, kChancePrompt);
     m_bNewChance = false;
   }
   if (m_pBigPng) m_pBigPng->SetTag(kDetailClosed);
-  CTradeLarkMainWnd::SetControlVisible(false, m_pDetail);
+  ShowControl(m_pDetail, false);
   m_detailGoodsId.reset();
 }
 
@@ -102,7 +93,7 @@ void CGoodsPage::RetagOpenDetail() {
 }
 
 bool CGoodsPage::OpenPurchaseLink() {
-  SendLockReport("点击跳转官网购买", IsLoggedIn() ? "已登录" : "未登录");
+  SendLockReport("点击跳转官网购买", MainWindow::IsLoggedIn() ? "已登录" : "未登录");
   const std::string link = Settings::Get("PurchaseLink");
   const auto result = reinterpret_cast<LONG_PTR>(
       ShellExecuteA(0, "open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -113,12 +104,12 @@ bool CGoodsPage::OpenPurchaseLink() {
 }
 
 void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
-  if (!IsLoggedIn()) return;
+  if (!MainWindow::IsLoggedIn()) return;
   const std::string url = Settings::Get("ApiBase") +
                           "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
                           "&uid=" + GetDeviceGuid();
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), SessionCookie().c_str(),
+      &m_client, url.c_str(), MainWindow::GetCookie().c_str(),
       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
         return OnUserClickReply(ok, body, length, cookie);
       });
@@ -131,10 +122,9 @@ bool CGoodsPage::OnUserClickReply(bool ok, const char* body, unsigned long, cons
   // A "result" of another shape carries neither a count nor a chance.
   if (!result.isNull() && !result.isObject()) return true;
   int chances = 0;
-  CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
-  if (window && GetJsonMember(root, "errcode").isNull() &&
+  if (GetJsonMember(root, "errcode").isNull() &&
       GetJsonInt(result, "totalChance", chances) != JsonField::WrongType)
-    window->GetLottery()->SetChances(chances);
+    MainWindow::SetChances(chances);
   // Read on an error reply too; the flag waits for the next close of a detail.
   int newChance = 0;
   if (GetJsonInt(result, "newChance", newChance) == JsonField::Read && newChance == 1)

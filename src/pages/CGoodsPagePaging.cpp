@@ -4,13 +4,14 @@
 #include <string>
 
 #include "CGoodsPage.h"
-#include "ControlText.h"
+#include "MainWindowCalls.h"
 #include "duilib/CButtonUI.h"
 #include "duilib/CLabelUI.h"
+#include "duilib/CPaintManagerUI.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/TextConversion.h"
-#include "shell/CTradeLarkMainWnd.h"
+#include "ui/ControlText.h"
 #include "win32/Files.h"
 
 namespace {
@@ -21,11 +22,6 @@ constexpr DWORD kCurrentPageColor = 0xFFFFFFFF;
 constexpr DWORD kOtherPageColor = 0xFF888888;
 
 }  // namespace
-
-std::string CGoodsPage::SessionCookie() {
-  CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
-  return window ? window->GetWxLogin()->GetCookie() : std::string();
-}
 
 void CGoodsPage::ShowSavedPicture(DuiLib::CControlUI* control, const std::string& path) {
   if (control) control->SetAttribute(u"bkimage", AnsiToUnicode(path).c_str());
@@ -58,7 +54,7 @@ void CGoodsPage::ShowPageCells() {
     const GoodsCell& cell = m_cells[k];
     const std::uint64_t index = firstIndex + k;
     // A cell without goods is hidden: a short last page shows fewer, a page past the list none.
-    CTradeLarkMainWnd::SetControlVisible(index < m_goods.size(), cell.pContainer);
+    ShowControl(cell.pContainer, index < m_goods.size());
     if (index >= m_goods.size()) continue;
     const GoodsItem& goods = m_goods[index];
     if (cell.pImage) cell.pImage->SetTag(index);
@@ -103,7 +99,7 @@ void CGoodsPage::SendGoodsShowReport() {
   if (ids.empty()) return;
   const std::string url = Settings::Get("ApiBase") + "/api/qlk/up_goods_show?goods_ids=" + ids;
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), SessionCookie().c_str(),
+      &m_client, url.c_str(), MainWindow::GetCookie().c_str(),
       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
         return OnGoodsShowReply(ok, body, length, cookie);
       });
@@ -139,7 +135,7 @@ bool CGoodsPage::OnThumbnailDownloaded(int code, const std::string& path, std::s
     cell->pImage->GetManager()->RemoveImage(AnsiToUnicode(path).c_str());
   if (m_pBigPng && m_pBigPng->GetTag() == index) {
     SetControlImage(m_pBigPng, path);
-    CTradeLarkMainWnd::SetControlVisible(false, m_pDetailLoading);
+    ShowControl(m_pDetailLoading, false);
   }
   if (cell && cell->pImage && cell->pImage->GetTag() == index) SetControlImage(cell->pImage, path);
   return true;

@@ -7,25 +7,21 @@
 #include <memory>
 #include <optional>
 
-#include "ControlText.h"
 #include "LotteryReplies.h"
 #include "LotterySpin.h"
+#include "MainWindowCalls.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
 #include "foundation/Settings.h"
 #include "foundation/TextConversion.h"
 #include "foundation/TongjiStore.h"
-#include "shell/CTradeLarkMainWnd.h"
+#include "ui/ControlText.h"
 
 namespace {
 
 // What ReadTongji gives back of a stored value.
 constexpr std::size_t kStoredValueMax = 259;
-
-DuiLib::CControlUI* Below(DuiLib::CContainerUI* container, const char16_t* name) {
-  return container ? container->FindSubControl(name) : nullptr;
-}
 
 // tongji.ini gives back at most 259 characters, so a longer hash would never read back equal and
 // every Show would fetch every picture again; such a hash is stored as its digest instead.
@@ -149,7 +145,7 @@ bool CLottery::OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::s
 void CLottery::RequestProgress() {
   const std::string url = Settings::Get("ApiBase") + "/api/user/getProgress?uid=" + GetDeviceGuid();
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), SessionCookie().c_str(),
+      &m_client, url.c_str(), MainWindow::GetCookie().c_str(),
       [this](bool ok, const char* body, unsigned long length, const char* replyCookie) {
         return OnProgressReply(ok, body, length, replyCookie);
       });
@@ -160,22 +156,15 @@ bool CLottery::OnProgressReply(bool ok, const char* body, unsigned long, const c
   const std::optional<LotteryProgress> progress = ReadProgressReply(body);
   if (!progress) return true;
   SetChances(progress->chances);
-  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
-    SetControlText(main->GetBalanceLabel(), HundredthsText(progress->balance));
+  SetControlText(MainWindow::GetBalanceLabel(), HundredthsText(progress->balance));
   return true;
 }
 
 void CLottery::SetChances(int chances) {
   if (m_pStartBtn && !m_pStartBtn->IsEnabled()) return;
   m_chances = chances;
-  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
-    SetControlText(main->GetLoterynumLabel(), std::to_string(chances));
+  SetControlText(MainWindow::GetLoterynumLabel(), std::to_string(chances));
   SetControlText(m_pRemainLabel, "剩余" + std::to_string(chances) + "次");
 }
 
 DuiLib::CControlUI* CLottery::GetExchangeButton() const { return m_pExchangeBtn; }
-
-std::string CLottery::SessionCookie() {
-  CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance();
-  return main ? main->GetWxLogin()->GetCookie() : std::string();
-}

@@ -55,8 +55,6 @@ class CLottery {
   void OnSpinTimer(unsigned long timerId);
 
  private:
-  // The signed-in account's cookie for the session requests; "" while nobody is signed in.
-  static std::string SessionCookie();
   void HideHighlights();
   void ShowSpinResult();
   void EndSpin();

@@ -5,23 +5,20 @@
 // result already.
 
 #include "CLottery.h"
-#include "ControlText.h"
+#include "CWxLogin.h"
 #include "LotteryReplies.h"
 #include "LotterySpin.h"
+#include "MainWindowCalls.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/TextConversion.h"
-#include "shell/CTradeLarkMainWnd.h"
+#include "ui/ControlText.h"
 
 namespace {
 
 constexpr unsigned kFastStepMs = 100;
 constexpr unsigned kSlowStepMs = 200;
 constexpr unsigned kLastTurnStepMs = 400;
-
-void ShowMainPage(bool show, DuiLib::CControlUI* page) {
-  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance()) main->ShowPage(show, page);
-}
 
 }  // namespace
 
@@ -31,21 +28,21 @@ bool CLottery::OnClick(DuiLib::CControlUI* sender) {
     // A running spin goes on behind the closed page.
     if (m_pContainer) m_pContainer->SetVisible(false);
   } else if (is(m_pStartBtn) || is(m_pContinueBtn) || is(m_pAgainBtn)) {
-    ShowMainPage(false, m_pPrizePanel);
+    MainWindow::ShowPage(false, m_pPrizePanel);
     if (m_chances != 0) {
       // Shown before the button is disabled: SetChances is ignored during a spin.
       SetChances(m_chances - 1);
       if (m_pStartBtn) m_pStartBtn->SetEnabled(false);
       StartDraw();
     } else {
-      ShowMainPage(true, m_pNoChancePanel);
+      MainWindow::ShowPage(true, m_pNoChancePanel);
     }
   } else if (is(m_pPrizeCloseBtn)) {
-    ShowMainPage(false, m_pPrizePanel);
+    MainWindow::ShowPage(false, m_pPrizePanel);
   } else if (is(m_pNoPrizeCloseBtn) || is(m_pNoPrizeOkBtn)) {
-    ShowMainPage(false, m_pNoPrizePanel);
+    MainWindow::ShowPage(false, m_pNoPrizePanel);
   } else if (is(m_pNoChanceCloseBtn) || is(m_pLaterBtn)) {
-    ShowMainPage(false, m_pNoChancePanel);
+    MainWindow::ShowPage(false, m_pNoChancePanel);
   } else {
     return false;
   }
@@ -65,7 +62,7 @@ bool CLottery::StartDraw() {
   const unsigned draw = ++m_drawSerial;
   const std::string url = Settings::Get("ApiBase") + "/api/treasure/draw";
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), SessionCookie().c_str(),
+      &m_client, url.c_str(), MainWindow::GetCookie().c_str(),
       [this, draw](bool ok, const char* body, unsigned long length, const char* cookie) {
         if (draw != m_drawSerial) {
           if (ok && body) OnLateDrawReply(body);
@@ -101,11 +98,10 @@ bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*
   if (m_pStartBtn) m_pStartBtn->SetEnabled(true);
   const std::string message = TryUtf8ToAnsi(outcome.errmsg).value_or("");
   if (outcome.errcode >= kSessionErrorMin && outcome.errcode <= kSessionErrorMax) {
-    if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
-      main->ShowLoginError(outcome.errcode, message);
+    MainWindow::ShowLoginError(outcome.errcode, message);
   } else {
     SetControlText(m_pNoPrizeMsg, message);
-    ShowMainPage(true, m_pNoPrizePanel);
+    MainWindow::ShowPage(true, m_pNoPrizePanel);
   }
   // The chance the click spent stays spent.
   EndSpin();
@@ -120,8 +116,7 @@ void CLottery::OnLateDrawReply(const char* body) {
   if (outcome.kind != DrawOutcome::Drawn) return;
   if (outcome.chances) SetChances(*outcome.chances);
   if (!outcome.balance) return;
-  if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
-    SetControlText(main->GetBalanceLabel(), HundredthsText(*outcome.balance));
+  SetControlText(MainWindow::GetBalanceLabel(), HundredthsText(*outcome.balance));
 }
 
 void CLottery::OnSpinTimer(unsigned long) {
@@ -141,14 +136,13 @@ void CLottery::OnSpinTimer(unsigned long) {
 void CLottery::ShowSpinResult() {
   const bool won = m_prizeFlag;
   if (won) {
-    ShowMainPage(true, m_pPrizePanel);
+    MainWindow::ShowPage(true, m_pPrizePanel);
     SetControlImage(m_pPrizeImage,
                     GetLotteryFolder() + "icon_" + std::to_string(m_drawnPrizeId) + ".png");
-    if (CTradeLarkMainWnd* main = CTradeLarkMainWnd::GetInstance())
-      SetControlText(main->GetBalanceLabel(), HundredthsText(m_drawnBalance));
+    SetControlText(MainWindow::GetBalanceLabel(), HundredthsText(m_drawnBalance));
   } else {
     // The message label keeps what it has: the layout's text, or a refused draw's message.
-    ShowMainPage(true, m_pNoPrizePanel);
+    MainWindow::ShowPage(true, m_pNoPrizePanel);
   }
   EndSpin();
   m_prizeFlag = false;

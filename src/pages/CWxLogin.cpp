@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "LoginReply.h"
+#include "MainWindowCalls.h"
 #include "foundation/ExecutableNames.h"
 #include "foundation/FileVersion.h"
 #include "foundation/Log.h"
@@ -13,17 +14,11 @@
 #include "foundation/TimeStamp.h"
 #include "foundation/TongjiStore.h"
 #include "foundation/UrlText.h"
-#include "shell/CTradeLarkMainWnd.h"
+#include "ui/ControlText.h"
 
 int g_autoLoginTicksLeft = 10;
 
 namespace {
-
-// The main window, when it has a system window to show things on.
-CTradeLarkMainWnd* ShownMainWindow() {
-  CTradeLarkMainWnd* window = CTradeLarkMainWnd::GetInstance();
-  return window && window->GetHWND() ? window : nullptr;
-}
 
 std::string Md5HexOf(const std::string& text) {
   std::unique_ptr<char, decltype(&std::free)> digest(
@@ -47,16 +42,16 @@ void CWxLogin::Bind(DuiLib::CContainerUI* panel) {
   m_pStatusScanned = panel->FindSubControl(u"weixinsuccess");
   m_pStatusCancelled = panel->FindSubControl(u"weixincancle");
   m_pTitle = panel->FindSubControl(u"weixinlogintitle1");
-  CTradeLarkMainWnd::SetControlVisible(true, m_pStatusInit);
-  CTradeLarkMainWnd::SetControlVisible(false, m_pStatusScanned);
-  CTradeLarkMainWnd::SetControlVisible(false, m_pStatusCancelled);
+  ShowControl(m_pStatusInit, true);
+  ShowControl(m_pStatusScanned, false);
+  ShowControl(m_pStatusCancelled, false);
 
-  const std::string token = ReadTongji(u"toke", u"0");
-  const std::string cookie = ReadTongji(u"Cookie", u"0");
-  if (token == "0" || cookie == "0") return;
-  LoginWithToken(token);
-  m_timer.SetTimer(kAutoLoginIntervalMs, false,
-                   [this, token](unsigned long timerId) { OnAutoLoginTimer(timerId, token); });
+  const std::optional<std::string> token = SavedSessionToken();
+  if (!token) return;
+  LoginWithToken(*token);
+  m_timer.SetTimer(kAutoLoginIntervalMs, false, [this, token = *token](unsigned long timerId) {
+    OnAutoLoginTimer(timerId, token);
+  });
 }
 
 bool CWxLogin::IsLoggedIn() const { return m_userInfo.loggedIn; }
@@ -64,8 +59,14 @@ std::string CWxLogin::GetCookie() const { return m_userInfo.cookie; }
 std::string CWxLogin::GetToken() const { return m_userInfo.token; }
 const WxUserInfo& CWxLogin::GetUserInfo() const { return m_userInfo; }
 
+std::optional<std::string> CWxLogin::SavedSessionToken() {
+  std::string token = ReadTongji(u"toke", u"0");
+  if (token == "0" || ReadTongji(u"Cookie", u"0") == "0") return std::nullopt;
+  return token;
+}
+
 void CWxLogin::OnAutoLoginTimer(unsigned long, const std::string& token) {
-  if (m_state == LoggedIn) {
+  if (m_state == LoginState::LoggedIn) {
     m_timer.KillAllTimers();
     return;
   }
@@ -73,12 +74,12 @@ void CWxLogin::OnAutoLoginTimer(unsigned long, const std::string& token) {
     m_timer.KillAllTimers();
     return;
   }
-  if (m_state == Idle) LoginWithToken(token);
+  if (m_state == LoginState::Idle) LoginWithToken(token);
 }
 
 void CWxLogin::LoginWithToken(std::string token) {
-  if (m_state != Idle) return;
-  m_state = Pending;
+  if (m_state != LoginState::Idle) return;
+  m_state = LoginState::Pending;
   SendLogin(BuildLoginUrl(token));
 }
 
@@ -110,15 +111,15 @@ void CWxLogin::SendLogin(const std::string& url) {
 }
 
 bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, const char* cookie) {
-  m_state = Idle;
+  m_state = LoginState::Idle;
   if (!ok || !body) return true;
   const LoginReply reply = ReadLoginReply(std::string(body, length));
   if (reply.kind == LoginReply::Unreadable) return true;
   if (reply.kind == LoginReply::Refused) {
     if (reply.errcode >= kSessionErrorMin && reply.errcode <= kTokenErrorMax) {
       ClearCredentials();
-      if (CTradeLarkMainWnd* window = ShownMainWindow()) {
-        window->ShowPage(true, window->GetWxLoginPanel());
+      if (MainWindow::IsShown()) {
+        MainWindow::ShowPage(true, MainWindow::GetWxLoginPanel());
         StartQrLogin();
       }
     }
@@ -126,7 +127,7 @@ bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, con
   }
   const std::string sessionCookie = cookie ? cookie : "";
   if (sessionCookie.empty()) return true;
-  m_state = LoggedIn;
+  m_state = LoginState::LoggedIn;
   m_userInfo.nickname = reply.nickname;
   m_userInfo.loggedIn = true;
   m_userInfo.headImgUrl = reply.headImgUrl;
@@ -140,15 +141,13 @@ bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, con
 }
 
 void CWxLogin::NotifyLoggedIn() {
-  CTradeLarkMainWnd* window = ShownMainWindow();
-  if (!window) return;
-  window->ShowPage(false, nullptr);
-  window->ShowUserInfo();
+  MainWindow::ShowPage(false, nullptr);
+  MainWindow::ShowUserInfo();
 }
 
 void CWxLogin::Logout() {
   m_userInfo.loggedIn = false;
-  m_state = Idle;
+  m_state = LoginState::Idle;
   DropPendingLogin();
 }
 
@@ -161,9 +160,9 @@ void CWxLogin::ClearCredentials() {
 
 bool CWxLogin::OnClick(DuiLib::CControlUI* sender) {
   if (!sender || sender != m_pCloseBtn) return false;
-  if (CTradeLarkMainWnd* window = ShownMainWindow()) window->ShowPage(false, nullptr);
-  if (m_state == Pending) {
-    m_state = Idle;
+  MainWindow::ShowPage(false, nullptr);
+  if (m_state == LoginState::Pending) {
+    m_state = LoginState::Idle;
     DropPendingLogin();
   }
   return true;
@@ -171,9 +170,9 @@ bool CWxLogin::OnClick(DuiLib::CControlUI* sender) {
 
 void CWxLogin::SetQrStatus(QrStatus status) {
   if (!m_pStatusInit || !m_pStatusScanned || !m_pStatusCancelled) return;
-  m_pStatusInit->SetVisible(status == Init);
-  m_pStatusScanned->SetVisible(status == Scanned);
-  m_pStatusCancelled->SetVisible(status == Cancelled);
+  m_pStatusInit->SetVisible(status == QrStatus::Init);
+  m_pStatusScanned->SetVisible(status == QrStatus::Scanned);
+  m_pStatusCancelled->SetVisible(status == QrStatus::Cancelled);
 }
 
 void CWxLogin::DropPendingLogin() {

@@ -4,6 +4,7 @@
 // m_client, so at most one login is in flight and cancelling it drops every pending reply.
 // The token and the session cookie are secrets: they never go into a log line. UI thread only.
 
+#include <optional>
 #include <string>
 
 #include "CRetryPacer.h"
@@ -34,8 +35,9 @@ struct WxUserInfo {
   std::string cookie;  // "koa:sess=..." as the HTTP client reported it
 };
 
-enum LoginState : int { Idle = 0, Pending = 1, LoggedIn = 2 };
-enum QrStatus : int { Init = 0, Scanned = 1, Cancelled = 2 };
+enum class LoginState { Idle, Pending, LoggedIn };
+// Which of the panel's three status labels shows.
+enum class QrStatus { Init, Scanned, Cancelled };
 
 class CWxLogin {
  public:
@@ -50,6 +52,8 @@ class CWxLogin {
   std::string GetCookie() const;
   std::string GetToken() const;
   const WxUserInfo& GetUserInfo() const;
+  // The saved token, when tongji.ini holds both a token and a session cookie.
+  static std::optional<std::string> SavedSessionToken();
   LoginState GetState() const { return m_state; }
 
   // Logs in again with a saved token when no login is in flight.
@@ -95,7 +99,7 @@ class CWxLogin {
   void DropPendingLogin();
 
   WxUserInfo m_userInfo;
-  LoginState m_state = Idle;
+  LoginState m_state = LoginState::Idle;
   CHttpClient m_client;
   CTimerObserver m_timer;
   CRetryPacer m_retry;

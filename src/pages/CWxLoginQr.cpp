@@ -4,6 +4,7 @@
 // flight under m_client, and every next request goes out as m_retry paces it.
 
 #include "CWxLogin.h"
+#include "MainWindowCalls.h"
 #include "QrLoginReplies.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Log.h"
@@ -11,8 +12,7 @@
 #include "foundation/TextConversion.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UrlText.h"
-#include "pages/ControlText.h"
-#include "shell/CTradeLarkMainWnd.h"
+#include "ui/ControlText.h"
 #include "win32/Files.h"
 
 int g_mmCallbackTries = 0;
@@ -29,19 +29,11 @@ std::string WxUrl(const char* hostSetting, const std::string& pathAndQuery) {
   return "https://" + host + (hasPort ? "" : ":80") + pathAndQuery;
 }
 
-std::string Utf8ToAnsiOrEmpty(const char* body) {
-  try {
-    return Utf8ToAnsi(body ? body : "");
-  } catch (const ConversionError&) {
-    return "";
-  }
-}
-
 }  // namespace
 
 void CWxLogin::StartQrLogin() {
-  if (m_state != Idle) return;
-  m_state = Pending;
+  if (m_state != LoginState::Idle) return;
+  m_state = LoginState::Pending;
   if (!m_pWait || !m_pCode) return;
   // A login started again from a reply (a void token) keeps the pacing of what led to it.
   m_client.CancelAll();
@@ -50,9 +42,9 @@ void CWxLogin::StartQrLogin() {
 }
 
 void CWxLogin::RequestNewCode(bool failed) {
-  SetQrStatus(Init);
-  CTradeLarkMainWnd::SetControlVisible(true, m_pWait);
-  CTradeLarkMainWnd::SetControlVisible(false, m_pCode);
+  SetQrStatus(QrStatus::Init);
+  ShowControl(m_pWait, true);
+  ShowControl(m_pCode, false);
   m_retry.Next(kQrPage, failed, [this] { RequestQrPage(); });
 }
 
@@ -70,7 +62,7 @@ void CWxLogin::RequestQrPage() {
 }
 
 bool CWxLogin::OnQrPageReply(bool ok, const char* body, unsigned long, const char*) {
-  const std::string uuid = ok ? FindQrUuid(Utf8ToAnsiOrEmpty(body)) : "";
+  const std::string uuid = ok ? FindQrUuid(TryUtf8ToAnsi(body ? body : "").value_or("")) : "";
   if (uuid.empty()) {
     RequestNewCode(!ok);
     return true;
@@ -113,7 +105,7 @@ void CWxLogin::PollScan(const std::string& uuid) {
 bool CWxLogin::OnPollScanReply(bool ok, const char* body, const std::string& uuid) {
   switch (ok && body ? ReadScanPoll(body) : ScanPoll::NoNews) {
     case ScanPoll::Scanned:
-      SetQrStatus(Scanned);
+      SetQrStatus(QrStatus::Scanned);
       m_retry.Next(kConfirmPoll, false, [this, uuid] { PollConfirm(uuid); });
       break;
     case ScanPoll::Expired:
@@ -141,7 +133,7 @@ bool CWxLogin::OnPollConfirmReply(bool ok, const char* body, const std::string& 
   switch (outcome) {
     case ConfirmPoll::Cancelled:
       m_retry.Next(kScanPoll, false, [this, uuid] { PollScan(uuid); });
-      SetQrStatus(Cancelled);
+      SetQrStatus(QrStatus::Cancelled);
       return true;
     case ConfirmPoll::Expired:
       RequestNewCode(false);

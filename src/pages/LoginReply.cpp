@@ -2,7 +2,9 @@
 
 #include <json/value.h>
 
-#include "JsonReply.h"
+#include <optional>
+
+#include "foundation/JsonReply.h"
 #include "foundation/TextConversion.h"
 
 namespace {
@@ -21,14 +23,9 @@ bool ReadSex(const Json::Value& root, int& sex) {
 
 LoginReply ReadLoginReply(const std::string& utf8Body) {
   LoginReply reply;
-  std::string text;
-  try {
-    text = Utf8ToAnsi(utf8Body);
-  } catch (const ConversionError&) {
-    return reply;
-  }
+  const std::optional<std::string> text = TryUtf8ToAnsi(utf8Body);
   Json::Value root;
-  if (!ParseJsonReply(text.c_str(), root) || !root.isObject()) return reply;
+  if (!text || !ParseJsonReply(text->c_str(), root) || !root.isObject()) return reply;
   switch (GetJsonInt(root, "errcode", reply.errcode)) {
     case JsonField::WrongType:
       return reply;

@@ -2,16 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "JsonReply.h"
+#include "foundation/JsonReply.h"
 
 namespace {
-
-const Json::Value* Member(const Json::Value& object, const char* key) {
-  const Json::Value* member = object.find(key, key + std::strlen(key));
-  return member && !member->isNull() ? member : nullptr;
-}
 
 // Absent keeps the zero value; false only for a member of another type.
 template <typename T>
@@ -22,7 +16,7 @@ bool Read(JsonField (*getter)(const Json::Value&, const char*, T&), const Json::
 
 // A flag: a number (non-zero is true) or a JSON bool.
 bool ReadFlag(const Json::Value& object, const char* key, bool& out) {
-  if (const Json::Value* member = Member(object, key); member && member->isBool()) {
+  if (const Json::Value* member = FindJsonMember(object, key); member && member->isBool()) {
     out = member->asBool();
     return true;
   }
@@ -68,12 +62,12 @@ std::optional<LotteryConfig> ReadLotteryConfig(const char* text) {
   Json::Value root;
   if (!ParseObject(text, root)) return std::nullopt;
   LotteryConfig config;
-  if (Member(root, "errcode")) {
+  if (FindJsonMember(root, "errcode")) {
     config.refused = true;
     return config;
   }
   if (!Read(GetJsonString, root, "itemsHash", config.itemsHash)) return std::nullopt;
-  const Json::Value* items = Member(root, "items");
+  const Json::Value* items = FindJsonMember(root, "items");
   if (!items) return config;
   if (!items->isArray()) return std::nullopt;
   config.items.reserve(items->size());
@@ -89,7 +83,7 @@ DrawOutcome ReadDrawReply(const char* text) {
   DrawOutcome outcome;
   Json::Value root;
   if (!ParseObject(text, root)) return outcome;
-  if (Member(root, "errcode")) {
+  if (FindJsonMember(root, "errcode")) {
     if (!Read(GetJsonInt, root, "errcode", outcome.errcode) ||
         !Read(GetJsonString, root, "errmsg", outcome.errmsg))
       return outcome;
@@ -106,7 +100,7 @@ DrawOutcome ReadDrawReply(const char* text) {
 
 std::optional<LotteryProgress> ReadProgressReply(const char* text) {
   Json::Value root;
-  if (!ParseObject(text, root) || !Member(root, "chance_available")) return std::nullopt;
+  if (!ParseObject(text, root) || !FindJsonMember(root, "chance_available")) return std::nullopt;
   LotteryProgress progress;
   if (GetJsonInt(root, "chance_available", progress.chances) != JsonField::Read ||
       !Read(GetJsonInt, root, "balance_money", progress.balance))

@@ -2,7 +2,7 @@
 
 #include <json/value.h>
 
-#include "JsonReply.h"
+#include "foundation/JsonReply.h"
 
 namespace {
 

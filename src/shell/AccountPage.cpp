@@ -1,8 +1,8 @@
 #include "AccountPage.h"
 
+#include "foundation/JsonReply.h"
 #include "foundation/TextConversion.h"
 #include "foundation/UrlText.h"
-#include "pages/JsonReply.h"
 
 std::optional<OnlineStatusReply> ReadOnlineStatusReply(const char* body) {
   if (!body) return std::nullopt;

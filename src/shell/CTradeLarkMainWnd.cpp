@@ -9,6 +9,7 @@
 #include "foundation/CObserverManage.h"
 #include "foundation/CTimerManager.h"
 #include "foundation/MainWindowHook.h"
+#include "ui/ControlText.h"
 #include "win32/Handle.h"
 #include "win32/Process.h"
 
@@ -41,7 +42,7 @@ CTradeLarkMainWnd* CTradeLarkMainWnd::CreateInstance(HWND owner) {
 CTradeLarkMainWnd* CTradeLarkMainWnd::GetInstance() { return g_mainWnd; }
 
 void CTradeLarkMainWnd::SetControlVisible(bool visible, DuiLib::CControlUI* control) {
-  if (control) control->SetVisible(visible);
+  ShowControl(control, visible);
 }
 
 void CTradeLarkMainWnd::SetControlVisible(int visible, DuiLib::CControlUI* control) {

@@ -5,19 +5,12 @@
 #include "CLinkWeb.h"
 #include "CTradeLarkMainWnd.h"
 #include "foundation/Settings.h"
+#include "ui/ControlText.h"
 
 namespace {
 
 DuiLib::CContainerUI* AsContainer(DuiLib::CControlUI* control) {
   return dynamic_cast<DuiLib::CContainerUI*>(control);
-}
-
-DuiLib::CControlUI* Below(DuiLib::CContainerUI* container, const char16_t* name) {
-  return container ? container->FindSubControl(name) : nullptr;
-}
-
-DuiLib::CContainerUI* ContainerBelow(DuiLib::CContainerUI* container, const char16_t* name) {
-  return AsContainer(Below(container, name));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/TongjiStore.h"
-#include "pages/ControlText.h"
+#include "ui/ControlText.h"
 #include "win32/Files.h"
 
 namespace {
@@ -28,10 +28,8 @@ void CTradeLarkMainWnd::ShowLogin() {
 }
 
 void CTradeLarkMainWnd::ResumeOrShowLogin() {
-  std::string token = ReadTongji(u"toke", u"0");
-  std::string cookie = ReadTongji(u"Cookie", u"0");
-  if (token != "0" && cookie != "0") {
-    m_wxLogin.LoginWithToken(token);
+  if (const std::optional<std::string> token = CWxLogin::SavedSessionToken()) {
+    m_wxLogin.LoginWithToken(*token);
   } else {
     ShowLogin();
   }

@@ -19,7 +19,7 @@
 #include "foundation/CObserverManage.h"
 #include "foundation/MainWindowHook.h"
 #include "pages/CGoodsPage.h"
-#include "pages/JsonReply.h"
+#include "foundation/JsonReply.h"
 #include "win32/Window.h"
 // clang-format on
 

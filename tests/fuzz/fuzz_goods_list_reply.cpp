@@ -5,23 +5,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "foundation/JsonReply.h"
 #include "foundation/TextConversion.h"
 #include "pages/GoodsListReply.h"
-#include "pages/JsonReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   // The page reads the body as zero-terminated text, as the HTTP client hands it over.
   const std::string body(reinterpret_cast<const char*>(data), size);
-  std::string text;
-  try {
-    text = Utf8ToAnsi(body);
-  } catch (const ConversionError&) {
-    return 0;
-  }
+  const std::optional<std::string> text = TryUtf8ToAnsi(body);
   Json::Value root;
-  if (!ParseJsonReply(text.c_str(), root)) return 0;
+  if (!text || !ParseJsonReply(text->c_str(), root)) return 0;
   const std::optional<GoodsListReply> reply = ReadGoodsListReply(root);
   if (!reply) return 0;
   for (const CGoodsPage::GoodsItem& goods : reply->goods) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pages/JsonReply.h"
+#include "foundation/JsonReply.h"
 #include "pages/LoginReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {

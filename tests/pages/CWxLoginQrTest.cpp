@@ -212,7 +212,7 @@ TEST_F(CWxLoginQrTest, AnExpiredCodeBringsANewOneAsThePacingAllows) {
   Advance(CRetryPacer::kFirstWaitMs + 1);
   EXPECT_TRUE(WaitForCount("qrconnect", 3));
   EXPECT_TRUE(CodeShown());
-  EXPECT_EQ(Login().GetState(), Pending);
+  EXPECT_EQ(Login().GetState(), LoginState::Pending);
 }
 
 // Replies that come back at once without moving the login on, whichever step they lead back to
@@ -257,7 +257,7 @@ TEST_P(QuickReplyCases, AreAnsweredAtAPace) {
   EXPECT_EQ(Count("qrconnect"), c.pages);
   EXPECT_EQ(Count("qrcode"), c.pictures);
   EXPECT_EQ(Count("poll"), c.polls);
-  EXPECT_EQ(Login().GetState(), Pending);
+  EXPECT_EQ(Login().GetState(), LoginState::Pending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,7 +290,7 @@ TEST_P(ExchangeCases, ThreeExchangesThenANewCode) {
   EXPECT_EQ(Count("mmCallback"), 3u);
   EXPECT_EQ(Count("login"), 0u);
   EXPECT_EQ(g_mmCallbackTries, 0);
-  EXPECT_EQ(Login().GetState(), Pending);
+  EXPECT_EQ(Login().GetState(), LoginState::Pending);
   EXPECT_EQ(Status(), "Init");
   EXPECT_TRUE(CodeShown());
   EXPECT_TRUE(WaitForCount("poll", 3));
@@ -311,7 +311,7 @@ TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin)
   AnswerPoll(2, Confirmed(kCode));
   ASSERT_TRUE(AdvanceUntil([&] { return Count("mmCallback") == 2; }));
   Click(u"closeWXCUI");
-  EXPECT_EQ(Login().GetState(), Idle);
+  EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_EQ(g_mmCallbackTries, 2);
   second.Open();
 
@@ -323,7 +323,7 @@ TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin)
   ASSERT_TRUE(AdvanceUntil([&] { return Count("qrconnect") == 3; }));
   EXPECT_EQ(Count("mmCallback"), 3u);
   EXPECT_EQ(g_mmCallbackTries, 0);
-  EXPECT_EQ(Login().GetState(), Pending);
+  EXPECT_EQ(Login().GetState(), LoginState::Pending);
 }
 
 TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {

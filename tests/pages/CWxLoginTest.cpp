@@ -13,7 +13,8 @@ const char kSession[] = "toke=saved-token\nCookie=koa:sess=saved\n";
 class CWxLoginTest : public LoginWindowFixture {
  protected:
   bool Settled() {
-    return PumpUntil([&] { return Count("login") > 0 && Login().GetState() != Pending; });
+    return PumpUntil(
+        [&] { return Count("login") > 0 && Login().GetState() != LoginState::Pending; });
   }
 };
 
@@ -69,7 +70,7 @@ TEST_P(LoginReplyCases, EachReplyLeavesTheSessionAsItSays) {
     ASSERT_TRUE(WaitForCount("qrconnect", 1));
     EXPECT_TRUE(Visible(u"linkmengchengUI"));
     EXPECT_TRUE(Visible(u"wxlogincodeUI"));
-    EXPECT_EQ(Login().GetState(), Pending);
+    EXPECT_EQ(Login().GetState(), LoginState::Pending);
   } else {
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Count("qrconnect"), 0u);
@@ -77,7 +78,7 @@ TEST_P(LoginReplyCases, EachReplyLeavesTheSessionAsItSays) {
   }
   EXPECT_EQ(Login().IsLoggedIn(), c.loggedIn);
   if (c.loggedIn) {
-    EXPECT_EQ(Login().GetState(), LoggedIn);
+    EXPECT_EQ(Login().GetState(), LoginState::LoggedIn);
     EXPECT_EQ(ReadTongji(u"toke", u"0"), "fresh-token");
     EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=fresh");
     EXPECT_EQ(Login().GetToken(), "fresh-token");
@@ -95,7 +96,7 @@ TEST_P(LoginReplyCases, EachReplyLeavesTheSessionAsItSays) {
     EXPECT_EQ(Login().GetToken(), "");
     EXPECT_EQ(Login().GetCookie(), "");
   } else {
-    EXPECT_EQ(Login().GetState(), Idle);
+    EXPECT_EQ(Login().GetState(), LoginState::Idle);
     EXPECT_EQ(ReadTongji(u"toke", u"0"), "saved-token");
     EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=saved");
     EXPECT_EQ(Login().GetCookie(), "");
@@ -127,12 +128,12 @@ TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds)
   Open(kSession);
   ASSERT_TRUE(WaitForCount("login", 1));
   for (int tick = 1; tick <= 9; ++tick) {
-    ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == Idle; })) << tick;
+    ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == LoginState::Idle; })) << tick;
     Advance(10001);
     ASSERT_TRUE(WaitForCount("login", tick + 1u)) << tick;
     EXPECT_EQ(g_autoLoginTicksLeft, 10 - tick);
   }
-  ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == Idle; }));
+  ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == LoginState::Idle; }));
   Advance(10001);
   EXPECT_EQ(g_autoLoginTicksLeft, 0);
   Advance(10001);
@@ -152,7 +153,7 @@ TEST_F(CWxLoginTest, AServerThatNeverAnswersKeepsTheFirstLoginPendingThroughEver
   for (int tick = 1; tick <= 12; ++tick) Advance(10001);
   EXPECT_EQ(g_autoLoginTicksLeft, 0);
   EXPECT_EQ(Count("login"), 1u);
-  EXPECT_EQ(Login().GetState(), Pending);
+  EXPECT_EQ(Login().GetState(), LoginState::Pending);
 }
 
 TEST_F(CWxLoginTest, AfterATokenErrorAndAClosedPanelTheNextTickSendsTheTokenReadAtStart) {
@@ -161,7 +162,7 @@ TEST_F(CWxLoginTest, AfterATokenErrorAndAClosedPanelTheNextTickSendsTheTokenRead
   ASSERT_TRUE(WaitForCount("qrconnect", 1));
   Click(u"closeWXCUI");
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
-  EXPECT_EQ(Login().GetState(), Idle);
+  EXPECT_EQ(Login().GetState(), LoginState::Idle);
   Advance(10001);
   ASSERT_TRUE(WaitForCount("login", 2));
   EXPECT_EQ(Arrived("login")[1].get_param_value("token"), "saved-token");
@@ -178,12 +179,12 @@ TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
   m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
   EXPECT_FALSE(Login().OnClick(Find(u"weixincode")));
   Click(u"closeWXCUI");
-  EXPECT_EQ(Login().GetState(), Idle);
+  EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
   held.Open();
   PumpFor(300);
   EXPECT_FALSE(Login().IsLoggedIn());
-  EXPECT_EQ(Login().GetState(), Idle);
+  EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=saved");
   // Idle: the click still closes the mask and counts as handled.
   m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
@@ -210,7 +211,7 @@ TEST_F(CWxLoginTest, TheSignatureCoversTheWholeTokenAsItIs) {
     EXPECT_EQ(ts.substr(10), "000");
     EXPECT_EQ(req.get_param_value("sign"), Md5Of(std::string("privateKey=") + kSignKey +
                                                  "&token=" + token + "&ts=" + ts + "&uid=" + uid));
-    ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == Idle; }));
+    ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == LoginState::Idle; }));
   }
 }
 

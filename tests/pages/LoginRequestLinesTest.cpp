@@ -47,7 +47,8 @@ TEST_F(LoginRequestLinesTest, EachRequestIsSentExactlyWithoutACookie) {
     return seen;
   };
   // The replies reach the login through this thread's loop: pump while the requests come.
-  ASSERT_TRUE(PumpUntil([&] { return loginRequests().size() == 2 && Login().GetState() == Idle; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return loginRequests().size() == 2 && Login().GetState() == LoginState::Idle; }));
   const std::vector<std::string> login = wxLogin.WaitForRequests(0, 0);
   const std::vector<std::string> polls = wxPoll.WaitForRequests(0, 0);
   const std::vector<std::string> apiSeen = loginRequests();

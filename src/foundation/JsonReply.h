@@ -14,6 +14,8 @@ bool ParseJsonReply(const char* text, Json::Value& root);
 
 // A member of an object; a null value when object is no object or lacks the member.
 const Json::Value& GetJsonMember(const Json::Value& object, const char* key);
+// The same as a pointer: null when object is no object, lacks the member or holds null there.
+const Json::Value* FindJsonMember(const Json::Value& object, const char* key);
 
 enum class JsonField { Absent, Read, WrongType };
 

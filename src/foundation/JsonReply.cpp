@@ -20,19 +20,15 @@ bool ParseJsonReply(const char* text, Json::Value& root) {
 #pragma GCC diagnostic pop
 }
 
-namespace {
-
-const Json::Value* Member(const Json::Value& object, const char* key) {
+const Json::Value* FindJsonMember(const Json::Value& object, const char* key) {
   if (!object.isObject()) return nullptr;
   const Json::Value* member = object.find(key, key + std::strlen(key));
   return member && !member->isNull() ? member : nullptr;
 }
 
-}  // namespace
-
 const Json::Value& GetJsonMember(const Json::Value& object, const char* key) {
   static const Json::Value null;
-  const Json::Value* member = Member(object, key);
+  const Json::Value* member = FindJsonMember(object, key);
   return member ? *member : null;
 }
 
@@ -40,7 +36,7 @@ const Json::Value& GetJsonMember(const Json::Value& object, const char* key) {
 template <typename T>
 JsonField ReadMember(const Json::Value& object, const char* key, T& out,
                      bool (Json::Value::*isType)() const, T (Json::Value::*asType)() const) {
-  const Json::Value* member = Member(object, key);
+  const Json::Value* member = FindJsonMember(object, key);
   if (!member) return JsonField::Absent;
   if (!(member->*isType)()) return JsonField::WrongType;
   out = (member->*asType)();
