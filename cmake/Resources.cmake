@@ -1,3 +1,11 @@
+# The ids of the program's own resources, held here alone: the build embeds the skin archive and
+# the icon under them and passes them to the code that finds them (shell/ResourceIds.h).
+set(TRADELARK_SKIN_RESOURCE_ID 136)
+set(TRADELARK_ICON_RESOURCE_ID 107)
+set(TRADELARK_RESOURCE_ID_DEFINITIONS
+  TRADELARK_SKIN_RESOURCE_ID=${TRADELARK_SKIN_RESOURCE_ID}
+  TRADELARK_ICON_RESOURCE_ID=${TRADELARK_ICON_RESOURCE_ID})
+
 # tradelark_embed_resource(target TYPE ID FILE): embeds FILE in target as resource TYPE/ID, which
 # FindResourceW(module, MAKEINTRESOURCEW(ID), u"TYPE") finds. The bytes go in with .incbin; a
 # generated source registers them before main.

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,8 @@
 namespace {
 
 constexpr char kAcceptHeaders[] = "Accept-Language: zh-cn\r\nAccept-Encoding:identity\r\n";
+// A host name is at most 255 characters, as DNS allows.
 constexpr std::size_t kHostBuffer = 256;
-constexpr std::size_t kPathBuffer = 2048;
 constexpr int kPartialNameAttempts = 8;
 
 std::mutex g_limitsMutex;
@@ -80,6 +81,29 @@ int SaveBody(const char* path, const char* body, unsigned long length) {
   return 0;
 }
 
+struct SplitUrl {
+  std::string host;
+  int port = 0;
+  std::string path;  // with the query
+};
+
+// The path buffer is as long as the URL, which the path with its query cannot outgrow.
+std::optional<SplitUrl> Split(const char* url) {
+  const std::size_t length = strnlen(url, CHttpClient::kMaxUrlLength + 1);
+  if (length > CHttpClient::kMaxUrlLength) return std::nullopt;
+  char host[kHostBuffer] = {};
+  std::string path(length + 1, '\0');
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = sizeof host;
+  parts.lpszUrlPath = path.data();
+  parts.dwUrlPathLength = static_cast<DWORD>(path.size());
+  if (!InternetCrackUrlA(url, 0, 0, &parts)) return std::nullopt;
+  path.resize(parts.dwUrlPathLength);
+  return SplitUrl{host, parts.nPort, std::move(path)};
+}
+
 }  // namespace
 
 void CHttpClient::InitialiseLibrary() {
@@ -88,11 +112,9 @@ void CHttpClient::InitialiseLibrary() {
 }
 
 struct CHttpClient::Job {
-  // Split on the UI thread, since the host and port decide when the request may start.
-  bool split;
-  std::string host;
-  int port;
-  std::string path;
+  // Split on the UI thread, since the host and port decide when the request may start; none
+  // when the URL cannot be split.
+  std::optional<SplitUrl> target;
   std::string cookie;
   std::string headers;
   std::optional<std::string> savePath;
@@ -208,25 +230,11 @@ bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cooki
         return completion(p1, p2, p3, p4);
       });
 
-  char host[kHostBuffer] = {};
-  char path[kPathBuffer] = {};
-  URL_COMPONENTSA parts{};
-  parts.dwStructSize = sizeof parts;
-  parts.lpszHostName = host;
-  parts.dwHostNameLength = sizeof host;
-  parts.lpszUrlPath = path;
-  parts.dwUrlPathLength = sizeof path;
-  const bool split = InternetCrackUrlA(url, 0, 0, &parts);
-  Job job{split,
-          host,
-          split ? parts.nPort : 0,
-          path,
-          cookie,
-          headers,
-          savePath ? std::optional<std::string>(savePath) : std::nullopt,
-          requestId,
-          Limits()};
-  std::string key = split ? job.host + ":" + std::to_string(job.port) : std::string();
+  std::optional<std::string> saveTo;
+  if (savePath) saveTo = savePath;
+  Job job{Split(url), cookie, headers, std::move(saveTo), requestId, Limits()};
+  std::string key =
+      job.target ? job.target->host + ":" + std::to_string(job.target->port) : std::string();
   if (!Workers().Submit(
           {requestId, std::move(key), [job = std::move(job)] { RequestThreadProc(job); }})) {
     owner->Unregister(requestId, observer);
@@ -242,7 +250,10 @@ void CHttpClient::RequestThreadProc(const Job& job) {
   const int id = job.requestId;
   auto reply = std::make_shared<Reply>();
   // An unsplittable URL fails without a connection.
-  if (job.split) Perform(job.host, job.port, job.path, job.headers, job.cookie, job.limits, *reply);
+  if (job.target) {
+    Perform(job.target->host, job.target->port, job.target->path, job.headers, job.cookie,
+            job.limits, *reply);
+  }
   if (job.savePath) {
     // The file is written here, off the UI thread; an owner that has given up wants no file
     // (and will not see the code). Only the code waits for the UI thread, not the body.

@@ -50,6 +50,10 @@ class CHttpClient : public CObserverHolder {
  public:
   // A reply larger than this is no reply of any server the program talks to.
   static constexpr std::size_t kMaxBodyBytes = 16u << 20;
+  // The longest URL sent, in characters. The longest the program makes, a token login with a
+  // token of thousands of characters, stays far below it; the bound keeps a runaway URL from
+  // costing each copy and each worker megabytes. A longer URL fails without a connection.
+  static constexpr std::size_t kMaxUrlLength = 64u << 10;
   // Workers, and so transfers, threads and sockets, whatever the pages ask.
   static constexpr int kMaxTransfers = 6;
   // A few a host, as browsers do: one host's pictures leave workers for the API and login hosts.

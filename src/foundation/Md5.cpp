@@ -1,5 +1,6 @@
 #include "foundation/Md5.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,14 +108,34 @@ void Md5Final(Md5Context* context) {
   }
 }
 
-char* Md5Hex(const std::uint8_t* data, std::int32_t count) {
-  if (count < 0) return nullptr;
+namespace {
+
+constexpr std::size_t kHexDigits = 32;
+
+// The digest of `count` bytes as hex digits into text, which holds kHexDigits + 1 characters.
+void WriteHexDigest(const std::uint8_t* data, std::size_t count, char* text) {
   Md5Context context;
   Md5Init(&context);
-  if (count > 0) Md5Update(&context, data, static_cast<unsigned int>(count));
+  // Md5Update counts in unsigned int; a longer message goes in pieces.
+  constexpr std::size_t kPiece = 1u << 30;
+  for (std::size_t at = 0; at < count; at += kPiece)
+    Md5Update(&context, data + at, static_cast<unsigned int>(std::min(kPiece, count - at)));
   Md5Final(&context);
-  char* text = static_cast<char*>(std::calloc(33, 1));
-  if (text == nullptr) return nullptr;
   for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", context.digest[i]);
+}
+
+}  // namespace
+
+char* Md5Hex(const std::uint8_t* data, std::int32_t count) {
+  if (count < 0) return nullptr;
+  char* text = static_cast<char*>(std::calloc(kHexDigits + 1, 1));
+  if (text == nullptr) return nullptr;
+  WriteHexDigest(data, static_cast<std::size_t>(count), text);
   return text;
+}
+
+std::string Md5Hex(std::string_view bytes) {
+  char text[kHexDigits + 1] = {};
+  WriteHexDigest(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), text);
+  return std::string(text, kHexDigits);
 }

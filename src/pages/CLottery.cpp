@@ -3,7 +3,6 @@
 
 #include "CLottery.h"
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -27,11 +26,7 @@ constexpr std::size_t kStoredValueMax = 259;
 // every Show would fetch every picture again; such a hash is stored as its digest instead.
 std::string StoredHashOf(const std::string& hash) {
   if (hash.size() <= kStoredValueMax) return hash;
-  std::unique_ptr<char, decltype(&std::free)> digest(
-      Md5Hex(reinterpret_cast<const std::uint8_t*>(hash.data()),
-             static_cast<std::int32_t>(hash.size())),
-      &std::free);
-  return std::string("md5:") + (digest ? digest.get() : "");
+  return "md5:" + Md5Hex(hash);
 }
 
 }  // namespace

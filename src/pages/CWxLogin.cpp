@@ -1,8 +1,5 @@
 #include "CWxLogin.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "LoginReply.h"
 #include "MainWindowCalls.h"
 #include "foundation/ExecutableNames.h"
@@ -17,18 +14,6 @@
 #include "ui/ControlText.h"
 
 int g_autoLoginTicksLeft = 10;
-
-namespace {
-
-std::string Md5HexOf(const std::string& text) {
-  std::unique_ptr<char, decltype(&std::free)> digest(
-      Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
-             static_cast<std::int32_t>(text.size())),
-      &std::free);
-  return digest ? digest.get() : "";
-}
-
-}  // namespace
 
 CWxLogin::CWxLogin() = default;
 CWxLogin::~CWxLogin() = default;
@@ -91,8 +76,8 @@ std::string CWxLogin::BuildLoginUrl(const std::string& token) {
     return "";
   }
   // The signature covers the values as they are; only the URL carries them escaped.
-  const std::string sign = Md5HexOf("privateKey=" + Settings::Get("LoginSignKey") +
-                                    "&token=" + token + "&ts=" + ts + "&uid=" + uid);
+  const std::string sign = Md5Hex("privateKey=" + Settings::Get("LoginSignKey") +
+                                  "&token=" + token + "&ts=" + ts + "&uid=" + uid);
   return Settings::Get("ApiBase") + "/api/user/login?token=" + QueryValue(token) +
          "&uid=" + QueryValue(uid) + "&ts=" + ts + "&sign=" + sign +
          "&LinkHarbVer=" + QueryValue(GetFileVersionA(kLinkHarborExecutable)) +

@@ -25,8 +25,8 @@ void CLinkWeb::CreateInstance(HWND owner) {
   if (g_webWnd) return;
   // Stored before the system window exists: OnCreate registers the instance found here.
   g_webWnd = new CLinkWeb();
-  if (!g_webWnd->Create(owner, u"", 0x81, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
+  if (!g_webWnd->Create(owner, u"", kPopupCreateStyle, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
     // No window, no object: the next opening tries again from scratch.
     delete g_webWnd;
     g_webWnd = nullptr;

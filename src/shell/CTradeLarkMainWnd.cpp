@@ -20,6 +20,8 @@ CTradeLarkMainWnd* g_mainWnd = nullptr;
 constexpr int kPopupWidth = 384;
 constexpr int kPopupHeight = 480;
 constexpr unsigned kDockTickMs = 30;
+// The quit code of every end but the confirmed exit page's (which quits with 0).
+constexpr int kQuitWindowGone = 18;
 
 }  // namespace
 
@@ -30,8 +32,8 @@ CTradeLarkMainWnd* CTradeLarkMainWnd::CreateInstance(HWND owner) {
   if (g_mainWnd) return g_mainWnd;
   // Stored before the system window exists, so that code running during creation finds it.
   g_mainWnd = new CTradeLarkMainWnd();
-  if (!g_mainWnd->Create(owner, u"窗口", 0x81, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
+  if (!g_mainWnd->Create(owner, u"窗口", kPopupCreateStyle, WS_EX_APPWINDOW | WS_EX_TOOLWINDOW,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr)) {
     // A creation that got as far as WM_NCDESTROY has already deleted the object.
     delete g_mainWnd;
     g_mainWnd = nullptr;
@@ -94,7 +96,7 @@ LRESULT CTradeLarkMainWnd::OnCreate() {
   m_pm.Init(m_hWnd);
   DuiLib::CDialogBuilder builder;
   DuiLib::CControlUI* root = builder.Create(u"TradeLarkMain.xml", nullptr, nullptr, &m_pm, nullptr);
-  if (!root) PostQuitMessage(18);
+  if (!root) PostQuitMessage(kQuitWindowGone);
   m_pm.AttachDialog(root);
   m_pm.AddNotifier(this);
   InitControls();
@@ -140,7 +142,7 @@ LRESULT CTradeLarkMainWnd::OnHostExit(WPARAM, LPARAM) {
   ShowWindow(true, true);
   ShowWindow(false, true);
   Close(1);
-  PostQuitMessage(18);
+  PostQuitMessage(kQuitWindowGone);
   return 1;
 }
 
@@ -163,5 +165,5 @@ void CTradeLarkMainWnd::OnFinalMessage(HWND) {
   SetMainWindowHandle(0);
   delete this;
   g_mainWnd = nullptr;
-  PostQuitMessage(18);
+  PostQuitMessage(kQuitWindowGone);
 }

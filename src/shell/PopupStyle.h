@@ -4,4 +4,8 @@
 
 #include "win32/Types.h"
 
+// The style both windows are created with: neither WS_POPUP nor WS_CHILD, so an overlapped window
+// owned by its owner window, whose caption MakeCaptionlessToolWindow then removes.
+constexpr DWORD kPopupCreateStyle = 0x81;
+
 void MakeCaptionlessToolWindow(HWND hwnd);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ResourceIds.h"
 #include "duilib/CPaintManagerUI.h"
 #include "foundation/InstallFolders.h"
 #include "win32/Com.h"
@@ -56,7 +57,7 @@ void ApplyDpiSwitch() {
 int LoadSkin(HINSTANCE instance) {
   DuiLib::CPaintManagerUI::SetInstance(instance);
   HMODULE module = static_cast<HMODULE>(instance);
-  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(136), u"SKIN");
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kSkinResourceId), u"SKIN");
   if (!resource) return -1;
   HGLOBAL loaded = LoadResource(module, resource);
   if (!loaded) return -1;

@@ -19,5 +19,6 @@ bool ParseCommandLine();
 bool ParseCommandLineText(const std::string& commandLine);
 // SetProcessDPIAware when User32 offers IsProcessDPIAware and the switch is exactly "1".
 void ApplyDpiSwitch();
-// The skin archive (resource "SKIN" 136) into the kit, then CoInitialize: 1, or -1 on failure.
+// The skin archive (resource "SKIN" kSkinResourceId) into the kit, then CoInitialize: 1, or -1 on
+// failure.
 int LoadSkin(HINSTANCE instance);

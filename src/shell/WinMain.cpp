@@ -2,6 +2,7 @@
 
 #include "CTradeLarkMainWnd.h"
 #include "HostMessages.h"
+#include "ResourceIds.h"
 #include "Startup.h"
 #include "duilib/CPaintManagerUI.h"
 #include "foundation/CObserverManage.h"
@@ -23,7 +24,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // A window that could not be made ends start-up: there would be nothing to end the loop.
     if (CTradeLarkMainWnd* window = CTradeLarkMainWnd::CreateInstance(g_hostWnd)) {
       PostMessageW(g_hostWnd, WM_POPUP_ATTACHED, window->GetHWND(), 0);
-      HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(107));
+      HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResourceId));
       SendMessageW(window->GetHWND(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
       DuiLib::CPaintManagerUI::MessageLoop();
     }

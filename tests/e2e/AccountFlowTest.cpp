@@ -152,10 +152,9 @@ TEST_P(LongSessionFlow, TheSavedSessionLogsInAgainAtTheNextStart) {
   EXPECT_FALSE(Veiled());
 }
 
-// The login request carries the token in its path, which the HTTP client takes up to 2047
-// characters long: longer tokens are shown by the store's own tests.
 INSTANTIATE_TEST_SUITE_P(Lengths, LongSessionFlow,
-                         testing::Values(SessionLengths{303, 303}, SessionLengths{1500, 4000}),
+                         testing::Values(SessionLengths{303, 303}, SessionLengths{1500, 4000},
+                                         SessionLengths{4000, 4000}),
                          [](const auto& info) {
                            return "Token" + std::to_string(info.param.token) + "Cookie" +
                                   std::to_string(info.param.cookie);

@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -31,14 +30,6 @@ Json::Value ParseJson(const std::string& text) {
   Json::Value value;
   EXPECT_TRUE(Json::Reader().parse(text, value)) << text;
   return value;
-}
-
-std::string Md5Of(const std::string& text) {
-  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
-                        static_cast<std::int32_t>(text.size()));
-  std::string hex = digest;
-  std::free(digest);
-  return hex;
 }
 
 // The text after the first `marker` in body, at most `length` characters (as the program cuts it).
@@ -120,8 +111,8 @@ class StandInServersTest : public testing::Test {
 
   std::string LoginUrl(const std::string& token, const std::string& key = kSignKey) {
     const std::string uid = "0f8b6a1e-2f1d-4c52-9a77-3c1d2e4f5a6b", ts = "1765862400000";
-    return "/api/user/login?token=" + token + "&uid=" + uid + "&ts=" + ts +
-           "&sign=" + Md5Of("privateKey=" + key + "&token=" + token + "&ts=" + ts + "&uid=" + uid) +
+    return "/api/user/login?token=" + token + "&uid=" + uid + "&ts=" + ts + "&sign=" +
+           Md5Hex("privateKey=" + key + "&token=" + token + "&ts=" + ts + "&uid=" + uid) +
            "&LinkHarbVer=1.0.0.1&SkyfernVer=1.0.0.1";
   }
 

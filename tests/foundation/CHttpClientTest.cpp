@@ -178,22 +178,29 @@ TEST_F(HttpClientTest, BuildsTheSessionCookieText) {
   }
 }
 
-// The URL goes out whole however long it is; one whose path the splitter cannot hold fails
-// without a connection.
+// The path with its query goes out whole however long it is (a token login carries thousands of
+// characters), up to a URL of the client's bound; a longer one fails without a connection.
 TEST_F(HttpClientTest, LongUrlsGoOutWholeOrNotAtAll) {
   RawHttpServer server(RawHttpServer::Response(200, "fine"));
-  const std::string longest = "/" + std::string(2046, 'p');  // the longest path that splits
-  std::optional<Reply> whole;
-  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url(longest).c_str(), Into(&whole)));
-  EXPECT_TRUE(Await(whole).ok);
-  const auto requests = server.WaitForRequests(1);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")), "GET " + longest + " HTTP/1.1");
+  const std::size_t base = server.Url("/").size();
+  const std::string longQuery = "/api/user/login?token=" + std::string(10000, 't') + "&ts=1";
+  const std::string longest = "/" + std::string(CHttpClient::kMaxUrlLength - base, 'p');
+  for (const std::string& path : {longQuery, longest}) {
+    std::optional<Reply> whole;
+    ASSERT_TRUE(CHttpClient::Get(&owner, server.Url(path).c_str(), Into(&whole)));
+    EXPECT_TRUE(Await(whole).ok) << path.size();
+  }
+  const auto requests = server.WaitForRequests(2);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")), "GET " + longQuery + " HTTP/1.1");
+  EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")), "GET " + longest + " HTTP/1.1");
 
   std::optional<Reply> tooLong;
   ASSERT_TRUE(CHttpClient::Get(&owner, server.Url(longest + "p").c_str(), Into(&tooLong)));
-  EXPECT_FALSE(Await(tooLong).ok);
-  EXPECT_EQ(server.Connections(), 1u);
+  const Reply got = Await(tooLong);
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(got.length, 0u);
+  EXPECT_EQ(server.Connections(), 2u);
 }
 
 TEST_F(HttpClientTest, HandsOverABodyWithZeroBytesWhole) {

@@ -8,12 +8,15 @@
 
 namespace {
 
+// The block form's digest, which the text form must match.
 std::string Hex(const std::string& text) {
   std::unique_ptr<char, decltype(&std::free)> hex(
       Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
              static_cast<std::int32_t>(text.size())),
       &std::free);
-  return hex ? hex.get() : "(null)";
+  const std::string digest = hex ? hex.get() : "(null)";
+  EXPECT_EQ(Md5Hex(std::string_view(text)), digest) << "the text form";
+  return digest;
 }
 
 std::string Pieces(const std::string& text, size_t piece) {

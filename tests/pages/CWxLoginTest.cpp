@@ -209,8 +209,8 @@ TEST_F(CWxLoginTest, TheSignatureCoversTheWholeTokenAsItIs) {
     EXPECT_EQ(uid.size(), 36u);
     EXPECT_EQ(ts.size(), 13u);
     EXPECT_EQ(ts.substr(10), "000");
-    EXPECT_EQ(req.get_param_value("sign"), Md5Of(std::string("privateKey=") + kSignKey +
-                                                 "&token=" + token + "&ts=" + ts + "&uid=" + uid));
+    EXPECT_EQ(req.get_param_value("sign"), Md5Hex(std::string("privateKey=") + kSignKey +
+                                                  "&token=" + token + "&ts=" + ts + "&uid=" + uid));
     ASSERT_TRUE(PumpUntil([&] { return Login().GetState() == LoginState::Idle; }));
   }
 }

@@ -78,7 +78,7 @@ TEST_F(LoginRequestLinesTest, EachRequestIsSentExactlyWithoutACookie) {
   const std::string uid = GetDeviceGuid();
   const std::string text = std::string("privateKey=") + LoginWindowFixture::kSignKey +
                            "&token=qr-token&ts=" + ts + "&uid=" + uid;
-  const std::string sign = Md5Of(text);
+  const std::string sign = Md5Hex(text);
   EXPECT_EQ(signedLogin, "GET /linkHarbor/api/user/login?token=qr-token&uid=" + uid +
                              "&ts=TS&sign=" + sign + "&LinkHarbVer=&SkyfernVer= HTTP/1.1\r\n" +
                              Host(api) + "Accept: */*\r\n\r\n");

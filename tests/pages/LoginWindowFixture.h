@@ -125,8 +125,6 @@ class LoginWindowFixture : public testing::Test {
 
 // The login reply of an account, as the API server gives it.
 std::string AccountReply(const std::string& nickname, const std::string& token);
-// The login signature's digest of a text, as the API server checks it.
-std::string Md5Of(const std::string& text);
 // A body with the status and an optional Set-Cookie.
 LoopbackServer::Handler Reply(std::string body, int status = 200, std::string setCookie = "");
 
@@ -317,14 +315,6 @@ inline bool LoginWindowFixture::WaitForCount(const std::string& route, std::size
 
 inline std::string AccountReply(const std::string& nickname, const std::string& token) {
   return R"({"nickname":")" + nickname + R"(","headimg":"","sex":1,"token":")" + token + "\"}";
-}
-
-inline std::string Md5Of(const std::string& text) {
-  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
-                        static_cast<std::int32_t>(text.size()));
-  std::string hex = digest ? digest : "";
-  std::free(digest);
-  return hex;
 }
 
 inline LoopbackServer::Handler Reply(std::string body, int status, std::string setCookie) {

@@ -36,10 +36,11 @@ TEST(ResourcesTest, FindsEmbeddedBytesByTypeAndId) {
 TEST(ResourcesTest, TheIconResourceBecomesTheWindowIcon) {
   XClient x;
   SKIP_WITHOUT_DISPLAY(x);
-  HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(107));
+  HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(TRADELARK_ICON_RESOURCE_ID));
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(107)), icon) << "loaded once";
-  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(108)), nullptr);
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(TRADELARK_ICON_RESOURCE_ID)), icon)
+      << "loaded once";
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(TRADELARK_ICON_RESOURCE_ID + 1)), nullptr);
 
   static const WNDCLASSW wc{0, &DefWindowProcW, nullptr, nullptr, u"IconTest"};
   RegisterClassW(&wc);

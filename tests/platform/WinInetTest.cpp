@@ -14,7 +14,7 @@ struct Cracked {
   INTERNET_SCHEME scheme;
 };
 
-// The way the HTTP client asks: a host buffer of 256 and a path buffer of 2048, nothing else.
+// A caller with fixed buffers: a host buffer of 256 and a path buffer of 2048, nothing else.
 Cracked Crack(const std::string& url) {
   char host[256] = {};
   char path[2048] = {};

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -34,14 +33,6 @@ bool ParseInt64(const std::string& text, std::int64_t& value) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   return !text.empty() && result.ec == std::errc() && result.ptr == end;
-}
-
-std::string Md5HexOf(const std::string& text) {
-  char* digest = Md5Hex(reinterpret_cast<const std::uint8_t*>(text.data()),
-                        static_cast<std::int32_t>(text.size()));
-  std::string hex = digest ? digest : "";
-  std::free(digest);
-  return hex;
 }
 
 std::string Page(const std::string& title, const std::string& body) {
@@ -246,8 +237,8 @@ class ApiRoutes {
     const std::string ts = req.get_param_value("ts"), sign = req.get_param_value("sign");
     if (uid.empty() || ts.empty() || sign.empty())
       return ReplyJson(res, Error(kBadRequest, "参数错误"));
-    const std::string expected = Md5HexOf("privateKey=" + m_context.signKey + "&token=" + token +
-                                          "&ts=" + ts + "&uid=" + uid);
+    const std::string expected =
+        Md5Hex("privateKey=" + m_context.signKey + "&token=" + token + "&ts=" + ts + "&uid=" + uid);
     if (sign != expected) return ReplyJson(res, Error(kBadSign, "签名错误"));
     if (const int code = m_context.script.Int("loginError"); code != 0)
       return ReplyJson(res, Error(code, "登录已失效,请重新扫码"));
@@ -264,7 +255,7 @@ class ApiRoutes {
         m_context.accounts.OpenSession(token, m_context.script.Int("sessionLength"));
     res.set_header("Set-Cookie", "koa:sess=" + session + "; path=/; httponly");
     res.set_header("Set-Cookie",
-                   "koa:sess.sig=" + Md5HexOf(m_context.signKey + session) + "; path=/; httponly");
+                   "koa:sess.sig=" + Md5Hex(m_context.signKey + session) + "; path=/; httponly");
     ReplyJson(res, reply);
   }
 
@@ -292,7 +283,7 @@ class ApiRoutes {
       items.append(item);
     }
     Json::Value reply;
-    reply["itemsHash"] = Md5HexOf(m_context.script.Text("prizeVersion") + JsonText(items));
+    reply["itemsHash"] = Md5Hex(m_context.script.Text("prizeVersion") + JsonText(items));
     reply["items"] = items;
     ReplyJson(res, reply);
   }
