@@ -38,22 +38,30 @@ void PopupFixture::TearDown() {
   m_popup = nullptr;
   m_probe.KillAllTimers();
   m_host.CloseHost();
+  // The main window's end posts a quit meant for the program's loop: take it (one quit stands
+  // for any number posted, ours too should the window never have been made), so that the pumps
+  // below and the next test's run.
+  TakeQuit();
   // A reply delivered after the test would reach the next test's windows. A worker just
   // started may not carry its name yet.
   PumpFor(20);
   EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }))
       << "a request of the program is still in flight";
-  // The main window's end posts a quit meant for the program's loop: take it (one quit stands
-  // for any number posted, ours too should the window never have been made).
-  PostQuitMessage(0);
-  for (MSG msg{}; GetMessageW(&msg, 0, 0, 0);) DispatchMessageW(&msg);
+  TakeQuit();
   // Timers killed with the window go at a cycle, run at the real time so that the next test's
   // first cycle counts from now and its first timer starts the window timer again.
   tickcount_testing::Pin(std::nullopt);
   tickcount_testing::SetOffset(0);
   CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   if (CObserverManage::GetInstance()) Singleton<CObserverManage>::DestroyInstance();
-  if (m_previousDir[0]) EXPECT_EQ(chdir(m_previousDir), 0);
+  if (m_previousDir[0]) {
+    EXPECT_EQ(chdir(m_previousDir), 0);
+  }
+}
+
+void PopupFixture::TakeQuit() {
+  PostQuitMessage(0);
+  for (MSG msg{}; GetMessageW(&msg, 0, 0, 0);) DispatchMessageW(&msg);
 }
 
 void PopupFixture::WriteSettings(const std::string& apiBase, const std::string& moreLines) {
@@ -92,7 +100,7 @@ void PopupFixture::Click(CControlUI* control) {
   m_pm->SendNotify(control, u"click");
 }
 
-void PopupFixture::PointerClick(const char16_t* name, const char16_t* below) {
+void PopupFixture::Press(const char16_t* name, const char16_t* below) {
   CControlUI* control = Find(name, below);
   ASSERT_NE(control, nullptr) << "no control to click";
   const RECT& rc = control->GetPos();

@@ -40,7 +40,7 @@ class PopupFixture : public ::testing::Test {
   // A click as the kit reports it, through the main window's dispatch.
   void Click(DuiLib::CControlUI* control);
   // A press and release at the middle of the control, through the window's pointer messages.
-  void PointerClick(const char16_t* name, const char16_t* below = nullptr);
+  void Press(const char16_t* name, const char16_t* below = nullptr);
 
   // Stops GetTickCount where it is, so that only AdvanceTicks moves it, and starts counting
   // the timer service's cycles (a 1 ms probe timer tells when one ran).
@@ -57,6 +57,8 @@ class PopupFixture : public ::testing::Test {
   DuiLib::CPaintManagerUI* m_pm = nullptr;
 
  private:
+  static void TakeQuit();
+
   static inline std::string s_archive;
   char m_previousDir[PATH_MAX] = {};
   bool m_pinned = false;
