@@ -178,6 +178,5 @@ void CWxLogin::SetQrStatus(QrStatus status) {
 
 void CWxLogin::DropPendingLogin() {
   m_client.CancelAll();
-  m_retry.Cancel();
-  m_retry.MovedOn();
+  m_retry.Reset();
 }

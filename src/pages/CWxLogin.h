@@ -82,8 +82,15 @@ class CWxLogin {
   // An outside value as it goes into a query: what would end or split the request or the
   // query escaped, plain URL text unchanged.
   static std::string QueryValue(const std::string& value);
-  // Ends the running QR-code login's step and requests a new page.
-  void RestartQrLogin();
+  // The steps of a QR-code login in the order it walks them, as the pacing of its requests
+  // counts them.
+  enum QrStep : int { kQrPage, kQrPicture, kScanPoll, kConfirmPoll, kCodeExchange, kSignedLogin };
+  // The panel waits for a new code (none yet, or the one shown is void) and the QR page is
+  // requested as the pacing allows. failed: a failed transfer leads here.
+  void RequestNewCode(bool failed);
+  void RequestQrPage();
+  // Exchanges the code again as the pacing allows; once the tries are spent, a new code.
+  void RetryMmCallback(const std::string& code, bool failed);
   // The running login is over: no reply of it is heard and no retry of it waits.
   void DropPendingLogin();
 

@@ -1,7 +1,7 @@
 // The WeChat QR-code login of CWxLogin: the QR page gives a uuid, its picture is shown, two
 // long polls wait for the scan and the confirmation, the code WeChat then hands out is exchanged
 // for a token, and the token goes to the signed login. Each step has exactly one request in
-// flight under m_client; retries of a failing step are paced by m_retry.
+// flight under m_client, and every next request goes out as m_retry paces it.
 
 #include "CWxLogin.h"
 #include "QrLoginReplies.h"
@@ -43,18 +43,25 @@ void CWxLogin::StartQrLogin() {
   if (m_state != Idle) return;
   m_state = Pending;
   if (!m_pWait || !m_pCode) return;
-  // A restart keeps the pacing of the failures that led to it.
+  // A login started again from a reply (a void token) keeps the pacing of what led to it.
   m_client.CancelAll();
   m_retry.Cancel();
+  RequestNewCode(false);
+}
+
+void CWxLogin::RequestNewCode(bool failed) {
   SetQrStatus(Init);
-  m_pWait->SetVisible(true);
-  m_pCode->SetVisible(false);
+  CTradeLarkMainWnd::SetControlVisible(true, m_pWait);
+  CTradeLarkMainWnd::SetControlVisible(false, m_pCode);
+  m_retry.Next(kQrPage, failed, [this] { RequestQrPage(); });
+}
+
+void CWxLogin::RequestQrPage() {
   const std::string url =
       WxUrl("WxLoginHost", "/connect/qrconnect?appid=" + QueryValue(Settings::Get("WxAppId")) +
                                "&redirect_uri=" + Settings::Get("ApiBase") +
                                "/api/user/mmCallback&response_type=code&scope=snsapi_login"
                                "&state=test#wechat_redirect");
-  m_retry.Sent();
   CHttpClient::GetWithAcceptHeaders(
       &m_client, url.c_str(),
       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
@@ -62,43 +69,41 @@ void CWxLogin::StartQrLogin() {
       });
 }
 
-void CWxLogin::RestartQrLogin() {
-  m_state = Idle;
-  StartQrLogin();
-}
-
 bool CWxLogin::OnQrPageReply(bool ok, const char* body, unsigned long, const char*) {
   const std::string uuid = ok ? FindQrUuid(Utf8ToAnsiOrEmpty(body)) : "";
   if (uuid.empty()) {
-    m_retry.Retry(!ok, [this] { RestartQrLogin(); });
+    RequestNewCode(!ok);
     return true;
   }
-  m_retry.MovedOn();
   const std::string path = GetLotteryFolder() + kQrPictureFile;
   const std::string url = WxUrl("WxLoginHost", "/connect/qrcode/" + EscapeUrlBreakers(uuid, "?"));
-  CHttpClient::Download(
-      &m_client, url.c_str(), path.c_str(),
-      [this, path, uuid](int code, const char*) { return OnQrImageDownloaded(code, path, uuid); });
+  m_retry.Next(kQrPicture, false, [this, path, url, uuid] {
+    CHttpClient::Download(&m_client, url.c_str(), path.c_str(),
+                          [this, path, uuid](int code, const char*) {
+                            return OnQrImageDownloaded(code, path, uuid);
+                          });
+  });
   return true;
 }
 
 bool CWxLogin::OnQrImageDownloaded(int code, const std::string& path, const std::string& uuid) {
   if (code != 0 || !PathFileExistsA(path.c_str())) {
+    // A code whose picture cannot be had is of no use: a new one.
     WriteLog(2, "下载文件异常\n");
+    RequestNewCode(true);
     return true;
   }
   if (!m_pWait || !m_pCode) return true;
   m_pWait->SetVisible(false);
   m_pCode->SetVisible(true);
   SetControlImage(m_pCode, path);
-  PollScan(uuid);
+  m_retry.Next(kScanPoll, false, [this, uuid] { PollScan(uuid); });
   return true;
 }
 
 void CWxLogin::PollScan(const std::string& uuid) {
   const std::string url = WxUrl(
       "WxPollHost", "/connect/l/qrconnect?uuid=" + QueryValue(uuid) + "&_=" + GetTimeStampMs());
-  m_retry.Sent();
   CHttpClient::GetWithAcceptHeaders(
       &m_client, url.c_str(), [this, uuid](bool ok, const char* body, unsigned long, const char*) {
         return OnPollScanReply(ok, body, uuid);
@@ -108,16 +113,14 @@ void CWxLogin::PollScan(const std::string& uuid) {
 bool CWxLogin::OnPollScanReply(bool ok, const char* body, const std::string& uuid) {
   switch (ok && body ? ReadScanPoll(body) : ScanPoll::NoNews) {
     case ScanPoll::Scanned:
-      m_retry.MovedOn();
       SetQrStatus(Scanned);
-      PollConfirm(uuid);
+      m_retry.Next(kConfirmPoll, false, [this, uuid] { PollConfirm(uuid); });
       break;
     case ScanPoll::Expired:
-      m_retry.MovedOn();
-      RestartQrLogin();
+      RequestNewCode(false);
       break;
     case ScanPoll::NoNews:
-      m_retry.Retry(!ok, [this, uuid] { PollScan(uuid); });
+      m_retry.Next(kScanPoll, !ok, [this, uuid] { PollScan(uuid); });
       break;
   }
   return true;
@@ -126,7 +129,6 @@ bool CWxLogin::OnPollScanReply(bool ok, const char* body, const std::string& uui
 void CWxLogin::PollConfirm(const std::string& uuid) {
   const std::string url = WxUrl("WxPollHost", "/connect/l/qrconnect?uuid=" + QueryValue(uuid) +
                                                   "&last=404&_=" + GetTimeStampMs());
-  m_retry.Sent();
   CHttpClient::GetWithAcceptHeaders(
       &m_client, url.c_str(), [this, uuid](bool ok, const char* body, unsigned long, const char*) {
         return OnPollConfirmReply(ok, body, uuid);
@@ -138,29 +140,28 @@ bool CWxLogin::OnPollConfirmReply(bool ok, const char* body, const std::string& 
   const std::string code = outcome == ConfirmPoll::Confirmed ? FindWxCode(body) : "";
   switch (outcome) {
     case ConfirmPoll::Cancelled:
-      m_retry.MovedOn();
-      PollScan(uuid);
+      m_retry.Next(kScanPoll, false, [this, uuid] { PollScan(uuid); });
       SetQrStatus(Cancelled);
       return true;
     case ConfirmPoll::Expired:
-      m_retry.MovedOn();
-      RestartQrLogin();
+      RequestNewCode(false);
       return true;
     case ConfirmPoll::Confirmed:
       if (code.empty()) break;
-      m_retry.MovedOn();
-      RequestMmCallback(code);
+      m_retry.Next(kCodeExchange, false, [this, code] { RequestMmCallback(code); });
       return true;
     case ConfirmPoll::NoNews:
       break;
   }
-  m_retry.Retry(!ok, [this, uuid] { PollConfirm(uuid); });
+  m_retry.Next(kConfirmPoll, !ok, [this, uuid] { PollConfirm(uuid); });
   return true;
 }
 
 void CWxLogin::RequestMmCallback(const std::string& code) {
   if (++g_mmCallbackTries > kMaxMmCallbackTries) {
+    // The code will not be exchanged: a new one, rather than a panel that waits for nothing.
     g_mmCallbackTries = 0;
+    RequestNewCode(false);
     return;
   }
   const std::string url =
@@ -171,18 +172,27 @@ void CWxLogin::RequestMmCallback(const std::string& code) {
       });
 }
 
+void CWxLogin::RetryMmCallback(const std::string& code, bool failed) {
+  // Spent tries need no wait of their own: the new code is paced.
+  if (g_mmCallbackTries >= kMaxMmCallbackTries) {
+    RequestMmCallback(code);
+    return;
+  }
+  m_retry.Next(kCodeExchange, failed, [this, code] { RequestMmCallback(code); });
+}
+
 bool CWxLogin::OnMmCallbackReply(bool ok, const char* body, const std::string& code) {
   if (!ok || !body) {
-    RequestMmCallback(code);
+    RetryMmCallback(code, true);
     return true;
   }
   std::string token;
   if (!ReadExchangeToken(body, token)) {
     WriteLog(2, "没找token");
-    RequestMmCallback(code);
+    RetryMmCallback(code, false);
     return true;
   }
   g_mmCallbackTries = 0;
-  SendLogin(BuildLoginUrl(token));
+  m_retry.Next(kSignedLogin, false, [this, token] { SendLogin(BuildLoginUrl(token)); });
   return true;
 }

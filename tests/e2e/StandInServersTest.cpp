@@ -215,7 +215,7 @@ TEST_F(StandInServersTest, PicturesThatTheRepliesNameDecode) {
     fs::remove(file);
     EXPECT_STREQ(format, "PNG") << url;
   }
-  EXPECT_EQ(Get("api", kPrefix + "/img/prize/8.png")->status, 404);
+  EXPECT_EQ(Get("api", kPrefix + "/img/prize/1000.png")->status, 404);
 }
 
 struct PollCase {

@@ -1,14 +1,17 @@
 // The WeChat QR-code login of the real main window against loopback stand-ins of WeChat's two
 // hosts and the API server: every step, the panel's pictures and labels, the code exchange's
-// bound, closing the panel, and the pacing of retries.
+// bound, closing the panel, and the pacing of every request that follows a quick reply.
 
 #include <cairo.h>
 
 #include <chrono>
+#include <functional>
+#include <ostream>
 #include <thread>
 
 #include "LoginWindowFixture.h"
 #include "foundation/InstallFolders.h"
+#include "pages/CRetryPacer.h"
 
 namespace {
 
@@ -16,6 +19,9 @@ const std::string kUuid = "ABCDEFGHIJKLMNOP";
 const std::string kCode = "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC";
 const std::string kScanned = "window.wx_errcode=404;window.wx_code='';";
 const std::string kNoNews = "window.wx_errcode=408;window.wx_code='';";
+const std::string kExpired = "window.wx_errcode=402;window.wx_code='';";
+// Long enough for the login to take a poll's reply as held by the host.
+constexpr DWORD kHeldMs = 1000;
 
 std::string QrPage(const std::string& afterPath) {
   return R"(<html><div class="qrcode"><img src="/connect/qrcode/)" + afterPath + R"("/></div>)";
@@ -71,11 +77,34 @@ class CWxLoginQrTest : public LoginWindowFixture {
       if (Visible(name)) shown += label;
     return shown;
   }
-  // Answers the next poll once it has arrived.
-  void AnswerPoll(std::size_t number, const std::string& body) {
+  // Answers the next poll once it has arrived, after holding it for heldMs of ticks as a host
+  // does while nothing happens (a user takes a while to scan or to confirm).
+  void AnswerPoll(std::size_t number, const std::string& body, DWORD heldMs = 0) {
     ASSERT_TRUE(WaitForCount("poll", number)) << number;
+    if (heldMs) Advance(heldMs);
     polls.Push(body);
   }
+  // Moves the ticks on in steps until the condition holds; false after maxMs of ticks.
+  bool AdvanceUntil(const std::function<bool()>& done, DWORD maxMs = 60000) {
+    for (DWORD moved = 0; !done(); moved += kStepMs) {
+      if (moved >= maxMs) return false;
+      Advance(kStepMs);
+      PumpUntil(done, 30);
+    }
+    return true;
+  }
+  std::size_t Requests() { return Count("qrconnect") + Count("qrcode") + Count("poll"); }
+  // Lets the requests that went out at once run their course: pumps until no request has
+  // arrived for a while.
+  void Settle() {
+    for (int round = 0; round < 25; ++round) {
+      const std::size_t before = Requests();
+      PumpFor(40);
+      if (Requests() == before) return;
+    }
+  }
+
+  static constexpr DWORD kStepMs = 500;
   bool IsConfirmPoll(std::size_t index) {
     return Arrived("poll").at(index).get_param_value("last") == "404";
   }
@@ -97,11 +126,11 @@ TEST_F(CWxLoginQrTest, AWholeLoginWalksFromThePageToTheAccount) {
   EXPECT_EQ(Arrived("qrcode").at(0).path, "/connect/qrcode/" + kUuid);
   EXPECT_EQ(Status(), "Init");
 
-  AnswerPoll(1, kScanned);
+  AnswerPoll(1, kScanned, kHeldMs);
   ASSERT_TRUE(PumpUntil([&] { return Status() == "Scanned"; }));
-  AnswerPoll(2, "window.wx_errcode=403;");
+  AnswerPoll(2, "window.wx_errcode=403;", kHeldMs);
   ASSERT_TRUE(PumpUntil([&] { return Status() == "Cancelled"; }));
-  AnswerPoll(3, kScanned);
+  AnswerPoll(3, kScanned, kHeldMs);
   ASSERT_TRUE(PumpUntil([&] { return Status() == "Scanned"; }));
   // Confirmed without a code: the confirm poll again, after the wait a quick reply earns.
   AnswerPoll(4, "window.wx_errcode=405;");
@@ -151,46 +180,116 @@ TEST_F(CWxLoginQrTest, AUuidThatWouldBreakTheRequestArrivesWhole) {
   EXPECT_TRUE(Arrived("poll")[0].has_param("_"));
 }
 
-TEST_F(CWxLoginQrTest, AScanPollExpiredWhileTheCodeShowsBringsBackTheWaitAndANewPage) {
+// An expired code takes the code off the panel at once. A poll the host held brings the new page
+// at once; one that came back at once brings it only after the pacing's wait.
+TEST_F(CWxLoginQrTest, AnExpiredCodeBringsANewOneAsThePacingAllows) {
   Gate& secondPage = NewGate();
   On("qrconnect", [this, &secondPage](const httplib::Request& req, httplib::Response& res) {
     if (Count("qrconnect") == 2 && !secondPage.Wait()) return;
     Reply(QrPage(kUuid))(req, res);
   });
+  PinTicks();
   StartLogin();
   ASSERT_TRUE(CodeShown());
-  AnswerPoll(1, kScanned);
+  AnswerPoll(1, kScanned, kHeldMs);
   ASSERT_TRUE(PumpUntil([&] { return Status() == "Scanned"; }));
-  AnswerPoll(2, "window.wx_errcode=402;");
+  AnswerPoll(2, kExpired, kHeldMs);
   ASSERT_TRUE(WaitForCount("qrconnect", 2));
   EXPECT_TRUE(Visible(u"weixinwait"));
   EXPECT_FALSE(Visible(u"weixincode"));
   EXPECT_EQ(Status(), "Init");
   secondPage.Open();
   ASSERT_TRUE(CodeShown());
+
+  AnswerPoll(3, kExpired);
+  ASSERT_TRUE(PumpUntil([&] { return Visible(u"weixinwait") && !Visible(u"weixincode"); }));
+  PumpFor(200);
+  EXPECT_EQ(Count("qrconnect"), 2u);
+  Advance(CRetryPacer::kFirstWaitMs + 1);
+  EXPECT_TRUE(WaitForCount("qrconnect", 3));
+  EXPECT_TRUE(CodeShown());
   EXPECT_EQ(Login().GetState(), Pending);
 }
 
-// Code exchanges that give no token: three requests, then the login rests with the code and the
-// Scanned label, and the count starts over.
+// Replies that come back at once without moving the login on, whichever step they lead back to
+// (the same poll, the scan poll again, a new code; the code exchange gives a token and the login
+// calls it void, which only the last case reaches): over a minute of ticks the login asks again
+// after waits of 1, 2, 4, 8 and 16 s, and never in a tight loop.
+struct QuickReplyCase {
+  const char* name;
+  std::string scanReply;
+  std::string confirmReply;
+  int pictureStatus;
+  std::size_t pages, pictures, polls;
+};
+
+void PrintTo(const QuickReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class QuickReplyCases : public CWxLoginQrTest,
+                        public testing::WithParamInterface<QuickReplyCase> {};
+
+TEST_P(QuickReplyCases, AreAnsweredAtAPace) {
+  const QuickReplyCase& c = GetParam();
+  On("qrcode", [&c](const httplib::Request&, httplib::Response& res) {
+    res.status = c.pictureStatus;
+    if (c.pictureStatus == 200) res.set_content(Png(), "image/jpeg");
+  });
+  On("poll", [&c](const httplib::Request& req, httplib::Response& res) {
+    const bool confirm = req.get_param_value("last") == "404";
+    res.set_content(confirm ? c.confirmReply : c.scanReply, "text/javascript");
+  });
+  On("mmCallback", Reply(R"({"token":"qr-token"})"));
+  On("login", Reply(R"({"errcode":-110,"errmsg":"void"})"));
+  PinTicks();
+  StartLogin();
+  Settle();
+  // A login that loops would flood on: stop counting well above what a paced one sends.
+  constexpr std::size_t kFlood = 200;
+  for (DWORD now = 0; now < 60000 && Requests() < kFlood; now += kStepMs) {
+    const std::size_t before = Requests();
+    Advance(kStepMs);
+    if (Requests() != before) Settle();
+  }
+  EXPECT_EQ(Count("qrconnect"), c.pages);
+  EXPECT_EQ(Count("qrcode"), c.pictures);
+  EXPECT_EQ(Count("poll"), c.polls);
+  EXPECT_EQ(Login().GetState(), Pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverAMinute, QuickReplyCases,
+    testing::Values(
+        QuickReplyCase{"Expired", kExpired, "", 200, 6, 6, 6},
+        QuickReplyCase{"ScannedThenCancelled", kScanned, "window.wx_errcode=403;", 200, 1, 1, 7},
+        QuickReplyCase{"ScannedThenExpired", kScanned, kExpired, 200, 6, 6, 12},
+        QuickReplyCase{"NothingNew", kNoNews, "", 200, 1, 1, 6},
+        QuickReplyCase{"ConfirmedWithoutACode", kScanned, "window.wx_errcode=405;", 200, 1, 1, 7},
+        QuickReplyCase{"PictureNotFound", kNoNews, "", 404, 6, 6, 0},
+        QuickReplyCase{"TokenVoidAtOnce", kScanned, Confirmed(kCode), 200, 6, 6, 12}),
+    [](const testing::TestParamInfo<QuickReplyCase>& info) { return info.param.name; });
+
+// Code exchanges that give no token: three requests, paced, then the panel starts a new code and
+// the count starts over.
 class ExchangeCases : public CWxLoginQrTest, public testing::WithParamInterface<std::string> {};
 
-TEST_P(ExchangeCases, ThreeExchangesThenRest) {
+TEST_P(ExchangeCases, ThreeExchangesThenANewCode) {
   const std::string body = GetParam();
   On("mmCallback", body.empty() ? Reply("", 500) : Reply(body));
+  PinTicks();
   StartLogin();
   AnswerPoll(1, kScanned);
   AnswerPoll(2, Confirmed(kCode));
-  ASSERT_TRUE(WaitForCount("mmCallback", 3));
-  PumpFor(300);
-  Advance(31000);
+  ASSERT_TRUE(WaitForCount("mmCallback", 1));
+  PumpFor(200);
+  EXPECT_EQ(Count("mmCallback"), 1u);
+  ASSERT_TRUE(AdvanceUntil([&] { return Count("qrconnect") == 2; }));
   EXPECT_EQ(Count("mmCallback"), 3u);
   EXPECT_EQ(Count("login"), 0u);
-  EXPECT_EQ(Count("poll"), 2u);
   EXPECT_EQ(g_mmCallbackTries, 0);
   EXPECT_EQ(Login().GetState(), Pending);
-  EXPECT_EQ(Status(), "Scanned");
-  EXPECT_TRUE(Visible(u"weixincode"));
+  EXPECT_EQ(Status(), "Init");
+  EXPECT_TRUE(CodeShown());
+  EXPECT_TRUE(WaitForCount("poll", 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(NoToken, ExchangeCases,
@@ -206,7 +305,7 @@ TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin)
   StartLogin();
   AnswerPoll(1, kScanned);
   AnswerPoll(2, Confirmed(kCode));
-  ASSERT_TRUE(WaitForCount("mmCallback", 2));
+  ASSERT_TRUE(AdvanceUntil([&] { return Count("mmCallback") == 2; }));
   Click(u"closeWXCUI");
   EXPECT_EQ(Login().GetState(), Idle);
   EXPECT_EQ(g_mmCallbackTries, 2);
@@ -217,7 +316,7 @@ TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin)
   AnswerPoll(3, kScanned);
   AnswerPoll(4, Confirmed(kCode));
   ASSERT_TRUE(WaitForCount("mmCallback", 3));
-  PumpFor(300);
+  ASSERT_TRUE(AdvanceUntil([&] { return Count("qrconnect") == 3; }));
   EXPECT_EQ(Count("mmCallback"), 3u);
   EXPECT_EQ(g_mmCallbackTries, 0);
   EXPECT_EQ(Login().GetState(), Pending);

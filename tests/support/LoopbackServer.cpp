@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 constexpr int kBacklog = 256;
@@ -49,6 +50,9 @@ void LoopbackServer::Post(const std::string& pattern, Handler handler) {
 void LoopbackServer::Start() {
   // Bound already: connections made before the loop runs wait in the backlog.
   m_thread = std::thread([this] { m_server.listen_after_bind(); });
+  // stop() does nothing before the loop runs, so a server stopped that early would never end:
+  // Start returns once the loop is running.
+  while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::string LoopbackServer::Url(const std::string& path) const {

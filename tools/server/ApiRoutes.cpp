@@ -92,9 +92,13 @@ class ApiRoutes {
 
     server.Get(context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)",
                [self](const auto& req, auto& res) {
-                 if (req.matches[1] == "goods" && !self->Scripted("goods_picture", res)) return;
+                 const std::string kind = req.matches[1];
+                 if (kind == "goods" && !self->Scripted("goods_picture", res)) return;
+                 if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", res))
+                   return;
                  const auto picture =
-                     self->m_context.pictures.Get(req.matches[1], std::stoi(req.matches[2]));
+                     self->m_context.pictures.Get(kind, std::stoi(req.matches[2]),
+                                                  self->m_context.script.Int("goodsPictureSize"));
                  if (!picture) return void(res.status = 404);
                  res.set_content(*picture, "image/png");
                });
@@ -276,13 +280,15 @@ class ApiRoutes {
 
   void LotteryInfo(const httplib::Request&, httplib::Response& res) {
     Json::Value items(Json::arrayValue);
-    for (const Prize& prize : kPrizes) {
+    const int count = m_context.script.Int("prizeCount");
+    for (int id = 0; id < count; ++id) {
+      const Prize& prize = kPrizes[id % kPrizes.size()];
       Json::Value item;
-      item["id"] = prize.id;
+      item["id"] = id;
       item["prizeType"] = prize.prizeType;
       item["prizeName"] = prize.name;
-      item["prizeImage"] = m_context.ApiBase() + "/img/prize/" + std::to_string(prize.id) + ".png";
-      item["prizeIcon"] = m_context.ApiBase() + "/img/icon/" + std::to_string(prize.id) + ".png";
+      item["prizeImage"] = m_context.ApiBase() + "/img/prize/" + std::to_string(id) + ".png";
+      item["prizeIcon"] = m_context.ApiBase() + "/img/icon/" + std::to_string(id) + ".png";
       items.append(item);
     }
     Json::Value reply;

@@ -17,7 +17,8 @@ const std::map<std::string, IntRange>& IntKeys() {
       {"loginError", {-100000, 100000}}, {"chances", {-1000, 1000000}},
       {"balance", {0, 1000000000}},      {"clickGrants", {0, 1000}},
       {"introStoreMiB", {0, 1024}},      {"tokenLength", {1, 8000}},
-      {"sessionLength", {1, 4000}},
+      {"sessionLength", {1, 4000}},      {"prizeCount", {8, 1000}},
+      {"goodsPictureSize", {0, 8192}},
   };
   return keys;
 }
@@ -33,7 +34,7 @@ const std::set<std::string>& RequestNames() {
       "query_goods_list",  "up_goods_show",  "up_user_click",
       "checkOnlineStatus", "mmCallback",     "login",
       "getProgress",       "getLotteryInfo", "draw",
-      "lockReport",        "goods_picture"};
+      "lockReport",        "goods_picture",  "prize_picture"};
   return names;
 }
 
@@ -82,7 +83,9 @@ OutcomeScript::OutcomeScript()
                {"sessionLength", "32"},
                {"drawResults", "2,7,0,7,4,7,6,7"},
                {"drawDelays", "0"},
-               {"prizeVersion", "1"}} {}
+               {"prizeVersion", "1"},
+               {"prizeCount", "8"},
+               {"goodsPictureSize", "0"}} {}
 
 std::string OutcomeScript::Check(const std::string& key, const std::string& value) const {
   long long number = 0;

@@ -20,12 +20,17 @@
 //   drawDelays=0,9000        milliseconds before each draw is answered, in turn (several
 //                            draws can then be answered during one spin)
 //   prizeVersion=1           goes into the lottery's itemsHash; changing it changes the hash
+//   prizeCount=8             items of the lottery (8..1000); item n is prize n % 8 with pictures
+//                            of its own (/img/prize/n.png, /img/icon/n.png)
+//   goodsPictureSize=0       goods thumbnails are blank PNGs this many pixels a side, a few KiB
+//                            each however large (0: the drawn 160-pixel parcels)
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
 // <name> is the last segment of an API path: query_goods_list, up_goods_show, up_user_click,
 // checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport; and
-// goods_picture, the goods thumbnails (status and delay only).
+// goods_picture, the goods thumbnails, and prize_picture, the prize pictures and icons (status and
+// delay only).
 
 #include <json/json.h>
 

@@ -4,6 +4,7 @@
 
 #include "PictureColours.h"
 #include "PngImage.h"
+#include "support/BlankPng.h"
 
 namespace {
 
@@ -35,18 +36,23 @@ std::string Head() {
 
 }  // namespace
 
-std::optional<std::string> Pictures::Get(const std::string& kind, int number) {
-  const bool known = (kind == "goods" && number >= 0 && number < 1000) ||
-                     ((kind == "prize" || kind == "icon") && number >= 0 && number < 8) ||
-                     (kind == "head" && number == 0);
+std::optional<std::string> Pictures::Get(const std::string& kind, int number, int blankSize) {
+  const bool known =
+      ((kind == "goods" || kind == "prize" || kind == "icon") && number >= 0 && number < 1000) ||
+      (kind == "head" && number == 0);
   if (!known) return std::nullopt;
-  const std::string key = kind + "/" + std::to_string(number);
+  const bool blank = kind == "goods" && blankSize > 0;
+  // Every blank thumbnail of one size is the same picture.
+  const std::string key =
+      blank ? "blank/" + std::to_string(blankSize) : kind + "/" + std::to_string(number);
   std::lock_guard lock(m_mutex);
   if (const auto cached = m_cache.find(key); cached != m_cache.end()) return cached->second;
-  std::string png = kind == "goods"   ? Parcel(160, ToRgb(GoodsGround(number)), 1 + number % 6)
-                    : kind == "prize" ? Parcel(72, ToRgb(PrizeGround(number)), number == 7 ? 0 : 1)
-                    : kind == "icon"  ? Parcel(48, ToRgb(PrizeGround(number)), 0)
-                                      : Head();
+  std::string png = blank             ? BlankPng(blankSize, blankSize)
+                    : kind == "goods" ? Parcel(160, ToRgb(GoodsGround(number)), 1 + number % 6)
+                    : kind == "prize"
+                        ? Parcel(72, ToRgb(PrizeGround(number)), number % 8 == 7 ? 0 : 1)
+                    : kind == "icon" ? Parcel(48, ToRgb(PrizeGround(number)), 0)
+                                     : Head();
   return m_cache[key] = std::move(png);
 }
 

@@ -18,6 +18,7 @@ class PrivateDisplay {
   bool Started() const { return !m_name.empty(); }
   // ":N"
   const std::string& Name() const { return m_name; }
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = 0;

@@ -1,0 +1,15 @@
+#pragma once
+// What another process holds, read from /proc: its threads, its open descriptors and its resident
+// memory. Every field is 0 when the process is gone.
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+struct ProcessUse {
+  std::size_t threads = 0;
+  std::size_t descriptors = 0;
+  double residentMiB = 0;  // VmRSS
+};
+
+ProcessUse ProcessUseOf(pid_t pid);
