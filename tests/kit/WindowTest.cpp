@@ -127,6 +127,19 @@ std::vector<std::uint32_t> Grab(HWND hwnd) {
   return pixels;
 }
 
+// The window's pixels once the server shows the same frame twice in a row: on a loaded machine
+// the server may still be catching up with the paint when the first grab is taken.
+std::vector<std::uint32_t> SettledGrab(HWND hwnd) {
+  std::vector<std::uint32_t> last = Grab(hwnd);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    PumpFor(100);
+    std::vector<std::uint32_t> next = Grab(hwnd);
+    if (!next.empty() && next == last) return next;
+    last = std::move(next);
+  }
+  return last;
+}
+
 // The main layout's first frame, painted ahead from an idle moment while the window is hidden or
 // not: the same pixels either way. Painting ahead neither shows the window nor paints it nor
 // takes away what is marked for its first paint; it uploads the pictures, which that first paint
@@ -165,7 +178,7 @@ TEST_F(WindowTest, PaintingAheadLeavesTheFirstFrameAsItWouldBe) {
     PumpFor(50);
     frame.uploadsShown = stats.uploads;
     EXPECT_FALSE(window.pm.PaintAhead());
-    frame.pixels = Grab(hwnd);
+    frame.pixels = SettledGrab(hwnd);
     DestroyWindow(hwnd);
     return frame;
   };

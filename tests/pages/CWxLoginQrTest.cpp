@@ -12,6 +12,7 @@
 #include "LoginWindowFixture.h"
 #include "foundation/InstallFolders.h"
 #include "pages/CRetryPacer.h"
+#include "support/ThreadCount.h"
 
 namespace {
 
@@ -96,11 +97,14 @@ class CWxLoginQrTest : public LoginWindowFixture {
   std::size_t Requests() { return Count("qrconnect") + Count("qrcode") + Count("poll"); }
   // Lets the requests that went out at once run their course: pumps until no request has
   // arrived for a while.
+  // Until every reply has reached the page and nothing new goes out: a reply still on its way
+  // when the ticks move on would look held to the page.
   void Settle() {
     for (int round = 0; round < 25; ++round) {
       const std::size_t before = Requests();
+      PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }, 5000);
       PumpFor(40);
-      if (Requests() == before) return;
+      if (Requests() == before && CountThreads(kWorkerThreadName) == 0) return;
     }
   }
 
@@ -248,7 +252,7 @@ TEST_P(QuickReplyCases, AreAnsweredAtAPace) {
   for (DWORD now = 0; now < 60000 && Requests() < kFlood; now += kStepMs) {
     const std::size_t before = Requests();
     Advance(kStepMs);
-    if (Requests() != before) Settle();
+    if (Requests() != before || CountThreads(kWorkerThreadName) != 0) Settle();
   }
   EXPECT_EQ(Count("qrconnect"), c.pages);
   EXPECT_EQ(Count("qrcode"), c.pictures);
