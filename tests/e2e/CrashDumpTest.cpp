@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "platform/XClient.h"
 #include "support/MinidumpReader.h"
 #include "support/RawHttpServer.h"
+#include "support/XClient.h"
 
 namespace {
 

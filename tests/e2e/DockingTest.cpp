@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "platform/XClient.h"
+#include "support/XClient.h"
 
 namespace {
 

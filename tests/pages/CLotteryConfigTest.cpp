@@ -201,8 +201,8 @@ class LotteryProgressTest : public LotteryPageFixture,
 
 TEST_P(LotteryProgressTest, TheReplySetsChancesAndBalance) {
   const ProgressCase& c = GetParam();
-  Below(u"titleUI", u"loterynum")->SetText(u"?");
-  Below(u"titleUI", u"Telephonebalance")->SetText(u"?");
+  Find(u"loterynum", u"titleUI")->SetText(u"?");
+  Find(u"Telephonebalance", u"titleUI")->SetText(u"?");
   SetProgress(c.reply);
   m_lottery->RequestProgress();
   AwaitReplies();

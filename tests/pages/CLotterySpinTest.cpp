@@ -87,7 +87,7 @@ TEST_F(LotterySpinTest, TheWorkedExampleStepByStep) {
   }
   EXPECT_EQ(trace.cells.back(), 2) << "the last highlight stays on prize_3";
   EXPECT_EQ(ShownPage(), Page(u"prizetipsUI"));
-  EXPECT_EQ(DuiLib::ToUtf8(Below(u"prizetipsUI", u"prizeImage")->GetBkImage()),
+  EXPECT_EQ(DuiLib::ToUtf8(Find(u"prizeImage", u"prizetipsUI")->GetBkImage()),
             LotteryFile("icon_2.png"));
   EXPECT_EQ(Balance(), "12.50");
   EXPECT_TRUE(StartButton()->IsEnabled());
@@ -112,7 +112,7 @@ TEST_F(LotterySpinTest, WithoutAReplyTheSpinRunsToTheNoPrizeItem) {
   for (std::size_t step = 0; step < 72; ++step)
     EXPECT_EQ(trace.pace[step], step < 48 ? 100u : step < 63 ? 200u : 400u) << "after " << step;
   EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
-  EXPECT_EQ(TextOf(Below(u"unprizetipsUI", u"errmsg")), "搓搓手，再接再厉");
+  EXPECT_EQ(Text(Find(u"errmsg", u"unprizetipsUI")), "搓搓手，再接再厉");
   EXPECT_TRUE(StartButton()->IsEnabled());
   EXPECT_EQ(Chances(), "0") << "the spent chance stays spent";
 }
@@ -192,7 +192,7 @@ TEST_F(LotterySpinTest, AnIdBeyondTheCellsShowsTheIconOfItsOwnNumber) {
     SpinTrace trace;
     ToEnd(trace);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(DuiLib::ToUtf8(Below(u"prizetipsUI", u"prizeImage")->GetBkImage()),
+    EXPECT_EQ(DuiLib::ToUtf8(Find(u"prizeImage", u"prizetipsUI")->GetBkImage()),
               LotteryFile(std::string("icon_") + id + ".png"));
   }
 }
@@ -222,7 +222,7 @@ TEST_F(LotterySpinTest, ChancesZeroShowsTheNoChancePageAndMinusOneStillDraws) {
   EXPECT_EQ(SpinInterval(), 0u);
   PumpFor(100);
   EXPECT_EQ(Paths().size(), before) << "no draw request";
-  Click(Below(u"nochanceUI", u"lasterBtn"));
+  Click(Find(u"lasterBtn", u"nochanceUI"));
   EXPECT_EQ(ShownPage(), nullptr);
 
   Start(-1);
@@ -256,11 +256,11 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
   EXPECT_TRUE(Highlighted().empty());
   EXPECT_TRUE(StartButton()->IsEnabled());
   EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
-  EXPECT_EQ(TextOf(Below(u"unprizetipsUI", u"errmsg")), "今日抽奖次数已达上限");
+  EXPECT_EQ(Text(Find(u"errmsg", u"unprizetipsUI")), "今日抽奖次数已达上限");
   EXPECT_EQ(Chances(), "2") << "the chance is not given back";
 
   // Again: this spin gets no reply and ends on the no-prize item with the server's message.
-  Click(Below(u"unprizetipsUI", u"againBtn"));
+  Click(Find(u"againBtn", u"unprizetipsUI"));
   EXPECT_EQ(ShownPage(), nullptr);
   AwaitReplies();
   SpinTrace next;
@@ -268,7 +268,7 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(next.Steps(), 72u);
   EXPECT_EQ(ShownPage(), Page(u"unprizetipsUI"));
-  EXPECT_EQ(TextOf(Below(u"unprizetipsUI", u"errmsg")), "今日抽奖次数已达上限");
+  EXPECT_EQ(Text(Find(u"errmsg", u"unprizetipsUI")), "今日抽奖次数已达上限");
 }
 
 TEST_F(LotterySpinTest, ASessionErrorShowsTheLoginErrorPage) {
@@ -278,8 +278,8 @@ TEST_F(LotterySpinTest, ASessionErrorShowsTheLoginErrorPage) {
   EXPECT_EQ(SpinInterval(), 0u);
   EXPECT_TRUE(StartButton()->IsEnabled());
   EXPECT_EQ(ShownPage(), Page(u"loginErrorUI"));
-  EXPECT_EQ(TextOf(Below(u"loginErrorUI", u"errmsg")), "会话已过期");
-  EXPECT_FALSE(Below(u"titleUI", u"loterynum")->IsVisible()) << "the title bar's logged-out look";
+  EXPECT_EQ(Text(Find(u"errmsg", u"loginErrorUI")), "会话已过期");
+  EXPECT_FALSE(Find(u"loterynum", u"titleUI")->IsVisible()) << "the title bar's logged-out look";
 }
 
 TEST_F(LotterySpinTest, TwoRepliesForOneSpinTheLastOneDecides) {
@@ -313,7 +313,7 @@ TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedOnlyBringsBalanceAndChances) {
   EXPECT_EQ(Chances(), "7");
   EXPECT_EQ(Remaining(), "剩余7次");
 
-  Click(Below(u"unprizetipsUI", u"againBtn"));
+  Click(Find(u"againBtn", u"unprizetipsUI"));
   AwaitReplies();
   SpinTrace second;
   ToEnd(second);
@@ -330,7 +330,7 @@ TEST_F(LotterySpinTest, AnEarlierDrawsReplyDuringALaterSpinAimsNothing) {
   SpinTrace first;
   ToEnd(first);
   ASSERT_FALSE(HasFatalFailure());
-  Click(Below(u"unprizetipsUI", u"againBtn"));  // this draw's own reply fails
+  Click(Find(u"againBtn", u"unprizetipsUI"));  // this draw's own reply fails
   SpinTrace second;
   Ticks(3, second);
   Release();
@@ -364,13 +364,13 @@ TEST_F(LotterySpinTest, ClosingThePageLetsTheSpinGoOnAndThePanelsCloseTheirPage)
   Start(2);
   AwaitReplies();
   Reply(R"({"id":4,"prizeType":1,"balance_money":100,"chance_available":1})");
-  Click(Below(u"lotteryAllUI", u"closebtn"));
+  Click(Find(u"closebtn", u"lotteryAllUI"));
   EXPECT_FALSE(Find(u"lotteryAllUI")->IsVisible());
   SpinTrace trace;
   ToEnd(trace);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(ShownPage(), Page(u"prizetipsUI"));
-  Click(Below(u"prizetipsUI", u"closePTBtn"));
+  Click(Find(u"closePTBtn", u"prizetipsUI"));
   EXPECT_EQ(ShownPage(), nullptr);
   EXPECT_FALSE(Find(u"linkmengchengUI")->IsVisible());
 }

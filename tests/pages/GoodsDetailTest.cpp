@@ -154,7 +154,7 @@ TEST_F(GoodsPageTest, ACodeThatCannotBeSavedShowsTheLoadingPicture) {
   StartWith("1", MakeGoods(1));
   // A file where the picture folder should be: the code cannot be written.
   fs::remove_all(GetBigImageFolder());
-  exe.Write("resource/lottery/tradelark_big", "not a folder");
+  m_folder.Write("resource/lottery/tradelark_big", "not a folder");
   Click(Cell(1, u"goods_info"));
   EXPECT_EQ(Image(Detail(u"QRCode")), "tradelark/imageloading.png");
   EXPECT_EQ(Text(Detail(u"GoodsDetailName")), "        商品1");
@@ -248,14 +248,14 @@ TEST_F(GoodsPageTest, TheShopLinkIsReportedAndOpenedWithTheLinkAsTheOnlyArgument
   const std::string link =
       "https://shop.example/?pid=8_1&fromCustomerMall=1&cpsSign=CE8_$(touch pwned);`id`|x "
       "y&nemnem_type=2";
-  UsePurchaseLink(exe, server.ApiBase(), link);
-  RecordingOpener opener(exe);
+  UsePurchaseLink(m_folder, server.ApiBase(), link);
+  RecordingOpener opener(m_folder);
 
   StartWith("1", MakeGoods(1));
   Click(Find(u"goods_main"));
   ASSERT_TRUE(PumpUntil([&] { return opener.Opened(); }));
   EXPECT_EQ(opener.Arguments(), "1\n" + link + "\n");
-  EXPECT_FALSE(fs::exists(exe.File("pwned")));
+  EXPECT_FALSE(fs::exists(m_folder.File("pwned")));
   WaitForRequests("lockReport", 1);
   const std::string report = server.Requests("lockReport").front();
   EXPECT_NE(report.find("type=" + CHttpClient::Escape("tradelark:点击跳转官网购买") +
@@ -268,8 +268,8 @@ TEST_F(GoodsPageTest, TheShopLinkIsReportedAndOpenedWithTheLinkAsTheOnlyArgument
 TEST_F(GoodsPageTest, AShopLinkThatIsNoWebLinkIsRefusedAndLoggedWithoutItsQuery) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(exe.path().c_str()), 0);  // kiki.log goes to the current folder
-  RecordingOpener opener(exe);
+  ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
+  RecordingOpener opener(m_folder);
   const struct {
     const char* link;
     const char* logged;
@@ -281,12 +281,12 @@ TEST_F(GoodsPageTest, AShopLinkThatIsNoWebLinkIsRefusedAndLoggedWithoutItsQuery)
   CControlUI* menu = Find(u"prizelistUI");
   std::size_t reports = 0;
   for (const auto& c : links) {
-    UsePurchaseLink(exe, server.ApiBase(), c.link);
+    UsePurchaseLink(m_folder, server.ApiBase(), c.link);
     menu->SetVisible(true);
     Click(Find(u"goods_main"));
     EXPECT_FALSE(menu->IsVisible()) << "the click is the page's all the same";
     WaitForRequests("lockReport", ++reports);
-    const std::string log = exe.Read("kiki.log");
+    const std::string log = m_folder.Read("kiki.log");
     EXPECT_NE(log.find(std::string("purchase link not opened (31): ") + c.logged),
               std::string::npos)
         << c.link << "\n"
@@ -312,7 +312,7 @@ TEST_F(GoodsPageTest, LoggedInAClickIsReportedAndAGrantedChanceIsOfferedOnceAtTh
   EXPECT_EQ(server.Requests("up_user_click").front(),
             "/linkHarbor/api/qlk/up_user_click?goods_id=" + std::to_string(idBase + 1) +
                 "&uid=" + GetDeviceGuid());
-  EXPECT_EQ(server.ClickCookies().front(), popup->GetWxLogin()->GetCookie());
+  EXPECT_EQ(server.ClickCookies().front(), m_popup->GetWxLogin()->GetCookie());
   Click(Detail(u"closeDetailBtn"));
   EXPECT_TRUE(tips->IsVisible());
   EXPECT_EQ(Text(Find(u"CommonTipsmsg")), kChancePrompt);

@@ -1,20 +1,11 @@
 #include "GoodsPageFixture.h"
 
 #include <json/json.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-
-#include "foundation/CObserverManage.h"
-#include "foundation/CTimerManager.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/TextConversion.h"
-#include "shell/Startup.h"
 #include "support/MessagePump.h"
 #include "support/ThreadCount.h"
-#include "win32/Ticks.h"
-#include "win32/Window.h"
 
 namespace goods_test {
 
@@ -214,50 +205,19 @@ std::string GoodsListJson(const std::string& timestamp, const std::vector<Listed
   return Json::writeString(writer, root);
 }
 
-void GoodsPageTest::SetUpTestSuite() {
-  if (!std::getenv("DISPLAY")) return;
-  std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
-  s_archive.assign(std::istreambuf_iterator<char>(file), {});
-  CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size()));
-}
-
 void GoodsPageTest::SetUp() {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  PopupFixture::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
   static std::int64_t nextBase = 7300000000000;
   idBase = nextBase;
   nextBase += 100000;
-  exe.Write("settings.ini", "[Settings]\nApiBase=" + server.ApiBase() +
-                                "\nPurchaseLink=https://shop.example/?pid=1&fromCustomerMall=1"
-                                "\n");
-  Singleton<CObserverManage>::CreateInstance();
+  WriteSettings(server.ApiBase(), "PurchaseLink=https://shop.example/?pid=1&fromCustomerMall=1\n");
 }
 
 void GoodsPageTest::TearDown() {
-  if (popup && popup->GetHWND()) DestroyWindow(popup->GetHWND());
-  m_host.CloseHost();
   server.ReleaseAllPictures();
   server.ReleaseList();
-  Settle();
-  // The window's end asks the loop to quit; that quit is this test's, not the next one's.
-  const UINT_PTR poll = SetTimer(0, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {});
-  MSG msg{};
-  for (int ticks = 0; ticks < 4 && GetMessageW(&msg, 0, 0, 0);) {
-    if (msg.message == WM_TIMER && msg.wParam == poll) ++ticks;
-    DispatchMessageW(&msg);
-  }
-  KillTimer(0, poll);
-  // The page's killed timers go at a cycle, run at the real time so that the next test's first
-  // cycle counts from now.
-  tickcount_testing::SetOffset(0);
-  CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
-  Singleton<CObserverManage>::DestroyInstance();
-}
-
-void GoodsPageTest::CreatePopup() {
-  popup = m_host.OpenPopup();
-  ASSERT_NE(popup, nullptr);
-  pm = CPaintManagerUI::FromWindow(popup->GetHWND());
-  ASSERT_NE(pm, nullptr);
+  PopupFixture::TearDown();
 }
 
 std::vector<ListedGoods> GoodsPageTest::MakeGoods(int count, const std::string& namePrefix) {
@@ -282,16 +242,17 @@ void GoodsPageTest::StartWith(const std::string& timestamp, const std::vector<Li
 
 void GoodsPageTest::StartWithReply(const std::function<void()>& prepareServer) {
   prepareServer();
-  CreatePopup();
+  OpenPopup();
+  if (HasFatalFailure()) return;
   WaitForRequests("query_goods_list", 1);
 }
 
 bool GoodsPageTest::StartLoggedIn(const std::string& timestamp,
                                   const std::vector<ListedGoods>& goods) {
-  exe.Write("settings.ini", exe.Read("settings.ini") + "LoginSignKey=0123456789ABCDEF\n");
-  exe.Write("tongji.ini", "[Tongji]\ntoke=token1\nCookie=koa:sess=session0\n");
+  m_folder.Write("settings.ini", m_folder.Read("settings.ini") + "LoginSignKey=0123456789ABCDEF\n");
+  m_folder.Write("tongji.ini", "[Tongji]\ntoke=token1\nCookie=koa:sess=session0\n");
   StartWith(timestamp, goods);
-  return PumpUntil([&] { return popup && popup->GetWxLogin()->IsLoggedIn(); }, 3000);
+  return PumpUntil([&] { return m_popup && m_popup->GetWxLogin()->IsLoggedIn(); }, 3000);
 }
 
 void GoodsPageTest::Settle() {
@@ -307,15 +268,9 @@ void GoodsPageTest::WaitForRequests(const std::string& route, std::size_t count)
 }
 
 void GoodsPageTest::Advance(DWORD ms) {
-  offset += ms;
-  tickcount_testing::SetOffset(offset);
+  AdvanceTicks(ms);
   // Two window-timer cycles: the one that sees the jump, and room for its callback's request.
   PumpFor(60);
-}
-
-void GoodsPageTest::Click(CControlUI* control) {
-  ASSERT_NE(control, nullptr);
-  pm->SendNotify(control, u"click");
 }
 
 void GoodsPageTest::Refresh() {
@@ -323,8 +278,6 @@ void GoodsPageTest::Refresh() {
   Advance(CGoodsPage::kRefreshIntervalMs);
   WaitForRequests("query_goods_list", before + 1);
 }
-
-CControlUI* GoodsPageTest::Find(const char16_t* name) const { return pm->FindControl(name); }
 
 CControlUI* GoodsPageTest::Cell(int n, const char16_t* part) const {
   const std::u16string name = u"goods_" + std::u16string(1, static_cast<char16_t>(u'0' + n));
@@ -340,10 +293,6 @@ CControlUI* GoodsPageTest::Detail(const char16_t* name) const {
 CControlUI* GoodsPageTest::PageButton(int n) const {
   const std::u16string name = u"page_" + std::u16string(1, static_cast<char16_t>(u'0' + n));
   return Find(name.c_str());
-}
-
-std::string GoodsPageTest::Text(CControlUI* control) const {
-  return control ? UnicodeToUtf8(control->GetText()) : "<none>";
 }
 
 std::string GoodsPageTest::Image(CControlUI* control) const {
@@ -370,7 +319,7 @@ std::string GoodsPageTest::ThumbPath(int index) const {
 std::uint32_t GoodsPageTest::PaintedPixel(int x, int y) const {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 384, 480);
   cairo_t* cr = cairo_create(surface);
-  pm->Render(reinterpret_cast<HDC>(cr), {0, 0, 384, 480});
+  m_pm->Render(reinterpret_cast<HDC>(cr), {0, 0, 384, 480});
   cairo_surface_flush(surface);
   const auto* row =
       cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "duilib/UIlib.h"
-#include "shell/CTradeLarkMainWnd.h"
 #include "support/LoopbackServer.h"
-#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
+#include "support/popup/PopupFixture.h"
 
 namespace goods_test {
 
@@ -99,9 +98,8 @@ class GoodsServer {
 // A list reply in the server's form.
 std::string GoodsListJson(const std::string& timestamp, const std::vector<ListedGoods>& goods);
 
-class GoodsPageTest : public testing::Test {
+class GoodsPageTest : public PopupFixture {
  protected:
-  static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
 
@@ -124,16 +122,12 @@ class GoodsPageTest : public testing::Test {
   void WaitForRequests(const std::string& route, std::size_t count);
   // Moves the tick count on by ms and lets a timer cycle run.
   void Advance(DWORD ms);
-  // A click on the control, delivered as the kit delivers it to the window.
-  void Click(CControlUI* control);
   // The refresh timer's request: 30 minutes on, answered and handled.
   void Refresh();
 
-  CControlUI* Find(const char16_t* name) const;
   CControlUI* Cell(int n, const char16_t* part = nullptr) const;  // n from 1
   CControlUI* Detail(const char16_t* name) const;
   CControlUI* PageButton(int n) const;  // "page_1" .. "page_5"
-  std::string Text(CControlUI* control) const;
   std::string Image(CControlUI* control) const;
   // The numbers of the five page buttons.
   std::vector<int> Labels() const;
@@ -143,17 +137,8 @@ class GoodsPageTest : public testing::Test {
   // The window painted off-screen; the pixel at a window point as opaque RGB.
   std::uint32_t PaintedPixel(int x, int y) const;
 
-  static inline std::string s_archive;
   GoodsServer server;
-  TempExeFolder exe;
   std::int64_t idBase = 0;
-  CTradeLarkMainWnd* popup = nullptr;
-  CPaintManagerUI* pm = nullptr;
-  DWORD offset = 0;
-
- private:
-  void CreatePopup();
-  PopupHost m_host;
 };
 
 }  // namespace goods_test

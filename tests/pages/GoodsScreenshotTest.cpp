@@ -33,7 +33,7 @@ class GoodsScreenshotTest : public GoodsPageTest {
   void PointerClick(CControlUI* control) {
     ASSERT_NE(control, nullptr);
     RECT window{};
-    ASSERT_TRUE(GetWindowRect(popup->GetHWND(), &window));
+    ASSERT_TRUE(GetWindowRect(m_popup->GetHWND(), &window));
     const RECT& rc = control->GetPos();
     const int x = window.left + (rc.left + rc.right) / 2;
     const int y = window.top + (rc.top + rc.bottom) / 2;
@@ -42,18 +42,18 @@ class GoodsScreenshotTest : public GoodsPageTest {
       const std::string move =
           "xdotool mousemove " + std::to_string(x + nudge % 2) + " " + std::to_string(y);
       ASSERT_EQ(std::system(move.c_str()), 0) << move;
-      hot = PumpUntil([&] { return pm->GetHotControl() == control; }, 1000);
+      hot = PumpUntil([&] { return m_pm->GetHotControl() == control; }, 1000);
     }
     ASSERT_TRUE(hot) << "the pointer never reached the control at " << x << "," << y;
     ASSERT_EQ(std::system("xdotool click 1"), 0);
   }
 
   std::string Take(const std::string& name) {
-    EXPECT_TRUE(PumpUntil([&] { return pm->GetInvalidRect().right == 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_pm->GetInvalidRect().right == 0; }));
     PumpFor(50);
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
     const std::string path = std::string(TRADELARK_SCREENSHOT_DIR) + "/" + name + ".png";
-    const std::string command = "import -window " + std::to_string(popup->GetHWND()) + " " + path;
+    const std::string command = "import -window " + std::to_string(m_popup->GetHWND()) + " " + path;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
   }
@@ -61,7 +61,7 @@ class GoodsScreenshotTest : public GoodsPageTest {
 
 TEST_F(GoodsScreenshotTest, PageOneALaterPageAndTheDetailWithItsCode) {
   StartWith("1", Catalogue());
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(popup->GetHWND()); }));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
   Take("goods-page1");
 
   PointerClick(PageButton(4));

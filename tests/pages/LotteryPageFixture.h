@@ -5,36 +5,28 @@
 //
 // Time is the test's: once the window shows, GetTickCount is pinned, so no software timer fires
 // unless the test moves the clock on. Cycle() moves it and waits for exactly one cycle of the
-// timer service (a 1 ms probe timer tells when it ran); Step() moves it by the spin's current
-// interval, so that each call is one tick of the spin.
+// timer service; Step() moves it by the spin's current interval, so that each call is one tick
+// of the spin.
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "duilib/UIText.h"
 #include "duilib/UIlib.h"
-#include "foundation/CObserverManage.h"
 #include "foundation/CTimerManager.h"
-#include "foundation/CTimerObserver.h"
 #include "foundation/InstallFolders.h"
 #include "pages/CLottery.h"
 #include "shell/CTradeLarkMainWnd.h"
-#include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
-#include "support/PopupHost.h"
-#include "support/TempExeFolder.h"
 #include "support/ThreadCount.h"
-#include "win32/Ticks.h"
+#include "support/popup/PopupFixture.h"
 
 // A picture the loopback server hands out: a square of one colour a number, so that cells differ.
 inline std::string SquarePng(int size, int number) {
@@ -70,53 +62,28 @@ struct ScriptedReply {
   bool held = false;  // answered only once the test releases it
 };
 
-class LotteryPageFixture : public ::testing::Test {
+class LotteryPageFixture : public PopupFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
-    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
-    s_archive.assign(std::istreambuf_iterator<char>(file), {});
-    DuiLib::CPaintManagerUI::SetResourceZip(s_archive.data(),
-                                            static_cast<unsigned>(s_archive.size()));
-  }
-
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    Singleton<CObserverManage>::CreateInstance();
+    PopupFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ServeRoutes();
-    m_folder.Write("settings.ini", "[Settings]\r\nApiBase=" + m_server.Url("/linkHarbor") + "\r\n");
-
-    m_popup = m_host.OpenPopup();
-    ASSERT_NE(m_popup, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
-    m_pm = DuiLib::CPaintManagerUI::FromWindow(m_popup->GetHWND());
-    ASSERT_NE(m_pm, nullptr);
+    WriteSettings(m_server.Url("/linkHarbor"));
+    OpenPopup();
+    if (HasFatalFailure()) return;
     m_lottery = m_popup->GetLottery();
     for (int n = 1; n <= 8; ++n) {
-      auto* cell =
-          Container(Below(u"lotteryUI", (u"prize_" + std::u16string(1, u'0' + n)).c_str()));
+      auto* cell = Container(Find((u"prize_" + std::u16string(1, u'0' + n)).c_str(), u"lotteryUI"));
       ASSERT_NE(cell, nullptr);
       m_highlights.push_back(cell->FindSubControl(u"prize_select"));
       m_pictures.push_back(cell->FindSubControl(u"prize_info"));
     }
-
-    m_now = GetTickCount();
-    tickcount_testing::Pin(m_now);
-    m_probe.SetTimer(1, false, [this](unsigned long) { ++m_cycles; });
+    PinTicks();
   }
 
   void TearDown() override {
     ReleaseAll();
-    if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
-    m_probe.KillAllTimers();
-    tickcount_testing::Pin(std::nullopt);
-    m_host.CloseHost();
-    // The main window's end posts a quit meant for the program's loop; take it (and one of our
-    // own, should the window never have been made) so that the next test's pumps run.
-    PostQuitMessage(0);
-    MSG msg{};
-    while (GetMessageW(&msg, 0, 0, 0)) DispatchMessageW(&msg);
-    if (CObserverManage::GetInstance()) Singleton<CObserverManage>::DestroyInstance();
+    PopupFixture::TearDown();
   }
 
   // --- the loopback server ---------------------------------------------------------------------
@@ -219,14 +186,10 @@ class LotteryPageFixture : public ::testing::Test {
 
   // --- time --------------------------------------------------------------------------------------
 
-  // One cycle of the timer service with the clock moved on by ms (at least 2). The cycle is
-  // asked for at once rather than at the window timer's next 20 ms.
+  // One cycle of the timer service with the clock moved on by ms (at least 2).
   void Cycle(DWORD ms) {
-    m_now += ms;
-    tickcount_testing::Pin(m_now);
-    const int before = m_cycles;
-    PostMessageW(m_popup->GetHWND(), WM_TIMER, ID_TIMER_MANAGER, 0);
-    ASSERT_TRUE(PumpUntil([&] { return m_cycles > before; }));
+    AdvanceTicks(ms);
+    RunTimerCycle();
   }
   // The interval of the running spin timer, 0 when none runs.
   static unsigned SpinInterval() {
@@ -247,20 +210,10 @@ class LotteryPageFixture : public ::testing::Test {
 
   // --- the window --------------------------------------------------------------------------------
 
-  DuiLib::CControlUI* Find(const char16_t* name) const { return m_pm->FindControl(name); }
   static DuiLib::CContainerUI* Container(DuiLib::CControlUI* control) {
     return dynamic_cast<DuiLib::CContainerUI*>(control);
   }
-  DuiLib::CControlUI* Below(const char16_t* container, const char16_t* name) const {
-    auto* parent = Container(Find(container));
-    return parent ? parent->FindSubControl(name) : nullptr;
-  }
-  // A click as the kit reports it, through the main window's dispatch.
-  void Click(DuiLib::CControlUI* control) {
-    ASSERT_NE(control, nullptr);
-    m_pm->SendNotify(control, u"click");
-  }
-  DuiLib::CControlUI* StartButton() const { return Below(u"lotteryUI", u"lotterystart"); }
+  DuiLib::CControlUI* StartButton() const { return Find(u"lotterystart", u"lotteryUI"); }
   // The cells whose highlight shows.
   std::vector<int> Highlighted() const {
     std::vector<int> cells;
@@ -274,25 +227,18 @@ class LotteryPageFixture : public ::testing::Test {
     if (!Find(u"linkmengchengUI")->IsVisible()) return nullptr;
     for (const char16_t* page : {u"wxlogincodeUI", u"loginErrorUI", u"prizetipsUI",
                                  u"unprizetipsUI", u"nochanceUI", u"exitUI"})
-      if (auto* control = Below(u"linkmengchengUI", page); control->IsVisible()) shown = control;
+      if (auto* control = Find(page, u"linkmengchengUI"); control->IsVisible()) shown = control;
     return shown;
   }
-  DuiLib::CControlUI* Page(const char16_t* name) const { return Below(u"linkmengchengUI", name); }
-  std::string TextOf(DuiLib::CControlUI* control) const {
-    return DuiLib::ToUtf8(control->GetText());
-  }
-  std::string Chances() const { return TextOf(Below(u"titleUI", u"loterynum")); }
-  std::string Remaining() const { return TextOf(Below(u"lotteryUI", u"leftnum")); }
-  std::string Balance() const { return TextOf(Below(u"titleUI", u"Telephonebalance")); }
+  DuiLib::CControlUI* Page(const char16_t* name) const { return Find(name, u"linkmengchengUI"); }
+  std::string Text(DuiLib::CControlUI* control) const { return DuiLib::ToUtf8(control->GetText()); }
+  std::string Chances() const { return Text(Find(u"loterynum", u"titleUI")); }
+  std::string Remaining() const { return Text(Find(u"leftnum", u"lotteryUI")); }
+  std::string Balance() const { return Text(Find(u"Telephonebalance", u"titleUI")); }
   std::string PictureOf(int cell) const { return DuiLib::ToUtf8(m_pictures[cell]->GetBkImage()); }
   std::string LotteryFile(const std::string& name) const { return GetLotteryFolder() + name; }
 
-  static inline std::string s_archive;
-  TempExeFolder m_folder;
   LoopbackServer m_server;
-  PopupHost m_host;
-  CTradeLarkMainWnd* m_popup = nullptr;
-  DuiLib::CPaintManagerUI* m_pm = nullptr;
   CLottery* m_lottery = nullptr;
   std::vector<DuiLib::CControlUI*> m_highlights;
   std::vector<DuiLib::CControlUI*> m_pictures;
@@ -304,8 +250,4 @@ class LotteryPageFixture : public ::testing::Test {
   std::string m_config = "{}";
   std::string m_progress = "{}";
   std::deque<ScriptedReply> m_draws;
-
-  DWORD m_now = 0;
-  int m_cycles = 0;
-  CTimerObserver m_probe;
 };

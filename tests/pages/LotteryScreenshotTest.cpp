@@ -98,14 +98,14 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   ASSERT_EQ(ShownPage(), Page(u"prizetipsUI"));
   Shot prize;
   Take("lottery-prize", prize);
-  const RECT icon = Below(u"prizetipsUI", u"prizeImage")->GetPos();
+  const RECT icon = Find(u"prizeImage", u"prizetipsUI")->GetPos();
   EXPECT_TRUE(Near(prize.Pixel((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2),
                    kCellColours[2]))
       << "the icon of prize 2";
   EXPECT_EQ(Balance(), "12.50");
 
   ScriptDraw({200, R"({"id":7,"prizeType":0})", false});
-  ASSERT_NO_FATAL_FAILURE(PointerClick(Below(u"prizetipsUI", u"continueBtn")));
+  ASSERT_NO_FATAL_FAILURE(PointerClick(Find(u"continueBtn", u"prizetipsUI")));
   ASSERT_TRUE(PumpUntil([&] { return !StartButton()->IsEnabled(); }));
   AwaitReplies();
   RunToEnd();
@@ -114,7 +114,7 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   Shot noPrize;
   Take("lottery-no-prize", noPrize);
 
-  ASSERT_NO_FATAL_FAILURE(PointerClick(Below(u"unprizetipsUI", u"okBtn")));
+  ASSERT_NO_FATAL_FAILURE(PointerClick(Find(u"okBtn", u"unprizetipsUI")));
   ASSERT_TRUE(PumpUntil([&] { return ShownPage() == nullptr; }));
   ASSERT_NO_FATAL_FAILURE(PointerClick(StartButton()));
   ASSERT_TRUE(PumpUntil([&] { return ShownPage() == Page(u"nochanceUI"); }));

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "XClient.h"
+#include "support/XClient.h"
 #include "win32/Com.h"
 #include "win32/CommandLine.h"
 #include "win32/Handle.h"

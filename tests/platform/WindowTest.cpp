@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "XClient.h"
 #include "support/MessagePump.h"
+#include "support/XClient.h"
 #include "win32/Window.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
-#include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
+#include "support/popup/PopupFixture.h"
 
 namespace {
 
@@ -48,10 +48,6 @@ bool RectIs(HWND hwnd, RECT expected) {
   RECT rc{};
   return GetWindowRect(hwnd, &rc) && rc.left == expected.left && rc.top == expected.top &&
          rc.right == expected.right && rc.bottom == expected.bottom;
-}
-
-void DestroyWebWindow() {
-  if (CLinkWeb* web = CLinkWeb::GetInstance(); web && web->GetHWND()) DestroyWindow(web->GetHWND());
 }
 
 // The processes below this one whose name begins with `name`.
@@ -87,22 +83,14 @@ std::string Namespace(pid_t pid, const char* kind) {
       .string();
 }
 
-class LinkWebTest : public ::testing::Test {
+class LinkWebTest : public PopupFixture {
  protected:
-  static void SetUpTestSuite() {
-    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
-    s_archive.assign(std::istreambuf_iterator<char>(file), {});
-    Singleton<CObserverManage>::CreateInstance();
-  }
-  static void TearDownTestSuite() { Singleton<CObserverManage>::DestroyInstance(); }
-
   void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "WebKit's own threads make LeakSanitizer fail at exit";
 #endif
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    ASSERT_TRUE(
-        CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size())));
+    PopupFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* page : {"a", "b"}) {
       m_server.Get(std::string("/") + page + ".html", [page](const httplib::Request&,
                                                              httplib::Response& response) {
@@ -133,21 +121,12 @@ class LinkWebTest : public ::testing::Test {
     m_server.Start();
 
     // The host's right edge at x 1000: the main window docks there, at 1000,200.
-    m_main = m_host.OpenPopup(700, 200, 0);
-    ASSERT_NE(m_main, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_main->GetHWND()) && MainAt(1000, 200); }));
+    OpenPopup(700, 200, 0);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] { return MainAt(1000, 200); }));
   }
 
-  void TearDown() override {
-    DestroyWebWindow();
-    if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance();
-        mainWnd && mainWnd->GetHWND())
-      DestroyWindow(mainWnd->GetHWND());
-    m_host.CloseHost();
-    PumpFor(50);
-  }
-
-  bool MainAt(int x, int y) const { return RectIs(m_main->GetHWND(), {x, y, x + 384, y + 480}); }
+  bool MainAt(int x, int y) const { return RectIs(m_popup->GetHWND(), {x, y, x + 384, y + 480}); }
 
   // How often the page has been shown so far.
   std::size_t Shown(const std::string& page) {
@@ -234,7 +213,6 @@ class LinkWebTest : public ::testing::Test {
     return false;
   }
 
-  static inline std::string s_archive;
   LoopbackServer m_server;
   // A folder of the test's own, outside anything the server serves.
   struct LocalFolder {
@@ -247,8 +225,6 @@ class LinkWebTest : public ::testing::Test {
       std::ofstream(path / name, std::ios::binary) << bytes;
     }
   } m_secret;
-  PopupHost m_host;
-  CTradeLarkMainWnd* m_main = nullptr;
 };
 
 TEST_F(LinkWebTest, OneWindowBesideTheMainWindowShowsEachPageOpened) {
@@ -307,7 +283,7 @@ TEST_F(LinkWebTest, TheCloseButtonEndsTheWindowAndTheNextOpeningMakesANewOne) {
   Click(u"closebtn");
   ASSERT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() == nullptr; }));
   EXPECT_FALSE(IsWindow(first));
-  EXPECT_TRUE(IsWindowVisible(m_main->GetHWND())) << "the main window stays";
+  EXPECT_TRUE(IsWindowVisible(m_popup->GetHWND())) << "the main window stays";
 
   OpenPage(m_server.Url("/b.html"));
   ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
@@ -450,7 +426,7 @@ TEST_F(LinkWebTest, EndsWithTheMainWindow) {
   OpenPage(m_server.Url("/a.html"));
   ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
   const HWND web = CLinkWeb::GetInstance()->GetHWND();
-  DestroyWindow(m_main->GetHWND());
+  DestroyWindow(m_popup->GetHWND());
   EXPECT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() == nullptr; }));
   EXPECT_FALSE(IsWindow(web));
 }

@@ -5,13 +5,9 @@
 // a control that no pointer can reach in a state the test can make is clicked through Notify.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,8 +22,7 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
-#include "support/PopupHost.h"
-#include "support/TempExeFolder.h"
+#include "support/popup/PopupFixture.h"
 #include "win32/Window.h"
 
 namespace {
@@ -47,19 +42,11 @@ bool RectIs(HWND hwnd, RECT expected) {
 #define SKIP_WITH_WEBKIT_UNDER_ASAN()
 #endif
 
-class MainWindowDispatchTest : public ::testing::Test {
+class MainWindowDispatchTest : public PopupFixture {
  protected:
-  static void SetUpTestSuite() {
-    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
-    s_archive.assign(std::istreambuf_iterator<char>(file), {});
-    Singleton<CObserverManage>::CreateInstance();
-  }
-  static void TearDownTestSuite() { Singleton<CObserverManage>::DestroyInstance(); }
-
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    ASSERT_TRUE(
-        CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size())));
+    PopupFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     m_server.Get("/linkHarbor/intro.html",
                  [](const httplib::Request&, httplib::Response& response) {
                    response.set_content("<html><body>intro</body></html>", "text/html");
@@ -91,60 +78,21 @@ class MainWindowDispatchTest : public ::testing::Test {
       response.set_content("<html></html>", "text/html");
     });
     m_server.Start();
-    m_folder.Write("settings.ini", "[Settings]\nApiBase=" + m_server.Url("/linkHarbor") +
-                                       "\nWxAppId=wxtest\nWxLoginHost=127.0.0.1:" +
-                                       std::to_string(m_server.Port()) + "\n");
-    ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
-    ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
-
-    m_main = m_host.OpenPopup(700, 200, 0);
-    ASSERT_NE(m_main, nullptr);
-    m_pm = CPaintManagerUI::FromWindow(m_main->GetHWND());
-    ASSERT_NE(m_pm, nullptr);
+    WriteSettings(m_server.Url("/linkHarbor"), "WxAppId=wxtest\nWxLoginHost=127.0.0.1:" +
+                                                   std::to_string(m_server.Port()) + "\n");
+    OpenPopup(700, 200, 0);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(PumpUntil([&] { return MainShownAt(1000, 200); }));
   }
 
-  void TearDown() override {
-    if (CLinkWeb* web = CLinkWeb::GetInstance(); web && web->GetHWND())
-      DestroyWindow(web->GetHWND());
-    if (CTradeLarkMainWnd* mainWnd = CTradeLarkMainWnd::GetInstance();
-        mainWnd && mainWnd->GetHWND())
-      DestroyWindow(mainWnd->GetHWND());
-    m_host.CloseHost();
-    PumpFor(50);
-    if (m_previousDir[0]) {
-      EXPECT_EQ(chdir(m_previousDir), 0);
-    }
-  }
-
   bool MainShownAt(int x, int y) const {
-    return IsWindowVisible(m_main->GetHWND()) &&
-           RectIs(m_main->GetHWND(), {x, y, x + 384, y + 480});
-  }
-
-  // The control `name`, below the container `below` when names repeat.
-  CControlUI* Find(const char16_t* name, const char16_t* below = nullptr) const {
-    if (!below) return m_pm->FindControl(name);
-    auto* container = dynamic_cast<CContainerUI*>(m_pm->FindControl(below));
-    return container ? container->FindSubControl(name) : nullptr;
-  }
-  bool Visible(const char16_t* name, const char16_t* below = nullptr) const {
-    CControlUI* control = Find(name, below);
-    return control && control->IsVisible();
-  }
-  std::string Text(const char16_t* name, const char16_t* below = nullptr) const {
-    CControlUI* control = Find(name, below);
-    return control ? ToUtf8(control->GetText().c_str()) : "<none>";
+    return IsWindowVisible(m_popup->GetHWND()) &&
+           RectIs(m_popup->GetHWND(), {x, y, x + 384, y + 480});
   }
 
   // A press and release at the middle of the control, through the window's pointer messages.
   void Click(const char16_t* name, const char16_t* below = nullptr) {
-    CControlUI* control = Find(name, below);
-    ASSERT_NE(control, nullptr) << "no control to click";
-    const RECT& rc = control->GetPos();
-    const LPARAM point = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
-      PostMessageW(m_main->GetHWND(), msg, 0, point);
+    Press(name, below);
     PumpFor(60);
   }
   // The click notification itself, for a control no pointer can reach.
@@ -154,7 +102,7 @@ class MainWindowDispatchTest : public ::testing::Test {
     TNotifyUI msg;
     msg.sType = DUI_MSGTYPE_CLICK;
     msg.pSender = control;
-    m_main->Notify(msg);
+    m_popup->Notify(msg);
   }
 
   // Which of the mask's pages show, and whether the mask does: "" for none.
@@ -181,15 +129,9 @@ class MainWindowDispatchTest : public ::testing::Test {
     m_loginReply = reply;
   }
 
-  static inline std::string s_archive;
   std::mutex m_loginMutex;
   std::string m_loginReply;
   LoopbackServer m_server;
-  TempExeFolder m_folder;
-  char m_previousDir[PATH_MAX] = {};
-  PopupHost m_host;
-  CTradeLarkMainWnd* m_main = nullptr;
-  CPaintManagerUI* m_pm = nullptr;
 };
 
 // Everything but the catalogue is hidden before the window first shows; the title bar has the
@@ -234,7 +176,7 @@ TEST_F(MainWindowDispatchTest, LoggedOutEveryAccountEntryOpensTheLogin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.name));
-    m_main->ShowPage(false, nullptr);
+    m_popup->ShowPage(false, nullptr);
     if (c.fromMenu) {
       Click(u"listbtn");
       ASSERT_TRUE(Visible(u"prizelistUI"));
@@ -253,14 +195,14 @@ TEST_F(MainWindowDispatchTest, LoggedOutEveryAccountEntryOpensTheLogin) {
 
 // The exit entry closes the menu and shows the exit page alone; cancel hides mask and page.
 TEST_F(MainWindowDispatchTest, TheExitPageCanBeCancelled) {
-  m_main->ShowLogin();
+  m_popup->ShowLogin();
   Click(u"listbtn");
   Notify(u"closebtn", u"prizelistUI");  // the exit entry shows only while signed in
   EXPECT_FALSE(Visible(u"prizelistUI"));
   EXPECT_EQ(MaskShows(), "exitUI");
   Click(u"exitcancleBtn");
   EXPECT_EQ(MaskShows(), "");
-  EXPECT_TRUE(IsWindowVisible(m_main->GetHWND()));
+  EXPECT_TRUE(IsWindowVisible(m_popup->GetHWND()));
 }
 
 // Confirming the exit ends the message loop with quit code 0; the window is not closed first.
@@ -278,7 +220,7 @@ TEST_F(MainWindowDispatchTest, ConfirmingTheExitQuitsWithCodeZero) {
   KillTimer(0, reaper);
   EXPECT_EQ(msg.wParam, 0u);
   EXPECT_NE(CTradeLarkMainWnd::GetInstance(), nullptr);
-  EXPECT_TRUE(IsWindow(m_main->GetHWND()));
+  EXPECT_TRUE(IsWindow(m_popup->GetHWND()));
 }
 
 // The rule button opens the rule page of the API base in the web window at the pop-up's left.
@@ -300,22 +242,22 @@ TEST_F(MainWindowDispatchTest, HiddenByTheUserUntilTheHostHidesOrPlacesIt) {
   ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
   const HWND web = CLinkWeb::GetInstance()->GetHWND();
   Click(u"hidebtn");
-  EXPECT_FALSE(IsWindowVisible(m_main->GetHWND()));
+  EXPECT_FALSE(IsWindowVisible(m_popup->GetHWND()));
   EXPECT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() == nullptr; }));
   EXPECT_FALSE(IsWindow(web));
 
   SetWindowPos(m_host.GetHWND(), 0, 600, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   PumpFor(200);
-  EXPECT_FALSE(IsWindowVisible(m_main->GetHWND()));
+  EXPECT_FALSE(IsWindowVisible(m_popup->GetHWND()));
 
-  PostMessageW(m_main->GetHWND(), WM_HOST_PLACE, 50, 60);
+  PostMessageW(m_popup->GetHWND(), WM_HOST_PLACE, 50, 60);
   EXPECT_TRUE(PumpUntil([&] { return MainShownAt(50, 60); }));
   Click(u"hidebtn");
-  ASSERT_FALSE(IsWindowVisible(m_main->GetHWND()));
+  ASSERT_FALSE(IsWindowVisible(m_popup->GetHWND()));
 
   m_host.ShowWindow(false, false);
   PumpFor(200);
-  EXPECT_FALSE(IsWindowVisible(m_main->GetHWND()));
+  EXPECT_FALSE(IsWindowVisible(m_popup->GetHWND()));
   m_host.ShowWindow(true, false);
   EXPECT_TRUE(PumpUntil([&] { return MainShownAt(900, 150); }));
 }
@@ -323,7 +265,7 @@ TEST_F(MainWindowDispatchTest, HiddenByTheUserUntilTheHostHidesOrPlacesIt) {
 // The tips: close hides them alone; OK with mode 0 offers the login while logged out, any other
 // mode but 1 only closes.
 TEST_F(MainWindowDispatchTest, TheTipsButtons) {
-  m_main->ShowCommonTips(0, "提示");
+  m_popup->ShowCommonTips(0, "提示");
   EXPECT_TRUE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(Text(u"CommonTipsmsg"), "提示");
   EXPECT_EQ(MaskShows(), "") << "the tips leave the mask alone";
@@ -331,13 +273,13 @@ TEST_F(MainWindowDispatchTest, TheTipsButtons) {
   EXPECT_FALSE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(MaskShows(), "");
 
-  m_main->ShowCommonTips(0, "登录");
+  m_popup->ShowCommonTips(0, "登录");
   Click(u"okBtn", u"CommonTipsUI");
   EXPECT_FALSE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
 
-  m_main->ShowPage(false, nullptr);
-  m_main->ShowCommonTips(7, "x");
+  m_popup->ShowPage(false, nullptr);
+  m_popup->ShowCommonTips(7, "x");
   Click(u"okBtn", u"CommonTipsUI");
   EXPECT_FALSE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(MaskShows(), "");
@@ -357,22 +299,22 @@ TEST_F(MainWindowDispatchTest, OnlyTheGoodsPagesClicksCloseTheMenu) {
 
 TEST_F(MainWindowDispatchTest, ShowPageShowsOneRegisteredPageAtATime) {
   CControlUI* exitPage = Find(u"exitUI", u"linkmengchengUI");
-  m_main->ShowLogin();
-  m_main->ShowPage(true, exitPage);
+  m_popup->ShowLogin();
+  m_popup->ShowPage(true, exitPage);
   EXPECT_EQ(MaskShows(), "exitUI");
-  m_main->ShowPage(false, exitPage);
+  m_popup->ShowPage(false, exitPage);
   EXPECT_EQ(MaskShows(), "");
-  m_main->ShowPage(true, Find(u"tradelark"));  // not a page of the mask
+  m_popup->ShowPage(true, Find(u"tradelark"));  // not a page of the mask
   EXPECT_EQ(MaskShows(), "mask");
-  m_main->ShowPage(true, nullptr);
+  m_popup->ShowPage(true, nullptr);
   EXPECT_EQ(MaskShows(), "mask");
 }
 
 // A second login while a QR-code login runs shows the page again and starts no second login.
 TEST_F(MainWindowDispatchTest, ASecondLoginJoinsTheRunningOne) {
-  m_main->ShowLogin();
-  m_main->ShowPage(false, nullptr);
-  m_main->ShowLogin();
+  m_popup->ShowLogin();
+  m_popup->ShowPage(false, nullptr);
+  m_popup->ShowLogin();
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
   // The server counts a request once it has answered it.
   EXPECT_TRUE(PumpUntil([&] { return Requests("/connect/qrconnect") > 0; }));
@@ -393,8 +335,8 @@ TEST_F(MainWindowDispatchTest, SessionErrorsResetTheTitleBar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errcode);
-    m_main->ShowUserInfo();
-    m_main->ShowLoginError(c.errcode, c.errmsg);
+    m_popup->ShowUserInfo();
+    m_popup->ShowLoginError(c.errcode, c.errmsg);
     EXPECT_EQ(MaskShows(), "loginErrorUI");
     EXPECT_EQ(Text(u"errmsg", u"loginErrorUI"), c.errmsg);
     EXPECT_EQ(Text(u"wxusername") == "未登录", c.resetsTitle);
@@ -407,13 +349,13 @@ TEST_F(MainWindowDispatchTest, SessionErrorsResetTheTitleBar) {
   }
 
   WriteTongji(u"toke", u"0");
-  m_main->ShowLoginError(-110, "令牌");
+  m_popup->ShowLoginError(-110, "令牌");
   Click(u"okBtn", u"loginErrorUI");
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
 
   WriteTongji(u"toke", u"stored-token");
   WriteTongji(u"Cookie", u"koa:sess=abc");
-  m_main->ShowLoginError(-105, "");
+  m_popup->ShowLoginError(-105, "");
   Click(u"closeUPTUIBtn", u"loginErrorUI");
   EXPECT_EQ(MaskShows(), "") << "a saved session logs in again without a page";
 }
@@ -421,7 +363,7 @@ TEST_F(MainWindowDispatchTest, SessionErrorsResetTheTitleBar) {
 // Signed in, the badges read "?" until the progress reply; a head picture that fails to download
 // keeps the one shown before and is logged.
 TEST_F(MainWindowDispatchTest, AccountDisplayKeepsWhatItHasWhenDownloadsFail) {
-  m_main->ShowUserInfo();
+  m_popup->ShowUserInfo();
   EXPECT_FALSE(Visible(u"getTelephonebalance"));
   EXPECT_TRUE(Visible(u"Telephonebalance"));
   EXPECT_TRUE(Visible(u"loterynum"));
@@ -432,10 +374,10 @@ TEST_F(MainWindowDispatchTest, AccountDisplayKeepsWhatItHasWhenDownloadsFail) {
   CControlUI* head = Find(u"wxuserhead");
   const std::string picture = m_folder.File("head.png");
   m_folder.Write("head.png", "not read here");
-  m_main->OnHeadImageDownloaded(0, picture.c_str());
+  m_popup->OnHeadImageDownloaded(0, picture.c_str());
   EXPECT_EQ(ToUtf8(head->GetBkImage().c_str()), picture);
-  m_main->OnHeadImageDownloaded(1, picture.c_str());
-  m_main->OnHeadImageDownloaded(0, m_folder.File("missing.jpg").c_str());
+  m_popup->OnHeadImageDownloaded(1, picture.c_str());
+  m_popup->OnHeadImageDownloaded(0, m_folder.File("missing.jpg").c_str());
   EXPECT_EQ(ToUtf8(head->GetBkImage().c_str()), picture);
   const std::string log = m_folder.Read("kiki.log");
   std::size_t lines = 0;
@@ -449,22 +391,22 @@ TEST_F(MainWindowDispatchTest, AccountDisplayKeepsWhatItHasWhenDownloadsFail) {
 // account page of its type with the token; a reply that cannot be read changes nothing.
 TEST_F(MainWindowDispatchTest, OnlineStatusRepliesOpenTheAccountPageOrTheErrorPage) {
   SKIP_WITH_WEBKIT_UNDER_ASAN();
-  m_main->OnCheckOnlineStatusHistory(
+  m_popup->OnCheckOnlineStatusHistory(
       true, "{\"errcode\":-110,\"errmsg\":\"\xE8\xBF\x87\xE6\x9C\x9F\"}", 0, "");
   EXPECT_EQ(MaskShows(), "loginErrorUI");
   EXPECT_EQ(Text(u"errmsg", u"loginErrorUI"), "过期");
   EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);
-  m_main->OnCheckOnlineStatusExchange(true, "{\"errcode\":-105}", 0, "");
+  m_popup->OnCheckOnlineStatusExchange(true, "{\"errcode\":-105}", 0, "");
   EXPECT_EQ(Text(u"errmsg", u"loginErrorUI"), "");
-  m_main->ShowPage(false, nullptr);
+  m_popup->ShowPage(false, nullptr);
 
   for (const char* body : {"not json", "[1]", "{\"errcode\":\"-110\"}", "{\"errcode\":1.5}"}) {
     SCOPED_TRACE(body);
-    m_main->OnCheckOnlineStatusHistory(true, body, 0, "");
+    m_popup->OnCheckOnlineStatusHistory(true, body, 0, "");
     EXPECT_EQ(MaskShows(), "");
     EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);
   }
-  m_main->OnCheckOnlineStatusHistory(false, "{}", 0, "");
+  m_popup->OnCheckOnlineStatusHistory(false, "{}", 0, "");
   EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);
 
   struct Case {
@@ -477,9 +419,9 @@ TEST_F(MainWindowDispatchTest, OnlineStatusRepliesOpenTheAccountPageOrTheErrorPa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     if (c.history)
-      m_main->OnCheckOnlineStatusHistory(true, c.body, 0, "");
+      m_popup->OnCheckOnlineStatusHistory(true, c.body, 0, "");
     else
-      m_main->OnCheckOnlineStatusExchange(true, c.body, 0, "");
+      m_popup->OnCheckOnlineStatusExchange(true, c.body, 0, "");
     EXPECT_EQ(MaskShows(), "");
     ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == opened + 1; }, 30000));
@@ -500,8 +442,8 @@ TEST_F(MainWindowDispatchTest, SignedInTheHistoryEntryOpensTheAccountPageWithThe
   const std::string token = "tok en&type=2#x";
   SetLoginReply("{\"nickname\":\"\xE5\xB0\x8F\xE6\x98\x8E\",\"headimg\":\"" +
                 m_server.Url("/head.png") + "\",\"token\":\"" + token + "\"}");
-  m_main->GetWxLogin()->LoginWithToken("stored-token");
-  ASSERT_TRUE(PumpUntil([&] { return m_main->GetWxLogin()->IsLoggedIn(); }));
+  m_popup->GetWxLogin()->LoginWithToken("stored-token");
+  ASSERT_TRUE(PumpUntil([&] { return m_popup->GetWxLogin()->IsLoggedIn(); }));
   EXPECT_EQ(Text(u"wxusername"), "小明");
   EXPECT_EQ(Text(u"loterynum"), "?");
 
@@ -541,13 +483,13 @@ TEST_F(MainWindowDispatchTest, ClosingTheWebWindowRefreshesTheBadges) {
 
 // The prize page's exchange button is the menu's exchange entry: logged out, the login page.
 TEST_F(MainWindowDispatchTest, ThePrizePagesExchangeButtonChecksTheSessionFirst) {
-  CControlUI* exchange = m_main->GetLottery()->GetExchangeButton();
+  CControlUI* exchange = m_popup->GetLottery()->GetExchangeButton();
   ASSERT_NE(exchange, nullptr);
-  m_main->ShowPage(true, Find(u"prizetipsUI", u"linkmengchengUI"));
+  m_popup->ShowPage(true, Find(u"prizetipsUI", u"linkmengchengUI"));
   TNotifyUI msg;
   msg.sType = DUI_MSGTYPE_CLICK;
   msg.pSender = exchange;
-  m_main->Notify(msg);
+  m_popup->Notify(msg);
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
   PumpFor(200);
   EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 0u);
@@ -561,7 +503,7 @@ class MainWindowClickTest : public MainWindowDispatchTest {
     MainWindowDispatchTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string viewable =
-        "xwininfo -id " + std::to_string(m_main->GetHWND()) + " | grep -q IsViewable";
+        "xwininfo -id " + std::to_string(m_popup->GetHWND()) + " | grep -q IsViewable";
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
       PumpFor(20);
@@ -573,7 +515,7 @@ class MainWindowClickTest : public MainWindowDispatchTest {
     CControlUI* control = Find(name);
     ASSERT_NE(control, nullptr);
     RECT window{};
-    ASSERT_TRUE(GetWindowRect(m_main->GetHWND(), &window));
+    ASSERT_TRUE(GetWindowRect(m_popup->GetHWND(), &window));
     const RECT& rc = control->GetPos();
     const std::string command =
         "xdotool mousemove " + std::to_string(window.left + (rc.left + rc.right) / 2) + " " +
@@ -590,13 +532,13 @@ TEST_F(MainWindowClickTest, TheTitleBarUnderThePointer) {
   EXPECT_TRUE(PumpUntil([&] { return !Visible(u"prizelistUI"); }));
   PointerClick(u"wxusername");
   EXPECT_TRUE(PumpUntil([&] { return MaskShows() == "wxlogincodeUI"; }));
-  m_main->ShowPage(false, nullptr);
+  m_popup->ShowPage(false, nullptr);
   PointerClick(u"loteryrule");
   ASSERT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() != nullptr; }));
   EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }, 30000));
   PointerClick(u"hidebtn");
   EXPECT_TRUE(PumpUntil(
-      [&] { return !IsWindowVisible(m_main->GetHWND()) && CLinkWeb::GetInstance() == nullptr; }));
+      [&] { return !IsWindowVisible(m_popup->GetHWND()) && CLinkWeb::GetInstance() == nullptr; }));
 }
 
 }  // namespace

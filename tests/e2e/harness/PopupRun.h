@@ -18,7 +18,7 @@
 #include "LineLog.h"
 #include "ScreenPicture.h"
 #include "StandIns.h"
-#include "platform/XClient.h"
+#include "support/XClient.h"
 
 class PopupRun {
  public:

@@ -6,57 +6,33 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "duilib/UIlib.h"
-#include "foundation/CObserverManage.h"
-#include "shell/CTradeLarkMainWnd.h"
-#include "shell/Startup.h"
 #include "support/MessagePump.h"
-#include "support/PopupHost.h"
 #include "support/Screenshot.h"
+#include "support/popup/PopupFixture.h"
 
 namespace {
 
 using namespace DuiLib;
 
-class PopupScreenshotTest : public ::testing::Test {
+class PopupScreenshotTest : public PopupFixture {
  protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
-    std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
-    s_archive.assign(std::istreambuf_iterator<char>(file), {});
-    CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size()));
+    PopupFixture::SetUpTestSuite();
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
-    Singleton<CObserverManage>::CreateInstance();
   }
-  static void TearDownTestSuite() { Singleton<CObserverManage>::DestroyInstance(); }
 
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    m_popup = m_host.OpenPopup();
-    ASSERT_NE(m_popup, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
-    m_pm = CPaintManagerUI::FromWindow(m_popup->GetHWND());
-    ASSERT_NE(m_pm, nullptr);
+    PopupFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    OpenPopup();
   }
 
-  void TearDown() override {
-    if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
-    m_host.CloseHost();
-    PumpFor(50);
-  }
-
-  CControlUI* Find(const char16_t* name) const { return m_pm->FindControl(name); }
-  CControlUI* Below(const char16_t* container, const char16_t* name) const {
-    auto* parent = static_cast<CContainerUI*>(Find(container));
-    return parent ? parent->FindSubControl(name) : nullptr;
-  }
   void Show(CControlUI* control, bool visible = true) {
     ASSERT_NE(control, nullptr);
     control->SetVisible(visible);
@@ -75,11 +51,6 @@ class PopupScreenshotTest : public ::testing::Test {
     EXPECT_EQ(cairo_image_surface_get_width(shot.surface), 384);
     EXPECT_EQ(cairo_image_surface_get_height(shot.surface), 480);
   }
-
-  static inline std::string s_archive;
-  PopupHost m_host;
-  CTradeLarkMainWnd* m_popup = nullptr;
-  CPaintManagerUI* m_pm = nullptr;
 };
 
 TEST_F(PopupScreenshotTest, TheCatalogueAndEachOverlayInTurn) {
@@ -93,7 +64,7 @@ TEST_F(PopupScreenshotTest, TheCatalogueAndEachOverlayInTurn) {
   EXPECT_EQ(catalogue.Pixel(380, 300), 0xFFFFFFu) << "the catalogue's white ground";
 
   Show(Find(u"prizelistUI"));
-  Show(Below(u"prizelistUI", u"LoginAgainBtn"), false);
+  Show(Find(u"LoginAgainBtn", u"prizelistUI"), false);
   Shot menu;
   Take("menu", menu);
   Show(Find(u"prizelistUI"), false);
@@ -113,18 +84,18 @@ TEST_F(PopupScreenshotTest, TheCatalogueAndEachOverlayInTurn) {
   const char16_t* pages[] = {u"wxlogincodeUI", u"exitUI",        u"loginErrorUI",
                              u"prizetipsUI",   u"unprizetipsUI", u"nochanceUI"};
   Show(Find(u"linkmengchengUI"));
-  for (const char16_t* page : pages) Show(Below(u"linkmengchengUI", page), false);
+  for (const char16_t* page : pages) Show(Find(page, u"linkmengchengUI"), false);
   // The login page as it first shows: one of its three state pictures, as its page binds it.
-  Show(Below(u"wxlogincodeUI", u"weixinsuccess"), false);
-  Show(Below(u"wxlogincodeUI", u"weixincancle"), false);
+  Show(Find(u"weixinsuccess", u"wxlogincodeUI"), false);
+  Show(Find(u"weixincancle", u"wxlogincodeUI"), false);
   for (const char16_t* page : pages) {
-    Show(Below(u"linkmengchengUI", page));
+    Show(Find(page, u"linkmengchengUI"));
     Shot shot;
     Take(std::string("page-") + std::string(page, page + std::char_traits<char16_t>::length(page)),
          shot);
     EXPECT_NE(shot.Pixel(5, 300), catalogue.Pixel(5, 300)) << "the veil";
     EXPECT_EQ(shot.Pixel(250, 3) != 0x5093EEu, true) << "the veil darkens the title bar too";
-    Show(Below(u"linkmengchengUI", page), false);
+    Show(Find(page, u"linkmengchengUI"), false);
   }
   Show(Find(u"linkmengchengUI"), false);
 

@@ -1,0 +1,68 @@
+#pragma once
+// The real pop-up beside a host window of the test (needs DISPLAY): the skin archive loaded
+// once a suite, the event bus, a temporary executable folder (also the current folder, where
+// kiki.log goes) for the settings, the main window docked to the host, and the test's own
+// hold on GetTickCount. Suites add their servers and page helpers on top; a suite that holds
+// replies releases them in its own TearDown before calling this one's.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "duilib/UIlib.h"
+#include "foundation/CTimerObserver.h"
+#include "shell/CTradeLarkMainWnd.h"
+#include "support/PopupHost.h"
+#include "support/TempExeFolder.h"
+#include "win32/Types.h"
+
+class PopupFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  // Skips without a display; makes the event bus and enters the executable folder.
+  void SetUp() override;
+  // Ends the windows, waits for the program's requests, takes the quit the main window's end
+  // posts (so that the next test's pumps run) and hands GetTickCount back to the real clock.
+  void TearDown() override;
+
+  // settings.ini with the API base and further lines ("Key=value\n" each).
+  void WriteSettings(const std::string& apiBase, const std::string& moreLines = "");
+  // The main window, docked to a host at x, y; waits until it shows.
+  void OpenPopup(int x = 0, int y = 0, DWORD watchedPid = static_cast<DWORD>(getpid()));
+
+  // The control `name`, below the container `below` when names repeat.
+  DuiLib::CControlUI* Find(const char16_t* name, const char16_t* below = nullptr) const;
+  bool Visible(const char16_t* name, const char16_t* below = nullptr) const;
+  std::string Text(const char16_t* name, const char16_t* below = nullptr) const;
+  static std::string Text(DuiLib::CControlUI* control);
+  // A click as the kit reports it, through the main window's dispatch.
+  void Click(DuiLib::CControlUI* control);
+  // A press and release at the middle of the control, through the window's pointer messages.
+  void Press(const char16_t* name, const char16_t* below = nullptr);
+
+  // Stops GetTickCount where it is, so that only AdvanceTicks moves it, and starts counting
+  // the timer service's cycles (a 1 ms probe timer tells when one ran).
+  void PinTicks();
+  // Moves GetTickCount on by ms: the pin when pinned, else an offset to the real clock.
+  void AdvanceTicks(DWORD ms);
+  // Asks for one cycle of the timer service at once, rather than at the window timer's next
+  // 20 ms, and waits until it ran (ticks pinned).
+  void RunTimerCycle();
+
+  TempExeFolder m_folder;
+  PopupHost m_host;
+  CTradeLarkMainWnd* m_popup = nullptr;
+  DuiLib::CPaintManagerUI* m_pm = nullptr;
+
+ private:
+  static void TakeQuit();
+
+  static inline std::string s_archive;
+  char m_previousDir[PATH_MAX] = {};
+  bool m_pinned = false;
+  DWORD m_ticks = 0;  // the pin, or the offset
+  int m_cycles = 0;
+  CTimerObserver m_probe;
+};
