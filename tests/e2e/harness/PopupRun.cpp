@@ -3,10 +3,12 @@
 #include <X11/Xutil.h>
 #include <strings.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Polling.h"
 
@@ -60,7 +62,15 @@ PopupRun::PopupRun(StandIns& servers, const std::string& tongji)
 PopupRun::~PopupRun() {
   m_hostLines.reset();
   m_host.reset();
-  if (!m_folder.empty() && !std::getenv("TRADELARK_E2E_KEEP")) fs::remove_all(m_folder);
+  if (m_folder.empty() || std::getenv("TRADELARK_E2E_KEEP")) return;
+  // The program ends with its host, a moment later: until then its downloads may still add and
+  // rename files in the folder, which makes a removal fail, never the test's end.
+  std::error_code error;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    fs::remove_all(m_folder, error);
+    if (!error) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 bool PopupRun::Start() {
