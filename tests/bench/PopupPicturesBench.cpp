@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "duilib/PictureCache.h"
 #include "harness/Polling.h"
 #include "harness/PopupRun.h"
 #include "harness/PrivateDisplay.h"
 #include "harness/ProcessUse.h"
 #include "harness/StandIns.h"
-#include "duilib/PictureCache.h"
 
 namespace {
 
