@@ -64,7 +64,7 @@ class CWxLoginQrTest : public LoginWindowFixture {
   // Opens the window and the login panel as a click on the account name does.
   void StartLogin() {
     if (!m_popup) Open();
-    Click(u"wxusername");
+    Click(Find(u"wxusername"));
   }
   bool CodeShown() {
     return PumpUntil([&] { return Visible(u"weixincode") && !Visible(u"weixinwait"); });
@@ -310,7 +310,7 @@ TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin)
   AnswerPoll(1, kScanned);
   AnswerPoll(2, Confirmed(kCode));
   ASSERT_TRUE(AdvanceUntil([&] { return Count("mmCallback") == 2; }));
-  Click(u"closeWXCUI");
+  Click(Find(u"closeWXCUI"));
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_EQ(g_mmCallbackTries, 2);
   second.Open();
@@ -329,7 +329,7 @@ TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin)
 TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {
   StartLogin();
   ASSERT_TRUE(WaitForCount("poll", 1));
-  Click(u"closeWXCUI");
+  Click(Find(u"closeWXCUI"));
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
   polls.Push(kScanned);
   PumpFor(300);
@@ -347,7 +347,7 @@ TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {
 TEST_F(CWxLoginQrTest, ASecondShowLoginWhileRunningStartsNothingNew) {
   StartLogin();
   ASSERT_TRUE(WaitForCount("poll", 1));
-  Click(u"wxusername");
+  Click(Find(u"wxusername"));
   PumpFor(200);
   EXPECT_EQ(Count("qrconnect"), 1u);
   EXPECT_TRUE(Visible(u"weixincode"));
@@ -361,7 +361,7 @@ TEST_F(CWxLoginQrTest, RetriesOfAFailingHostWaitLongerEachTime) {
     SCOPED_TRACE(route);
     On(route, Reply("", 503));
     if (!m_popup) Open();
-    Click(u"closeWXCUI");
+    Click(Find(u"closeWXCUI"));
     const std::size_t before = Count(route);
     StartLogin();
     ASSERT_TRUE(WaitForCount(route, before + 1));

@@ -160,7 +160,7 @@ TEST_F(CWxLoginTest, AfterATokenErrorAndAClosedPanelTheNextTickSendsTheTokenRead
   On("login", Reply(R"({"errcode":-110})"));
   Open(kSession);
   ASSERT_TRUE(WaitForCount("qrconnect", 1));
-  Click(u"closeWXCUI");
+  Click(Find(u"closeWXCUI"));
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
   Advance(10001);
@@ -178,7 +178,7 @@ TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
   ASSERT_TRUE(WaitForCount("login", 1));
   m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
   EXPECT_FALSE(Login().OnClick(Find(u"weixincode")));
-  Click(u"closeWXCUI");
+  Click(Find(u"closeWXCUI"));
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
   held.Open();

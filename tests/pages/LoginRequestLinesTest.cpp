@@ -37,7 +37,7 @@ TEST_F(LoginRequestLinesTest, EachRequestIsSentExactlyWithoutACookie) {
                  {"WxLoginHost", "127.0.0.1:" + std::to_string(wxLogin.Port())},
                  {"WxPollHost", "127.0.0.1:" + std::to_string(wxPoll.Port())}});
   Open();
-  Click(u"wxusername");
+  Click(Find(u"wxusername"));
 
   // The login's requests to the API server; the other pages send theirs there too.
   const auto loginRequests = [&api] {

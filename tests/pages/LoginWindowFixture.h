@@ -1,17 +1,13 @@
 #pragma once
-// The real main window, built from the skin archive beside a host window of the test, with its
-// installation in a temporary folder whose settings.ini points at three loopback servers: the
-// API server and WeChat's login and long-poll hosts. Each route answers with the handler the
-// test gives it (404 while it has none); a handler may hold its reply on a Gate until the test
-// opens it or the fixture ends. Time-driven behaviour is moved on with GetTickCount's offset.
+// The real pop-up with its settings pointing at three loopback servers: the API server and
+// WeChat's login and long-poll hosts. Each route answers with the handler the test gives it
+// (404 while it has none); a handler may hold its reply on a Gate until the test opens it or the
+// fixture ends. Time-driven behaviour is moved on with GetTickCount's offset or pin.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,18 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "duilib/UIlib.h"
-#include "foundation/CObserverManage.h"
-#include "foundation/CTimerManager.h"
 #include "foundation/Md5.h"
 #include "foundation/TextConversion.h"
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
-#include "support/PopupHost.h"
-#include "support/TempExeFolder.h"
-#include "win32/Ticks.h"
+#include "support/popup/PopupFixture.h"
 
 // A reply held until Open (or until the servers stop).
 class Gate {
@@ -62,7 +53,7 @@ class ReplyQueue {
   bool m_stopped = false;
 };
 
-class LoginWindowFixture : public testing::Test {
+class LoginWindowFixture : public PopupFixture {
   using Handler = LoopbackServer::Handler;
 
   // Declared before the servers, so that it outlives their last request.
@@ -77,8 +68,8 @@ class LoginWindowFixture : public testing::Test {
   static constexpr char kSignKey[] = "0123456789ABCDEF";
 
  protected:
-  static void SetUpTestSuite();
   void SetUp() override;
+  // Lets every held reply go before the windows end.
   void TearDown() override;
 
   // Route names: "login", "mmCallback" (API), "qrconnect", "qrcode" (login host), "poll".
@@ -87,18 +78,11 @@ class LoginWindowFixture : public testing::Test {
   Gate& NewGate();
   ReplyQueue& NewQueue();
   // settings.ini (hosts given as "host:port" replace the servers'), tongji.ini when given, then
-  // the main window with its controls bound.
+  // the main window with its controls bound (not waited for: pinned ticks hold off its showing).
   void Open(const std::string& tongji = "");
   void WriteSettings(const std::map<std::string, std::string>& replaced = {});
 
   CWxLogin& Login() { return *m_popup->GetWxLogin(); }
-  DuiLib::CControlUI* Find(const char16_t* name) const;
-  bool Visible(const char16_t* name) const;
-  std::string Text(const char16_t* name) const;
-  // A click as the kit delivers it to the main window.
-  void Click(const char16_t* name);
-  // Stops GetTickCount where it is, so that only Advance moves it (real time then does not).
-  void PinTicks();
   // Moves GetTickCount on and lets the software timers see it.
   void Advance(DWORD ms);
 
@@ -107,20 +91,12 @@ class LoginWindowFixture : public testing::Test {
   std::size_t Count(const std::string& route) { return Arrived(route).size(); }
   bool WaitForCount(const std::string& route, std::size_t count);
 
-  TempExeFolder m_folder;
   LoopbackServer m_api{8};
   LoopbackServer m_wxLogin{8};
   LoopbackServer m_wxPoll{8};
-  CTradeLarkMainWnd* m_popup = nullptr;
-  DuiLib::CPaintManagerUI* m_pm = nullptr;
 
  private:
   void Route(LoopbackServer& server, const std::string& pattern, const std::string& route);
-
-  static inline std::string s_archive;
-  PopupHost m_host;
-  DWORD m_offset = 0;
-  std::optional<DWORD> m_pinned;
 };
 
 // The login reply of an account, as the API server gives it.
@@ -167,13 +143,6 @@ inline void ReplyQueue::Stop() {
   m_changed.notify_all();
 }
 
-inline void LoginWindowFixture::SetUpTestSuite() {
-  std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
-  s_archive.assign(std::istreambuf_iterator<char>(file), {});
-  DuiLib::CPaintManagerUI::SetResourceZip(s_archive.data(),
-                                          static_cast<unsigned>(s_archive.size()));
-}
-
 inline void LoginWindowFixture::Route(LoopbackServer& server, const std::string& pattern,
                                       const std::string& route) {
   server.Get(pattern, [this, route](const httplib::Request& req, httplib::Response& res) {
@@ -190,10 +159,10 @@ inline void LoginWindowFixture::Route(LoopbackServer& server, const std::string&
 }
 
 inline void LoginWindowFixture::SetUp() {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  PopupFixture::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
   g_autoLoginTicksLeft = 10;
   g_mmCallbackTries = 0;
-  Singleton<CObserverManage>::CreateInstance();
   Route(m_api, "/linkHarbor/api/user/login", "login");
   Route(m_api, "/linkHarbor/api/user/mmCallback", "mmCallback");
   Route(m_wxLogin, "/connect/qrconnect", "qrconnect");
@@ -210,20 +179,7 @@ inline void LoginWindowFixture::TearDown() {
     for (auto& gate : m_gates) gate->Stop();
     for (auto& queue : m_queues) queue->Stop();
   }
-  if (m_popup && m_popup->GetHWND()) DestroyWindow(m_popup->GetHWND());
-  m_popup = nullptr;
-  m_host.CloseHost();
-  PumpFor(50);
-  // The main window's end posts a quit, which would end the next test's first pump: take it
-  // (one quit stands for any number posted).
-  PostQuitMessage(0);
-  for (MSG msg{}; GetMessageW(&msg, 0, 0, 0);) DispatchMessageW(&msg);
-  // Timers killed with the window go at a cycle; run one so that the next window's first timer
-  // starts the window timer again.
-  CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
-  Singleton<CObserverManage>::DestroyInstance();
-  tickcount_testing::Pin(std::nullopt);
-  tickcount_testing::SetOffset(0);
+  PopupFixture::TearDown();
 }
 
 inline void LoginWindowFixture::On(const std::string& route, Handler handler) {
@@ -252,54 +208,20 @@ inline void LoginWindowFixture::WriteSettings(const std::map<std::string, std::s
       {"LoginSignKey", kSignKey},
   };
   for (const auto& [key, value] : replaced) settings[key] = value;
-  std::string text = "[Settings]\n";
-  for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
-  m_folder.Write("settings.ini", text);
+  const std::string apiBase = settings.extract("ApiBase").mapped();
+  std::string lines;
+  for (const auto& [key, value] : settings) lines += key + "=" + value + "\n";
+  PopupFixture::WriteSettings(apiBase, lines);
 }
 
 inline void LoginWindowFixture::Open(const std::string& tongji) {
   if (!m_folder.Read("settings.ini").size()) WriteSettings();
   if (!tongji.empty()) m_folder.Write("tongji.ini", "[Tongji]\n" + tongji);
-  m_popup = m_host.OpenPopup();
-  ASSERT_NE(m_popup, nullptr);
-  m_pm = DuiLib::CPaintManagerUI::FromWindow(m_popup->GetHWND());
-  ASSERT_NE(m_pm, nullptr);
-}
-
-inline DuiLib::CControlUI* LoginWindowFixture::Find(const char16_t* name) const {
-  return m_pm->FindControl(name);
-}
-
-inline bool LoginWindowFixture::Visible(const char16_t* name) const {
-  DuiLib::CControlUI* control = Find(name);
-  return control && control->IsVisible();
-}
-
-inline std::string LoginWindowFixture::Text(const char16_t* name) const {
-  DuiLib::CControlUI* control = Find(name);
-  return control ? UnicodeToAnsi(control->GetText()) : "";
-}
-
-inline void LoginWindowFixture::Click(const char16_t* name) {
-  DuiLib::TNotifyUI msg;
-  msg.sType = u"click";
-  msg.pSender = Find(name);
-  ASSERT_NE(msg.pSender, nullptr);
-  m_popup->Notify(msg);
-}
-
-inline void LoginWindowFixture::PinTicks() {
-  m_pinned = GetTickCount();
-  tickcount_testing::Pin(m_pinned);
+  MakePopup();
 }
 
 inline void LoginWindowFixture::Advance(DWORD ms) {
-  if (m_pinned) {
-    tickcount_testing::Pin(*m_pinned += ms);
-  } else {
-    m_offset += ms;
-    tickcount_testing::SetOffset(m_offset);
-  }
+  AdvanceTicks(ms);
   // Two cycles of the 20 ms window timer: the first sees the jump.
   PumpFor(45);
 }

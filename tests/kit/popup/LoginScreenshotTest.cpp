@@ -78,7 +78,7 @@ TEST_F(LoginScreenshotTest, TheLoginPanelThroughAWholeLoginAndTheTitleBarAfterIt
   StartStandIns();
   Open();
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
-  Click(u"wxusername");
+  Click(Find(u"wxusername"));
   ASSERT_TRUE(PumpUntil([&] { return Visible(u"weixincode") && !Visible(u"weixinwait"); }));
   // The panel lies at 72,86 in the window and the code at 49,66 in the panel: the QR picture's
   // quiet zone is white and its first finder pattern black.

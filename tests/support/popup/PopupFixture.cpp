@@ -69,11 +69,15 @@ void PopupFixture::WriteSettings(const std::string& apiBase, const std::string& 
 }
 
 void PopupFixture::OpenPopup(int x, int y, DWORD watchedPid) {
+  ASSERT_NO_FATAL_FAILURE(MakePopup(x, y, watchedPid));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
+}
+
+void PopupFixture::MakePopup(int x, int y, DWORD watchedPid) {
   m_popup = m_host.OpenPopup(x, y, watchedPid);
   ASSERT_NE(m_popup, nullptr);
   m_pm = CPaintManagerUI::FromWindow(m_popup->GetHWND());
   ASSERT_NE(m_pm, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
 }
 
 CControlUI* PopupFixture::Find(const char16_t* name, const char16_t* below) const {

@@ -31,6 +31,9 @@ class PopupFixture : public ::testing::Test {
   void WriteSettings(const std::string& apiBase, const std::string& moreLines = "");
   // The main window, docked to a host at x, y; waits until it shows.
   void OpenPopup(int x = 0, int y = 0, DWORD watchedPid = static_cast<DWORD>(getpid()));
+  // The same without the wait: the window shows at the first docking tick, which pinned ticks
+  // hold off, while its controls already answer.
+  void MakePopup(int x = 0, int y = 0, DWORD watchedPid = static_cast<DWORD>(getpid()));
 
   // The control `name`, below the container `below` when names repeat.
   DuiLib::CControlUI* Find(const char16_t* name, const char16_t* below = nullptr) const;
