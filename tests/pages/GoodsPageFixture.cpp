@@ -54,10 +54,8 @@ GoodsServer::GoodsServer() {
   const std::string api = "/linkHarbor/api";
   m_server.Get(api + "/qlk/query_goods_list", [this](const auto& req, auto& res) {
     Record("query_goods_list", req);
-    std::unique_lock lock(m_mutex);
-    ++m_waiting;
-    m_released.wait(lock, [&] { return m_stopping || !m_listHeld; });
-    --m_waiting;
+    m_server.AwaitRelease(kListHold);
+    std::lock_guard lock(m_mutex);
     res.status = m_listStatus;
     res.set_content(m_listBody, "application/json; charset=utf-8");
   });
@@ -80,21 +78,16 @@ GoodsServer::GoodsServer() {
   });
   m_server.Get(R"(/linkHarbor/img/goods/(\d+)\.png)", [this](const auto& req, auto& res) {
     const int index = std::stoi(req.matches[1]);
-    std::unique_lock lock(m_mutex);
-    ++m_pictureRequests[index];
-    ++m_waiting;
-    m_released.wait(lock, [&] { return m_stopping || !m_held.count(index); });
-    --m_waiting;
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_pictureRequests[index];
+    }
+    m_server.AwaitRelease(PictureHold(index));
+    std::lock_guard lock(m_mutex);
     if (m_failOnce.erase(index)) return void(res.status = 404);
     res.set_content(PngOfColour(PictureColour(index, m_pictureVersion)), "image/png");
   });
   m_server.Start();
-}
-
-GoodsServer::~GoodsServer() {
-  std::lock_guard lock(m_mutex);
-  m_stopping = true;
-  m_released.notify_all();
 }
 
 std::string GoodsServer::PictureUrl(int index) const {
@@ -113,37 +106,9 @@ void GoodsServer::FailList(int status) {
   m_listBody = "busy";
 }
 
-void GoodsServer::HoldList() {
-  std::lock_guard lock(m_mutex);
-  m_listHeld = true;
-}
-
-void GoodsServer::ReleaseList() {
-  std::lock_guard lock(m_mutex);
-  m_listHeld = false;
-  m_released.notify_all();
-}
-
 void GoodsServer::FailPictureOnce(int index) {
   std::lock_guard lock(m_mutex);
   m_failOnce.insert(index);
-}
-
-void GoodsServer::HoldPicture(int index) {
-  std::lock_guard lock(m_mutex);
-  m_held.insert(index);
-}
-
-void GoodsServer::ReleasePicture(int index) {
-  std::lock_guard lock(m_mutex);
-  m_held.erase(index);
-  m_released.notify_all();
-}
-
-void GoodsServer::ReleaseAllPictures() {
-  std::lock_guard lock(m_mutex);
-  m_held.clear();
-  m_released.notify_all();
 }
 
 void GoodsServer::SetPictureVersion(const std::string& version) {
@@ -171,11 +136,6 @@ int GoodsServer::PictureRequests(int index) const {
   std::lock_guard lock(m_mutex);
   const auto found = m_pictureRequests.find(index);
   return found == m_pictureRequests.end() ? 0 : found->second;
-}
-
-std::size_t GoodsServer::Waiting() const {
-  std::lock_guard lock(m_mutex);
-  return m_waiting;
 }
 
 void GoodsServer::Record(const std::string& route, const httplib::Request& req) {
@@ -215,8 +175,7 @@ void GoodsPageTest::SetUp() {
 }
 
 void GoodsPageTest::TearDown() {
-  server.ReleaseAllPictures();
-  server.ReleaseList();
+  server.ReleaseAll();
   PopupFixture::TearDown();
 }
 

@@ -7,7 +7,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,7 +41,6 @@ std::string PngOfColour(std::uint32_t rgb, int side = 110);
 class GoodsServer {
  public:
   GoodsServer();
-  ~GoodsServer();
 
   std::string ApiBase() const { return m_server.Url("/linkHarbor"); }
   std::string PictureUrl(int index) const;
@@ -51,13 +49,14 @@ class GoodsServer {
   void ReplyList(const std::string& body);
   void FailList(int status = 503);
   // List requests held back until released (each keeps a worker of the program waiting).
-  void HoldList();
-  void ReleaseList();
+  void HoldList() { m_server.Hold(kListHold); }
+  void ReleaseList() { m_server.Release(kListHold); }
   // Goods pictures: failing for the given indexes (once each), held back until released.
   void FailPictureOnce(int index);
-  void HoldPicture(int index);
-  void ReleasePicture(int index);
-  void ReleaseAllPictures();
+  void HoldPicture(int index) { m_server.Hold(PictureHold(index)); }
+  void ReleasePicture(int index) { m_server.Release(PictureHold(index)); }
+  // Every list and picture held back goes.
+  void ReleaseAll() { m_server.ReleaseAll(); }
   // The version whose colours the pictures take (a new list brings new pictures).
   void SetPictureVersion(const std::string& version);
   // The click report's reply.
@@ -71,22 +70,19 @@ class GoodsServer {
   std::size_t Count(const std::string& route) const { return Requests(route).size(); }
   int PictureRequests(int index) const;
   // Requests held back right now.
-  std::size_t Waiting() const;
+  std::size_t Waiting() const { return m_server.Waiting(); }
 
  private:
+  static constexpr const char* kListHold = "list";
+  static std::string PictureHold(int index) { return "picture " + std::to_string(index); }
   void Record(const std::string& route, const httplib::Request& req);
 
   mutable std::mutex m_mutex;
-  std::condition_variable m_released;
   int m_listStatus = 200;
   std::string m_listBody = "{}";
   std::string m_clickBody = "{}";
   std::string m_pictureVersion = "1";
   std::set<int> m_failOnce;
-  std::set<int> m_held;
-  bool m_listHeld = false;
-  bool m_stopping = false;
-  std::size_t m_waiting = 0;
   std::map<std::string, std::vector<std::string>> m_requests;
   std::map<int, int> m_pictureRequests;
   std::vector<std::string> m_clickCookies;

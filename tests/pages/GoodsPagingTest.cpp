@@ -190,7 +190,7 @@ TEST_F(GoodsPageTest, PageTurnsWhilePicturesAreHeldFetchEachPictureOnce) {
       ASSERT_LE(server.PictureRequests(i), 1) << "goods " << i + 1 << ", turn " << turn + 1;
   }
 
-  server.ReleaseAllPictures();
+  server.ReleaseAll();
   ASSERT_TRUE(PumpUntil([&] {
     for (int i = 0; i < 12; ++i)
       if (!server.PictureRequests(i)) return false;

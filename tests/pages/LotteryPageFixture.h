@@ -11,7 +11,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -62,6 +61,9 @@ struct ScriptedReply {
   bool held = false;  // answered only once the test releases it
 };
 
+// The key under which the loopback server holds the n-th held draw reply (from 0).
+inline std::string DrawHold(int n) { return "draw " + std::to_string(n); }
+
 class LotteryPageFixture : public PopupFixture {
  protected:
   void SetUp() override {
@@ -82,7 +84,7 @@ class LotteryPageFixture : public PopupFixture {
   }
 
   void TearDown() override {
-    ReleaseAll();
+    m_server.ReleaseAll();
     PopupFixture::TearDown();
   }
 
@@ -101,15 +103,18 @@ class LotteryPageFixture : public PopupFixture {
                  });
     m_server.Get("/linkHarbor/api/treasure/draw",
                  [this](const httplib::Request&, httplib::Response& res) {
-                   std::unique_lock lock(m_mutex);
-                   ++m_drawsAsked;
                    ScriptedReply reply{500, "", false};
-                   if (!m_draws.empty()) {
-                     reply = m_draws.front();
-                     m_draws.pop_front();
+                   int heldAs = -1;
+                   {
+                     std::lock_guard lock(m_mutex);
+                     ++m_drawsAsked;
+                     if (!m_draws.empty()) {
+                       reply = m_draws.front();
+                       m_draws.pop_front();
+                     }
+                     if (reply.held) heldAs = m_heldDrawsAsked++;
                    }
-                   if (reply.held) m_released.wait(lock, [&] { return m_releases > 0; });
-                   if (reply.held) --m_releases;
+                   if (heldAs >= 0) m_server.AwaitRelease(DrawHold(heldAs));
                    res.status = reply.status;
                    res.set_content(reply.body, "application/json");
                  });
@@ -147,23 +152,18 @@ class LotteryPageFixture : public PopupFixture {
   }
   void ScriptDraw(ScriptedReply reply) {
     std::lock_guard lock(m_mutex);
+    if (reply.held) m_server.Hold(DrawHold(m_heldDrawsScripted++));
     m_draws.push_back(std::move(reply));
   }
-  // Lets one held draw reply go.
+  // Lets the oldest held draw reply not yet released go.
   void Release() {
     std::lock_guard lock(m_mutex);
-    ++m_releases;
-    m_released.notify_all();
+    m_server.Release(DrawHold(m_heldDrawsReleased++));
   }
   // Draw requests that reached the server, held ones included.
   int DrawsAsked() {
     std::lock_guard lock(m_mutex);
     return m_drawsAsked;
-  }
-  void ReleaseAll() {
-    std::lock_guard lock(m_mutex);
-    m_releases = 1 << 20;
-    m_released.notify_all();
   }
   // Paths of the requests served so far, in order.
   std::vector<std::string> Paths() {
@@ -244,9 +244,10 @@ class LotteryPageFixture : public PopupFixture {
   std::vector<DuiLib::CControlUI*> m_pictures;
 
   std::mutex m_mutex;
-  std::condition_variable m_released;
-  int m_releases = 0;
   int m_drawsAsked = 0;
+  int m_heldDrawsScripted = 0;
+  int m_heldDrawsAsked = 0;
+  int m_heldDrawsReleased = 0;
   std::string m_config = "{}";
   std::string m_progress = "{}";
   std::deque<ScriptedReply> m_draws;

@@ -1,10 +1,8 @@
 #pragma once
-// A loopback server whose replies wait until the test lets them go, so that requests pile up
-// in the client the way they do against a slow or hostile server. The wait is bounded: the
-// destructor releases every reply before the server stops.
+// A loopback server whose routes reply (the request path as their body) only once the test lets
+// them go, so that requests pile up in the client the way they do against a slow or hostile
+// server. The holding itself is the loopback server's.
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "support/LoopbackServer.h"
@@ -13,26 +11,22 @@ class HoldingServer {
  public:
   // threads: how many held replies the server keeps at once.
   explicit HoldingServer(int threads = 8);
-  ~HoldingServer();
 
-  // A route whose replies (the request path as their body) wait for Release. Register routes,
-  // then Start.
+  // A route whose replies wait for Release. Register routes, then Start.
   void Hold(const std::string& pattern);
   void Start() { m_server.Start(); }
   LoopbackServer& Server() { return m_server; }
   std::string Url(const std::string& path) const { return m_server.Url(path); }
 
-  void Release();
+  void Release() { m_server.Release(kKey); }
   // Requests that reached a held route so far.
-  int Arrivals();
+  int Arrivals() const { return m_server.Arrivals(kKey); }
   // Blocks until that many arrived or the time-out (which only bounds a failure) passed.
-  bool WaitForArrivals(int count, int timeoutMs = 10000);
+  bool WaitForArrivals(int count, int timeoutMs = 10000) {
+    return m_server.WaitForArrivals(kKey, count, timeoutMs);
+  }
 
  private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_arrivals = 0;
-  bool m_released = false;
-  // Last: it stops (and joins its handlers) before the state above goes.
+  static constexpr const char* kKey = "held";
   LoopbackServer m_server;
 };

@@ -25,6 +25,11 @@ LoopbackServer::LoopbackServer(int threads) {
 }
 
 LoopbackServer::~LoopbackServer() {
+  {
+    std::lock_guard lock(m_holdMutex);
+    m_stopping = true;
+  }
+  m_holdsChanged.notify_all();
   m_server.stop();
   if (m_thread.joinable()) m_thread.join();
 }
@@ -64,4 +69,54 @@ std::vector<httplib::Request> LoopbackServer::WaitForRequests(std::size_t count,
   m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                      [&] { return m_requests.size() >= count; });
   return m_requests;
+}
+
+void LoopbackServer::Hold(const std::string& key) {
+  std::lock_guard lock(m_holdMutex);
+  m_held.insert(key);
+}
+
+void LoopbackServer::Release(const std::string& key) {
+  {
+    std::lock_guard lock(m_holdMutex);
+    m_held.erase(key);
+  }
+  m_holdsChanged.notify_all();
+}
+
+void LoopbackServer::ReleaseAll() {
+  {
+    std::lock_guard lock(m_holdMutex);
+    m_held.clear();
+  }
+  m_holdsChanged.notify_all();
+}
+
+void LoopbackServer::AwaitRelease(const std::string& key) {
+  std::unique_lock lock(m_holdMutex);
+  ++m_arrivals[key];
+  ++m_waiting;
+  m_holdsChanged.notify_all();
+  m_holdsChanged.wait_for(lock, std::chrono::milliseconds(kHoldTimeoutMs),
+                          [&] { return m_stopping || !m_held.count(key); });
+  --m_waiting;
+}
+
+std::size_t LoopbackServer::Waiting() const {
+  std::lock_guard lock(m_holdMutex);
+  return m_waiting;
+}
+
+int LoopbackServer::Arrivals(const std::string& key) const {
+  std::lock_guard lock(m_holdMutex);
+  const auto found = m_arrivals.find(key);
+  return found == m_arrivals.end() ? 0 : found->second;
+}
+
+bool LoopbackServer::WaitForArrivals(const std::string& key, int count, int timeoutMs) {
+  std::unique_lock lock(m_holdMutex);
+  return m_holdsChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    const auto found = m_arrivals.find(key);
+    return found != m_arrivals.end() && found->second >= count;
+  });
 }

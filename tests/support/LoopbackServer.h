@@ -2,11 +2,15 @@
 // An in-process HTTP server on 127.0.0.1 with an ephemeral port, for tests and benchmarks.
 // Register one handler a route, then Start(); the destructor stops the server and joins its
 // thread. Every request that reached a handler is also recorded (unless KeepRequests(false)).
+// Replies can be held: a handler that calls AwaitRelease(key) waits while the test holds that
+// key, the way a slow server keeps the program's requests in flight.
 
 #include <httplib.h>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +39,22 @@ class LoopbackServer {
   // passed; returns the requests seen so far.
   std::vector<httplib::Request> WaitForRequests(std::size_t count, int timeoutMs = 10000);
 
+  // Held replies, by a key of the test's choosing. A hold is bounded by kHoldTimeoutMs, so a
+  // forgotten one costs a time-out rather than a hung test, and the destructor releases every
+  // hold before the server stops.
+  static constexpr int kHoldTimeoutMs = 30000;
+  void Hold(const std::string& key);
+  void Release(const std::string& key);
+  void ReleaseAll();
+  // Called by a handler: returns once the key is not held.
+  void AwaitRelease(const std::string& key);
+  // Handlers waiting on a hold right now.
+  std::size_t Waiting() const;
+  // Handlers that reached AwaitRelease(key) so far, and a wait (bounding a failure only) for
+  // that many.
+  int Arrivals(const std::string& key) const;
+  bool WaitForArrivals(const std::string& key, int count, int timeoutMs = 10000);
+
  private:
   Handler Recording(Handler handler);
 
@@ -45,4 +65,11 @@ class LoopbackServer {
   std::condition_variable m_arrived;
   std::vector<httplib::Request> m_requests;
   bool m_keepRequests = true;
+
+  mutable std::mutex m_holdMutex;
+  std::condition_variable m_holdsChanged;
+  std::set<std::string> m_held;
+  std::map<std::string, int> m_arrivals;
+  std::size_t m_waiting = 0;
+  bool m_stopping = false;
 };
