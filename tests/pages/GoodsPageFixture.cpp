@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include <chrono>
+
 #include "foundation/InstallFolders.h"
 #include "foundation/TextConversion.h"
 #include "support/MessagePump.h"
@@ -217,7 +219,14 @@ bool GoodsPageTest::StartLoggedIn(const std::string& timestamp,
 void GoodsPageTest::Settle() {
   // A worker just started may not carry its name yet.
   PumpFor(20);
-  ASSERT_TRUE(PumpUntil([&] { return CountThreads(kWorkerThreadName) <= server.Waiting(); }));
+  // Settled once no worker is left beyond the held replies for 50 ms in a row: a single look can
+  // fall between two threads of one request on a loaded machine.
+  auto quietSince = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (CountThreads(kWorkerThreadName) > server.Waiting()) quietSince = now;
+    return now - quietSince >= std::chrono::milliseconds(50);
+  }));
 }
 
 void GoodsPageTest::WaitForRequests(const std::string& route, std::size_t count) {

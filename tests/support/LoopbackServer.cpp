@@ -95,8 +95,11 @@ void LoopbackServer::ReleaseAll() {
 void LoopbackServer::AwaitRelease(const std::string& key) {
   std::unique_lock lock(m_holdMutex);
   ++m_arrivals[key];
-  ++m_waiting;
   m_holdsChanged.notify_all();
+  // Only a reply that is really held counts as waiting: one passing an open key is on its way,
+  // and a test that waits for the program's requests to settle must wait for it.
+  if (m_stopping || !m_held.count(key)) return;
+  ++m_waiting;
   m_holdsChanged.wait_for(lock, std::chrono::milliseconds(kHoldTimeoutMs),
                           [&] { return m_stopping || !m_held.count(key); });
   --m_waiting;
