@@ -48,11 +48,6 @@ bool CHttpWorkerPool::Cancelled(int id) const {
   return running != m_running.end() && running->second;
 }
 
-std::size_t CHttpWorkerPool::Queued() const {
-  std::lock_guard lock(m_mutex);
-  return m_queue.size();
-}
-
 bool CHttpWorkerPool::MayStart(const Job& job) const {
   auto running = m_runningPerKey.find(job.key);
   return running == m_runningPerKey.end() || running->second < m_maxPerKey;

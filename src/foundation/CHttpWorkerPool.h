@@ -36,8 +36,6 @@ class CHttpWorkerPool {
   // Worker: whether the running job with this id was cancelled meanwhile.
   bool Cancelled(int id) const;
 
-  std::size_t Queued() const;
-
  private:
   bool MayStart(const Job& job) const;
   // Lock held: counts the job as running, and no longer.
