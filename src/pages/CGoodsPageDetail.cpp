@@ -18,8 +18,6 @@ namespace {
 
 constexpr UINT_PTR kDetailClosed = static_cast<UINT_PTR>(-1);
 constexpr std::size_t kViewsBeforeLoginPrompt = 3;
-constexpr int kTipsOfferLogin = 0;
-constexpr int kTipsOfferLottery = 1;
 constexpr char kLoginPrompt[] = "   登录后浏览商品可获得抽奖\r\n            是否立即登录";
 constexpr char kChancePrompt[] = "    恭喜您获得一次抽奖机会\r\n            是否前往抽奖";
 // The layout lays the name-flag picture over the start of the name's first line.
@@ -71,9 +69,9 @@ void CGoodsPage::CloseDetail() {
     std::set<std::int64_t>& viewed = ViewedGoods();
     if (m_detailGoodsId) viewed.insert(*m_detailGoodsId);
     if (viewed.size() >= kViewsBeforeLoginPrompt)
-      MainWindow::ShowCommonTips(kTipsOfferLogin, kLoginPrompt);
+      MainWindow::ShowCommonTips(MainWindow::TipsMode::Login, kLoginPrompt);
   } else if (m_bNewChance) {
-    MainWindow::ShowCommonTips(kTipsOfferLottery, kChancePrompt);
+    MainWindow::ShowCommonTips(MainWindow::TipsMode::Lottery, kChancePrompt);
     m_bNewChance = false;
   }
   if (m_pBigPng) m_pBigPng->SetTag(kDetailClosed);

@@ -132,8 +132,7 @@ bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long, cons
 }
 
 bool CLottery::OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::string& path) {
-  if (cellIndex < m_cells.size())
-    SetControlImage(m_cells[cellIndex].picture, code == 0 ? path : "");
+  if (code == 0 && cellIndex < m_cells.size()) SetControlImage(m_cells[cellIndex].picture, path);
   return true;
 }
 
@@ -151,14 +150,14 @@ bool CLottery::OnProgressReply(bool ok, const char* body, unsigned long, const c
   const std::optional<LotteryProgress> progress = ReadProgressReply(body);
   if (!progress) return true;
   SetChances(progress->chances);
-  SetControlText(MainWindow::GetBalanceLabel(), HundredthsText(progress->balance));
+  MainWindow::ShowBalanceBadge(progress->balance);
   return true;
 }
 
 void CLottery::SetChances(int chances) {
   if (m_pStartBtn && !m_pStartBtn->IsEnabled()) return;
   m_chances = chances;
-  SetControlText(MainWindow::GetLoterynumLabel(), std::to_string(chances));
+  MainWindow::ShowChanceBadge(chances);
   SetControlText(m_pRemainLabel, "剩余" + std::to_string(chances) + "次");
 }
 

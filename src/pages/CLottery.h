@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CLotteryPictures.h"
+#include "LotteryReplies.h"
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "foundation/CHttpClient.h"
@@ -35,7 +36,7 @@ class CLottery {
   void Show();
   void RequestLotteryInfo();
   bool OnLotteryInfoReply(bool ok, const char* body, unsigned long length, const char* cookie);
-  // code 0: the picture is saved and shows; any other: the cell shows no picture.
+  // code 0: the picture is saved and shows; any other: the cell keeps the picture it has.
   bool OnPrizeImageDownloaded(int code, unsigned cellIndex, const std::string& path);
   // Fetches chances and balance and shows them in the title bar.
   void RequestProgress();
@@ -49,7 +50,7 @@ class CLottery {
   bool OnClick(DuiLib::CControlUI* sender);
   bool StartDraw();
   // The reply of the latest draw. One that comes once its spin has ended aims no spin: it only
-  // brings the server's balance and chances.
+  // brings the server's balance and chances, or ends the session.
   bool OnDrawReply(bool ok, const char* body, unsigned long length, const char* cookie);
   void RestartSpinTimer(unsigned intervalMs);
   void OnSpinTimer(unsigned long timerId);
@@ -58,7 +59,11 @@ class CLottery {
   void HideHighlights();
   void ShowSpinResult();
   void EndSpin();
-  void OnLateDrawReply(const char* body);
+  // Ends the spin before its result: the start button enabled, no highlight shown.
+  void StopSpin();
+  // The reply of a draw whose spin has ended, or of an earlier draw than the latest.
+  void OnLateDrawReply(unsigned draw, const char* body);
+  void EndSessionOf(const DrawOutcome& refusal);
 
   DuiLib::CContainerUI* m_pContainer = nullptr;
   DuiLib::CControlUI* m_pCloseBtn = nullptr;
@@ -93,4 +98,6 @@ class CLottery {
   bool m_spinning = false;
   // Counts the draws, so that a reply knows whether a later draw has started since its own.
   unsigned m_drawSerial = 0;
+  // The newest draw whose reply has been heard: an older one no longer speaks for the account.
+  unsigned m_newestHeardDraw = 0;
 };

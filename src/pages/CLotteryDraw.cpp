@@ -1,8 +1,9 @@
 // The lottery's clicks, the draw and the spin. A click spends a chance and starts the spin at
 // once, aimed at the no-prize cell; the draw reply, when it comes while its spin runs, re-aims the
 // spin at the drawn prize's cell. The spin slows down twice and shows the result one interval
-// after its last step. A reply that comes later decides nothing: the user has seen the spin's
-// result already.
+// after its last step. A reply that comes later decides no spin, since the user has seen the
+// result already: it brings the server's figures unless a newer draw's reply has been heard,
+// and a session error ends the session whenever it comes.
 
 #include "CLottery.h"
 #include "CWxLogin.h"
@@ -29,7 +30,8 @@ bool CLottery::OnClick(DuiLib::CControlUI* sender) {
     if (m_pContainer) m_pContainer->SetVisible(false);
   } else if (is(m_pStartBtn) || is(m_pContinueBtn) || is(m_pAgainBtn)) {
     MainWindow::ShowPage(false, m_pPrizePanel);
-    if (m_chances != 0) {
+    // A count below zero, which only a broken server sends, is no chance either.
+    if (m_chances > 0) {
       // Shown before the button is disabled: SetChances is ignored during a spin.
       SetChances(m_chances - 1);
       if (m_pStartBtn) m_pStartBtn->SetEnabled(false);
@@ -61,14 +63,15 @@ bool CLottery::StartDraw() {
   RestartSpinTimer(kFastStepMs);
   const unsigned draw = ++m_drawSerial;
   const std::string url = Settings::Get("ApiBase") + "/api/treasure/draw";
+  const std::string session = MainWindow::GetCookie();
   CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), MainWindow::GetCookie().c_str(),
-      [this, draw](bool ok, const char* body, unsigned long length, const char* cookie) {
-        if (draw != m_drawSerial) {
-          if (ok && body) OnLateDrawReply(body);
-          return true;
-        }
-        return OnDrawReply(ok, body, length, cookie);
+      &m_client, url.c_str(), session.c_str(),
+      [this, draw, session](bool ok, const char* body, unsigned long length, const char* cookie) {
+        // A reply to a session since replaced says nothing of the account shown now.
+        if (MainWindow::GetCookie() != session) return true;
+        if (draw == m_drawSerial) return OnDrawReply(ok, body, length, cookie);
+        if (ok && body) OnLateDrawReply(draw, body);
+        return true;
       });
   return true;
 }
@@ -82,11 +85,12 @@ bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*
   // Without a readable reply the spin runs on to the target it has.
   if (!ok || !body) return true;
   if (!m_spinning) {
-    OnLateDrawReply(body);
+    OnLateDrawReply(m_drawSerial, body);
     return true;
   }
   const DrawOutcome outcome = ReadDrawReply(body);
   if (outcome.kind == DrawOutcome::Unreadable) return true;
+  m_newestHeardDraw = m_drawSerial;
   if (outcome.kind == DrawOutcome::Drawn) {
     m_drawnPrizeId = outcome.id;
     m_spinTarget = SpinTargetFor(outcome.id, m_steps);
@@ -95,28 +99,36 @@ bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*
     m_drawnChances = outcome.chances.value_or(0);
     return true;
   }
-  if (m_pStartBtn) m_pStartBtn->SetEnabled(true);
-  const std::string message = TryUtf8ToAnsi(outcome.errmsg).value_or("");
-  if (outcome.errcode >= kSessionErrorMin && outcome.errcode <= kSessionErrorMax) {
-    MainWindow::ShowLoginError(outcome.errcode, message);
-  } else {
-    SetControlText(m_pNoPrizeMsg, message);
-    MainWindow::ShowPage(true, m_pNoPrizePanel);
+  if (IsSessionError(outcome.errcode)) {
+    EndSessionOf(outcome);
+    return true;
   }
   // The chance the click spent stays spent.
-  EndSpin();
-  HideHighlights();
+  StopSpin();
+  SetControlText(m_pNoPrizeMsg, TryUtf8ToAnsi(outcome.errmsg).value_or(""));
+  MainWindow::ShowPage(true, m_pNoPrizePanel);
   return true;
 }
 
-// The spin it was meant for has ended; what the reply says of the account is still the server's
-// count now. A refused late draw changes nothing: its spin has shown its result.
-void CLottery::OnLateDrawReply(const char* body) {
+void CLottery::OnLateDrawReply(unsigned draw, const char* body) {
   const DrawOutcome outcome = ReadDrawReply(body);
+  if (outcome.kind == DrawOutcome::Unreadable) return;
+  if (outcome.kind == DrawOutcome::Refused && IsSessionError(outcome.errcode)) {
+    EndSessionOf(outcome);
+    return;
+  }
+  if (draw < m_newestHeardDraw) return;
+  m_newestHeardDraw = draw;
+  // A refusal has nothing to bring: its spin has shown its result.
   if (outcome.kind != DrawOutcome::Drawn) return;
   if (outcome.chances) SetChances(*outcome.chances);
-  if (!outcome.balance) return;
-  SetControlText(MainWindow::GetBalanceLabel(), HundredthsText(*outcome.balance));
+  if (outcome.balance) MainWindow::ShowBalanceBadge(*outcome.balance);
+}
+
+// No spin goes on for a session that has ended.
+void CLottery::EndSessionOf(const DrawOutcome& refusal) {
+  StopSpin();
+  MainWindow::ShowLoginError(refusal.errcode, TryUtf8ToAnsi(refusal.errmsg).value_or(""));
 }
 
 void CLottery::OnSpinTimer(unsigned long) {
@@ -139,7 +151,7 @@ void CLottery::ShowSpinResult() {
     MainWindow::ShowPage(true, m_pPrizePanel);
     SetControlImage(m_pPrizeImage,
                     GetLotteryFolder() + "icon_" + std::to_string(m_drawnPrizeId) + ".png");
-    SetControlText(MainWindow::GetBalanceLabel(), HundredthsText(m_drawnBalance));
+    MainWindow::ShowBalanceBadge(m_drawnBalance);
   } else {
     // The message label keeps what it has: the layout's text, or a refused draw's message.
     MainWindow::ShowPage(true, m_pNoPrizePanel);
@@ -153,6 +165,12 @@ void CLottery::ShowSpinResult() {
     m_drawnChances = 0;
     m_drawnBalance = 0;
   }
+}
+
+void CLottery::StopSpin() {
+  if (m_pStartBtn) m_pStartBtn->SetEnabled(true);
+  EndSpin();
+  HideHighlights();
 }
 
 void CLottery::EndSpin() {

@@ -45,8 +45,6 @@ void CLotteryPictures::Fetch(const std::string& url, const std::string& path,
                              SavedCallback onDone) {
   m_unsaved.insert(path);
   if (m_pending.count(path)) return;
-  // The file under this name may be another configuration's: it must not stand in for this one.
-  DeleteFileA(path.c_str());
   m_saved.erase(path);
   if (m_overBound) {
     onDone(false);
@@ -72,7 +70,6 @@ void CLotteryPictures::OnDownloaded(int code, const std::string& path) {
   SavedCallback onDone = std::move(pending->second);
   m_pending.erase(pending);
   if (code != 0) {
-    DeleteFileA(path.c_str());
     onDone(false);
     return;
   }
@@ -95,10 +92,7 @@ void CLotteryPictures::GiveUp() {
   m_client.CancelAll();
   std::map<std::string, SavedCallback> pending = std::move(m_pending);
   m_pending.clear();
-  for (auto& [path, onDone] : pending) {
-    DeleteFileA(path.c_str());
-    onDone(false);
-  }
+  for (auto& [path, onDone] : pending) onDone(false);
 }
 
 void CLotteryPictures::StoreHashWhenSaved() {

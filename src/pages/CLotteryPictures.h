@@ -4,9 +4,10 @@
 // run starts none; the bytes one configuration may save are bounded, and once the bound is
 // passed every picture not yet saved counts as failed; the configuration's hash goes into
 // tongji.ini ("ItemHash") only once every file it names is saved, so that a configuration not
-// saved whole is fetched again at the next opening or start. A file that could not be saved is
-// removed, so that an older configuration's file under the same name never stands in for it.
-// UI thread only.
+// saved whole is fetched again at the next opening or start. A download that fails leaves the
+// file under its name as it was, since a cell may still show it; such a file is never reused for
+// this configuration, which reuses only what it saved itself or what the same configuration,
+// stored whole, left. A file saved past the bound is removed. UI thread only.
 
 #include <cstdint>
 #include <functional>

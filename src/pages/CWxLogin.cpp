@@ -103,10 +103,7 @@ bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, con
   if (reply.kind == LoginReply::Refused) {
     if (reply.errcode >= kSessionErrorMin && reply.errcode <= kTokenErrorMax) {
       ClearCredentials();
-      if (MainWindow::IsShown()) {
-        MainWindow::ShowPage(true, MainWindow::GetWxLoginPanel());
-        StartQrLogin();
-      }
+      MainWindow::ShowLogin();
     }
     return true;
   }

@@ -17,13 +17,16 @@
 constexpr int kSessionErrorMin = -119;
 constexpr int kSessionErrorMax = -100;
 constexpr int kTokenErrorMax = -110;
+constexpr bool IsSessionError(int errcode) {
+  return errcode >= kSessionErrorMin && errcode <= kSessionErrorMax;
+}
 
 constexpr unsigned kAutoLoginIntervalMs = 10000;
 constexpr int kMaxMmCallbackTries = 3;
 
 // Ticks the auto-login timer may still take in this run (never reset).
 extern int g_autoLoginTicksLeft;
-// Code-exchange requests sent in a row; a new QR-code login or a closed panel keeps it.
+// Code-exchange requests sent in a row for the code shown; every new code starts at 0.
 extern int g_mmCallbackTries;
 
 struct WxUserInfo {

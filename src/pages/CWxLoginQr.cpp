@@ -42,6 +42,8 @@ void CWxLogin::StartQrLogin() {
 }
 
 void CWxLogin::RequestNewCode(bool failed) {
+  // Each code gets all its exchanges, whatever a login closed during one left over.
+  g_mmCallbackTries = 0;
   SetQrStatus(QrStatus::Init);
   ShowControl(m_pWait, true);
   ShowControl(m_pCode, false);
@@ -152,7 +154,6 @@ bool CWxLogin::OnPollConfirmReply(bool ok, const char* body, const std::string& 
 void CWxLogin::RequestMmCallback(const std::string& code) {
   if (++g_mmCallbackTries > kMaxMmCallbackTries) {
     // The code will not be exchanged: a new one, rather than a panel that waits for nothing.
-    g_mmCallbackTries = 0;
     RequestNewCode(false);
     return;
   }

@@ -1,7 +1,6 @@
 #include "LotteryReplies.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "foundation/JsonReply.h"
 
@@ -106,10 +105,4 @@ std::optional<LotteryProgress> ReadProgressReply(const char* text) {
       !Read(GetJsonInt, root, "balance_money", progress.balance))
     return std::nullopt;
   return progress;
-}
-
-std::string HundredthsText(double hundredths) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
-  return text;
 }

@@ -46,6 +46,3 @@ struct LotteryProgress {
 
 // Nothing when the reply is unreadable or lacks "chance_available".
 std::optional<LotteryProgress> ReadProgressReply(const char* text);
-
-// Money in hundredths as the title bar shows it: 1234 as "12.34", -5 as "-0.05".
-std::string HundredthsText(double hundredths);

@@ -1,9 +1,10 @@
 #pragma once
 // The calls the pages make of the main window that owns them; the shell implements them over
-// CTradeLarkMainWnd, so that no page needs the window's own header. Each call does nothing, or
-// gives the empty answer, while there is no main window with a system window (before it is
-// made and after it has gone), so that a late reply or tick of a page never reaches a window
-// that has ended. UI thread only.
+// CTradeLarkMainWnd, so that no page needs the window's own header. The calls say what a page
+// wants shown; the window's controls stay the window's. Each call does nothing, or gives the
+// empty answer, while there is no main window with a system window (before it is made and after
+// it has gone), so that a late reply or tick of a page never reaches a window that has ended.
+// UI thread only.
 
 #include <string>
 
@@ -16,17 +17,21 @@ bool IsShown();
 
 // The overlay pages: the mask with the registered page alone (show true), or nothing of it.
 void ShowPage(bool show, DuiLib::CControlUI* page);
-// The QR-code login page, with a new login.
+// The QR-code login page, with a new login unless one is under way.
 void ShowLogin();
-DuiLib::CControlUI* GetWxLoginPanel();
-// The session-error page with errmsg (ANSI text).
+// The session-error page with errmsg (ANSI text); session errors also end the session.
 void ShowLoginError(int errcode, const std::string& errmsg);
-// The tips over everything; mode 0 offers the login, 1 the lottery.
-void ShowCommonTips(int mode, const std::string& msg);
+
+// What the tips page's OK button offers.
+enum class TipsMode { Login, Lottery };
+// The tips over everything.
+void ShowCommonTips(TipsMode mode, const std::string& msg);
+
 // The signed-in account in the title bar.
 void ShowUserInfo();
-DuiLib::CControlUI* GetLoterynumLabel();
-DuiLib::CControlUI* GetBalanceLabel();
+// The title bar's badges: the lottery chances, and the phone-bill balance in hundredths.
+void ShowChanceBadge(int chances);
+void ShowBalanceBadge(int hundredths);
 
 // The account session of the login page.
 bool IsLoggedIn();

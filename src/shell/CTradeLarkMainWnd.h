@@ -16,6 +16,7 @@
 #include "pages/CGoodsPage.h"
 #include "pages/CLottery.h"
 #include "pages/CWxLogin.h"
+#include "pages/MainWindowCalls.h"
 
 class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
  public:
@@ -30,9 +31,6 @@ class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 
   CWxLogin* GetWxLogin() { return &m_wxLogin; }
   CLottery* GetLottery() { return &m_lottery; }
-  DuiLib::CContainerUI* GetWxLoginPanel() { return m_pLoginPage; }
-  DuiLib::CControlUI* GetLoterynumLabel() { return m_pChanceBtn; }
-  DuiLib::CControlUI* GetBalanceLabel() { return m_pBalanceBtn; }
 
   // Finds the controls of the layout, hides the menu, the detail, the lottery and the mask's
   // pages, and binds the pages: the goods page first, so that its list request goes out first.
@@ -48,11 +46,14 @@ class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   // The signed-in account in the title bar; the badges read "?" until the progress reply.
   void ShowUserInfo();
   bool OnHeadImageDownloaded(int code, const char* path);
+  // The badges of the signed-in account: lottery chances and phone-bill balance (hundredths).
+  void ShowChanceBadge(int chances);
+  void ShowBalanceBadge(int hundredths);
   // The session-error page with errmsg (ANSI); session errors also log out and reset the title
   // bar, token errors clear the saved session.
   void ShowLoginError(int errcode, const std::string& errmsg);
-  // The tips over everything; mode 0 offers the login, 1 the lottery.
-  void ShowCommonTips(int mode, const std::string& msg);
+  // The tips over everything; their OK button offers what mode says.
+  void ShowCommonTips(MainWindow::TipsMode mode, const std::string& msg);
   bool OnCheckOnlineStatusHistory(bool ok, const char* body, unsigned long length,
                                   const char* cookie);
   bool OnCheckOnlineStatusExchange(bool ok, const char* body, unsigned long length,
@@ -118,5 +119,5 @@ class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   DuiLib::CControlUI* m_pTipsMsg = nullptr;
   DuiLib::CControlUI* m_pTipsCloseBtn = nullptr;
   DuiLib::CControlUI* m_pTipsOkBtn = nullptr;
-  int m_nTipsMode = 0;
+  MainWindow::TipsMode m_nTipsMode = MainWindow::TipsMode::Login;
 };

@@ -131,8 +131,14 @@ void CTradeLarkMainWnd::Notify(DuiLib::TNotifyUI& msg) {
     SetControlVisible(false, m_pTipsMask);
   } else if (is(m_pTipsOkBtn)) {
     SetControlVisible(false, m_pTipsMask);
-    if (m_nTipsMode == 0 && !signedIn) ShowLogin();
-    if (m_nTipsMode == 1) m_lottery.Show();
+    switch (m_nTipsMode) {
+      case MainWindow::TipsMode::Login:
+        if (!signedIn) ShowLogin();
+        break;
+      case MainWindow::TipsMode::Lottery:
+        m_lottery.Show();
+        break;
+    }
   } else if (!m_wxLogin.OnClick(sender) && !m_lottery.OnClick(sender) &&
              m_goodsPage.OnClick(sender)) {
     hideMenu();

@@ -3,6 +3,7 @@
 
 #include "AccountPage.h"
 #include "CTradeLarkMainWnd.h"
+#include "foundation/HundredthsText.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
@@ -61,11 +62,19 @@ bool CTradeLarkMainWnd::OnHeadImageDownloaded(int code, const char* path) {
   return true;
 }
 
+void CTradeLarkMainWnd::ShowChanceBadge(int chances) {
+  SetControlText(m_pChanceBtn, std::to_string(chances));
+}
+
+void CTradeLarkMainWnd::ShowBalanceBadge(int hundredths) {
+  SetControlText(m_pBalanceBtn, HundredthsText(hundredths));
+}
+
 void CTradeLarkMainWnd::ShowLoginError(int errcode, const std::string& errmsg) {
   ShowPage(true, m_pLoginErrorPage);
   SetControlText(m_pLoginErrorMsg, errmsg);
   if (errcode == 0) return;
-  if (errcode >= kSessionErrorMin && errcode <= kSessionErrorMax) {
+  if (IsSessionError(errcode)) {
     m_wxLogin.Logout();
     m_headClient.CancelAll();
     SetControlImage(m_pWxUserHead, kDefaultHeadPicture);
@@ -77,7 +86,7 @@ void CTradeLarkMainWnd::ShowLoginError(int errcode, const std::string& errmsg) {
   if (errcode >= kSessionErrorMin && errcode <= kTokenErrorMax) m_wxLogin.ClearCredentials();
 }
 
-void CTradeLarkMainWnd::ShowCommonTips(int mode, const std::string& msg) {
+void CTradeLarkMainWnd::ShowCommonTips(MainWindow::TipsMode mode, const std::string& msg) {
   m_nTipsMode = mode;
   SetControlVisible(true, m_pTipsMask);
   SetControlText(m_pTipsMsg, msg);
@@ -97,7 +106,7 @@ bool CTradeLarkMainWnd::OnCheckOnlineStatus(int authType, bool ok, const char* b
   if (!ok) return true;
   const std::optional<OnlineStatusReply> reply = ReadOnlineStatusReply(body);
   if (!reply) return true;
-  if (reply->errcode >= kSessionErrorMin && reply->errcode <= kSessionErrorMax) {
+  if (IsSessionError(reply->errcode)) {
     ShowLoginError(reply->errcode, reply->errmsg);
     return true;
   }

@@ -25,16 +25,11 @@ void ShowLogin() {
   if (CTradeLarkMainWnd* window = ShownWindow()) window->ShowLogin();
 }
 
-DuiLib::CControlUI* GetWxLoginPanel() {
-  CTradeLarkMainWnd* window = ShownWindow();
-  return window ? window->GetWxLoginPanel() : nullptr;
-}
-
 void ShowLoginError(int errcode, const std::string& errmsg) {
   if (CTradeLarkMainWnd* window = ShownWindow()) window->ShowLoginError(errcode, errmsg);
 }
 
-void ShowCommonTips(int mode, const std::string& msg) {
+void ShowCommonTips(TipsMode mode, const std::string& msg) {
   if (CTradeLarkMainWnd* window = ShownWindow()) window->ShowCommonTips(mode, msg);
 }
 
@@ -42,14 +37,12 @@ void ShowUserInfo() {
   if (CTradeLarkMainWnd* window = ShownWindow()) window->ShowUserInfo();
 }
 
-DuiLib::CControlUI* GetLoterynumLabel() {
-  CTradeLarkMainWnd* window = ShownWindow();
-  return window ? window->GetLoterynumLabel() : nullptr;
+void ShowChanceBadge(int chances) {
+  if (CTradeLarkMainWnd* window = ShownWindow()) window->ShowChanceBadge(chances);
 }
 
-DuiLib::CControlUI* GetBalanceLabel() {
-  CTradeLarkMainWnd* window = ShownWindow();
-  return window ? window->GetBalanceLabel() : nullptr;
+void ShowBalanceBadge(int hundredths) {
+  if (CTradeLarkMainWnd* window = ShownWindow()) window->ShowBalanceBadge(hundredths);
 }
 
 bool IsLoggedIn() {

@@ -8,6 +8,7 @@
 
 #include "LotteryPageFixture.h"
 #include "foundation/TongjiStore.h"
+#include "support/CommaLocale.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ TEST_F(LotteryConfigTest, AnEmptyPrizeImageLeavesItsCell) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(PictureOf(i), kPlaceholder);
 }
 
-// The hash stands for files saved whole: a picture or icon that fails leaves neither its file nor
-// an older configuration's under its name, and the hash is stored only once every file is saved.
+// The hash stands for files saved whole: it is stored only once every file is saved. A picture
+// that fails leaves its cell and the file under its name as they were.
 TEST_F(LotteryConfigTest, AConfigurationIsStoredOnlyOnceEveryFileIsSaved) {
   SetConfig(EightItems("hash-1"));
   ShowAndWait();
@@ -120,13 +121,10 @@ TEST_F(LotteryConfigTest, AConfigurationIsStoredOnlyOnceEveryFileIsSaved) {
   SetConfig(broken);
   ShowAndWait();
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "neither the new hash nor the old one";
-  EXPECT_EQ(PictureOf(3), "") << "no picture rather than hash-1's";
-  EXPECT_FALSE(std::filesystem::exists(LotteryFile("3.png")));
-  EXPECT_FALSE(std::filesystem::exists(LotteryFile("icon_5.png")));
-  for (int i : {0, 1, 2, 4, 5, 6, 7})
-    EXPECT_EQ(PictureOf(i), LotteryFile(std::to_string(i) + ".png"));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(PictureOf(i), LotteryFile(std::to_string(i) + ".png"));
+  EXPECT_EQ(m_folder.Read("resource/lottery/3.png"), SquarePng(64, 3)) << "hash-1's, kept";
 
-  // The next opening fetches what is missing; once it is saved the hash is stored.
+  // The next opening fetches what it has not saved; once it is saved the hash is stored.
   SetConfig(EightItems("hash-2"));
   EXPECT_EQ(Downloads(ShowAndWait()), (std::vector<std::string>{"/linkHarbor/img/icon/5.png",
                                                                 "/linkHarbor/img/prize/3.png"}));
@@ -142,6 +140,8 @@ TEST_F(LotteryConfigTest, AConfigurationNotSavedWholeIsFetchedAgainAtTheNextStar
   SetConfig(broken);
   ShowAndWait();
   ASSERT_EQ(ReadTongji(u"ItemHash", u"0"), "0");
+  EXPECT_EQ(PictureOf(0), kPlaceholder) << "the failed picture leaves the layout's";
+  EXPECT_EQ(PictureOf(1), LotteryFile("1.png"));
   CLottery nextRun;
   SetConfig(EightItems("hash-1"));
   const std::size_t before = Paths().size();
@@ -222,6 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{R"({"chance_available":"2","balance_money":1234})", "?", "剩余0次", "?"},
         ProgressCase{R"({"chance_available":2,"balance_money":"12"})", "?", "剩余0次", "?"},
         ProgressCase{"not json", "?", "剩余0次", "?"}));
+
+// GTK sets the process locale from the environment; the balance keeps its point under a comma.
+TEST_F(LotteryPageFixture, TheBalanceShowsAPointUnderACommaLocale) {
+  const ScopedCommaLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma, nor localedef to make one";
+  SetProgress(R"({"chance_available":2,"balance_money":1234})");
+  m_lottery->RequestProgress();
+  AwaitReplies();
+  EXPECT_EQ(Balance(), "12.34");
+}
 
 TEST_F(LotteryPageFixture, TheProgressRequestNamesTheDevice) {
   SetProgress(R"({"chance_available":2})");

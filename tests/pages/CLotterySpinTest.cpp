@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <thread>
 
@@ -212,26 +213,29 @@ TEST_F(LotterySpinTest, NoPrizeLeavesBalanceAndChancesAlone) {
   EXPECT_EQ(Chances(), "3");
 }
 
-TEST_F(LotterySpinTest, ChancesZeroShowsTheNoChancePageAndMinusOneStillDraws) {
+// A count below zero, which only a broken server sends, is no chance either: nothing is spent,
+// so nothing can overflow.
+class LotteryNoChanceTest : public LotterySpinTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LotteryNoChanceTest, TheStartButtonShowsTheNoChancePageAndDrawsNothing) {
+  const int chances = GetParam();
   Configure();
   const std::size_t before = Paths().size();
-  m_lottery->SetChances(0);
+  m_lottery->SetChances(chances);
   Click(StartButton());
   EXPECT_EQ(ShownPage(), Page(u"nochanceUI"));
   EXPECT_TRUE(StartButton()->IsEnabled());
   EXPECT_EQ(SpinInterval(), 0u);
+  EXPECT_EQ(Chances(), std::to_string(chances));
+  EXPECT_EQ(Remaining(), "剩余" + std::to_string(chances) + "次");
   PumpFor(100);
   EXPECT_EQ(Paths().size(), before) << "no draw request";
   Click(Find(u"lasterBtn", u"nochanceUI"));
   EXPECT_EQ(ShownPage(), nullptr);
-
-  Start(-1);
-  EXPECT_EQ(Chances(), "-2");
-  EXPECT_EQ(Remaining(), "剩余-2次");
-  EXPECT_FALSE(StartButton()->IsEnabled());
-  AwaitReplies();
-  EXPECT_EQ(Paths().back(), "/linkHarbor/api/treasure/draw");
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, LotteryNoChanceTest,
+                         ::testing::Values(0, -1, -5, std::numeric_limits<int>::min()));
 
 TEST_F(LotterySpinTest, SetChancesIsIgnoredDuringASpin) {
   Configure();

@@ -300,31 +300,36 @@ INSTANTIATE_TEST_SUITE_P(NoToken, ExchangeCases,
                          testing::Values("", R"({"result":{"uid":"u","token":"second"}})",
                                          R"({"result":"token"})", R"({"token":""})"));
 
-TEST_F(CWxLoginQrTest, AnExchangeCutShortByClosingLeavesTheCountForTheNextLogin) {
-  Gate& second = NewGate();
-  On("mmCallback", [this, &second](const httplib::Request&, httplib::Response& res) {
-    if (Count("mmCallback") == 2) second.Wait();
+// A login closed while its first, second or third code exchange is under way leaves no count
+// behind: the next login's code gets all three exchanges before a new code.
+class ExchangeCutShort : public CWxLoginQrTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ExchangeCutShort, TheNextLoginsCodeGetsAllItsExchanges) {
+  const std::size_t inFlight = GetParam();
+  Gate& held = NewGate();
+  On("mmCallback", [this, &held, inFlight](const httplib::Request&, httplib::Response& res) {
+    if (Count("mmCallback") == inFlight) held.Wait();
     res.status = 500;
   });
   StartLogin();
   AnswerPoll(1, kScanned);
   AnswerPoll(2, Confirmed(kCode));
-  ASSERT_TRUE(AdvanceUntil([&] { return Count("mmCallback") == 2; }));
+  ASSERT_TRUE(AdvanceUntil([&] { return Count("mmCallback") == inFlight; }));
   Click(Find(u"closeWXCUI"));
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
-  EXPECT_EQ(g_mmCallbackTries, 2);
-  second.Open();
+  held.Open();
 
   StartLogin();
   ASSERT_TRUE(WaitForCount("qrconnect", 2));
   AnswerPoll(3, kScanned);
   AnswerPoll(4, Confirmed(kCode));
-  ASSERT_TRUE(WaitForCount("mmCallback", 3));
   ASSERT_TRUE(AdvanceUntil([&] { return Count("qrconnect") == 3; }));
-  EXPECT_EQ(Count("mmCallback"), 3u);
+  EXPECT_EQ(Count("mmCallback"), inFlight + 3);
   EXPECT_EQ(g_mmCallbackTries, 0);
   EXPECT_EQ(Login().GetState(), LoginState::Pending);
 }
+
+INSTANTIATE_TEST_SUITE_P(InFlight, ExchangeCutShort, testing::Values(1u, 2u, 3u));
 
 TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {
   StartLogin();

@@ -176,7 +176,7 @@ TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
   });
   Open(kSession);
   ASSERT_TRUE(WaitForCount("login", 1));
-  m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
+  m_popup->ShowPage(true, Find(u"wxlogincodeUI"));
   EXPECT_FALSE(Login().OnClick(Find(u"weixincode")));
   Click(Find(u"closeWXCUI"));
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
@@ -187,7 +187,7 @@ TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=saved");
   // Idle: the click still closes the mask and counts as handled.
-  m_popup->ShowPage(true, m_popup->GetWxLoginPanel());
+  m_popup->ShowPage(true, Find(u"wxlogincodeUI"));
   EXPECT_TRUE(Login().OnClick(Find(u"closeWXCUI")));
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
 }

@@ -266,7 +266,8 @@ TEST_F(LotteryPictureLoadTest, LargePicturesStopAtTheBoundAndThePageStaysUsable)
   EXPECT_GE(saved, kLargeBytes) << "the pictures within the bound are kept";
   for (int i = 0; i < 8; ++i) {
     const std::string file = LotteryFile(std::to_string(i) + ".png");
-    EXPECT_EQ(PictureOf(i), std::filesystem::exists(file) ? file : "") << "cell " << i;
+    EXPECT_EQ(PictureOf(i), std::filesystem::exists(file) ? file : "lotteryres/prize_info.png")
+        << "cell " << i;
   }
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "not saved whole";
 

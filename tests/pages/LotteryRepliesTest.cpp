@@ -63,9 +63,6 @@ TEST(LotteryRepliesTest, ProgressReplies) {
   EXPECT_EQ(ReadProgressReply(R"({"chance_available":0})")->balance, 0);
   EXPECT_FALSE(ReadProgressReply(R"({"balance_money":5})"));
   EXPECT_FALSE(ReadProgressReply(R"({"chance_available":"2"})"));
-  EXPECT_EQ(HundredthsText(1234), "12.34");
-  EXPECT_EQ(HundredthsText(-5), "-0.05");
-  EXPECT_EQ(HundredthsText(4294967291.0), "42949672.91");
 }
 
 // Every id stops on its own cell within the turns a reply adds, whatever the step it arrives

@@ -262,10 +262,10 @@ TEST_F(MainWindowDispatchTest, HiddenByTheUserUntilTheHostHidesOrPlacesIt) {
   EXPECT_TRUE(PumpUntil([&] { return MainShownAt(900, 150); }));
 }
 
-// The tips: close hides them alone; OK with mode 0 offers the login while logged out, any other
-// mode but 1 only closes.
+// The tips: close hides them alone; OK offers the login while logged out, or the lottery.
 TEST_F(MainWindowDispatchTest, TheTipsButtons) {
-  m_popup->ShowCommonTips(0, "提示");
+  using MainWindow::TipsMode;
+  m_popup->ShowCommonTips(TipsMode::Login, "提示");
   EXPECT_TRUE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(Text(u"CommonTipsmsg"), "提示");
   EXPECT_EQ(MaskShows(), "") << "the tips leave the mask alone";
@@ -273,16 +273,17 @@ TEST_F(MainWindowDispatchTest, TheTipsButtons) {
   EXPECT_FALSE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(MaskShows(), "");
 
-  m_popup->ShowCommonTips(0, "登录");
+  m_popup->ShowCommonTips(TipsMode::Login, "登录");
   Click(u"okBtn", u"CommonTipsUI");
   EXPECT_FALSE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
 
   m_popup->ShowPage(false, nullptr);
-  m_popup->ShowCommonTips(7, "x");
+  m_popup->ShowCommonTips(TipsMode::Lottery, "抽奖");
   Click(u"okBtn", u"CommonTipsUI");
   EXPECT_FALSE(Visible(u"CommonmengchengUI"));
   EXPECT_EQ(MaskShows(), "");
+  EXPECT_TRUE(Visible(u"lotteryAllUI"));
 }
 
 // A click that no row and no page takes changes nothing: an open menu stays open. One that the
