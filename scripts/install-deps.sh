@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xdotool x11-utils imagemagick lldb fonts-wqy-microhei libxdamage-dev
-  clang-format zbar-tools
+  clang-format zbar-tools locales
 )
 
 missing=()

@@ -12,9 +12,6 @@
 
 namespace MainWindow {
 
-// Whether the calls below reach a window.
-bool IsShown();
-
 // The overlay pages: the mask with the registered page alone (show true), or nothing of it.
 void ShowPage(bool show, DuiLib::CControlUI* page);
 // The QR-code login page, with a new login unless one is under way.

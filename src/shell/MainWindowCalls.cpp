@@ -15,8 +15,6 @@ CTradeLarkMainWnd* ShownWindow() {
 
 namespace MainWindow {
 
-bool IsShown() { return ShownWindow() != nullptr; }
-
 void ShowPage(bool show, DuiLib::CControlUI* page) {
   if (CTradeLarkMainWnd* window = ShownWindow()) window->ShowPage(show, page);
 }

@@ -323,8 +323,8 @@ TEST_F(StandInServersTest, DrawsSpendChancesAndCreditThePhoneBill) {
   EXPECT_NE(history->body.find("1元话费"), std::string::npos);
 }
 
-// A changed prizeVersion changes the configuration's hash; drawDelays holds the draws in turn,
-// so that a later draw can be answered before an earlier one.
+// A changed prizeVersion changes the configuration's hash; drawDelays holds the draws' replies in
+// turn, so that a later draw can be answered before an earlier one, which was drawn first.
 TEST_F(StandInServersTest, PrizeVersionAndDrawDelaysChangeTheLotteryAsScripted) {
   Start({"chances=5", "drawResults=4,2", "drawDelays=0,20000"});
   const std::string hash = Api("/api/treasure/getLotteryInfo")["itemsHash"].asString();
@@ -337,12 +337,13 @@ TEST_F(StandInServersTest, PrizeVersionAndDrawDelaysChangeTheLotteryAsScripted) 
   Control("drawDelays=3000,0");
   auto held = std::async(std::launch::async,
                          [&] { return Api("/api/treasure/draw", session.cookie)["id"].asUInt(); });
-  while (ParseJson(Get("api", "/__control")->body)["counts"]["draw"].asInt() < 2) {
+  // Until the held draw has been drawn: it has spent its chance.
+  while (Api("/api/user/getProgress", session.cookie)["chance_available"].asInt() != 3) {
   }
-  EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 2u) << "answered at once";
+  EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 4u) << "answered at once";
   EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "the earlier draw is still held";
-  EXPECT_EQ(held.get(), 4u);
+  EXPECT_EQ(held.get(), 2u) << "drawn when it came";
   Control("drawDelays=0,x", 400);
 }
 

@@ -288,9 +288,9 @@ class ApiRoutes {
     ReplyJson(res, reply);
   }
 
+  // Drawn at once; the reply is held as drawDelays says, as a reply held up on its way.
   void Draw(const httplib::Request& req, httplib::Response& res) {
-    if (const int delay = m_context.script.NextDrawDelay(); delay > 0 && !m_context.Hold(delay))
-      return void(res.status = 503);
+    const int delay = m_context.script.NextDrawDelay();
     Json::Value reply;
     const bool known =
         m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
@@ -309,6 +309,7 @@ class ApiRoutes {
           reply["balance_money"] = static_cast<Json::Int64>(account.balance);
           reply["chance_available"] = account.chances;
         });
+    if (delay > 0 && !m_context.Hold(delay)) return void(res.status = 503);
     ReplyJson(res, known ? reply : SessionError());
   }
 

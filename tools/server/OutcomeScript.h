@@ -17,8 +17,8 @@
 //   sessionLength=32         hex digits of a session cookie's value (its signature, koa:sess.sig,
 //                            is a cookie of its own)
 //   drawResults=2,7,0        prize ids the draws give, in turn
-//   drawDelays=0,9000        milliseconds before each draw is answered, in turn (several
-//                            draws can then be answered during one spin)
+//   drawDelays=0,9000        milliseconds each draw's reply is held once drawn, in turn (an
+//                            earlier draw's reply can then come after a later one's)
 //   prizeVersion=1           goes into the lottery's itemsHash; changing it changes the hash
 //   prizeCount=8             items of the lottery (8..1000); item n is prize n % 8 with pictures
 //                            of its own (/img/prize/n.png, /img/icon/n.png)

@@ -1,0 +1,94 @@
+// Draw replies that come late, and a count a server should not send, in the real program: an
+// earlier draw's reply that comes after a later one's leaves the later figures in the title bar,
+// a session error that comes after its spin ended still ends the session, and a count below zero
+// opens the no-chance page without a draw.
+
+#include "harness/Polling.h"
+#include "harness/PopupFlow.h"
+
+namespace {
+
+const char* const kStart = "lotteryAllUI/lotteryUI/lotterystart";
+const char* const kDrawLine = "api GET /linkHarbor/api/treasure/draw";
+const char* const kNoPrizePage = "linkmengchengUI/unprizetipsUI";
+const char* const kBadges[] = {"titleUI/Telephonebalance", "titleUI/loterynum"};
+
+// A spin without its reply runs to the no-prize item in about 12 s; a spin aimed by a reply at
+// once ends about 6 s after its click.
+constexpr int kSpinEndsWithinMs = 30000;
+
+class LotteryLateRepliesFlow : public PopupFlow {
+ protected:
+  // Logged in, with the lottery open and its pictures shown.
+  void OpenLottery(std::vector<std::string> script) {
+    const std::vector<std::string> quick = QuickLogin();
+    script.insert(script.end(), quick.begin(), quick.end());
+    StartProgram(script);
+    ASSERT_TRUE(LogInByQrCode());
+    ASSERT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
+    ASSERT_TRUE(popup->Click("titleUI/loterynum"));
+    ASSERT_TRUE(WaitForColour("lotteryAllUI/lotteryUI/prize_1/prize_info", PrizePictureColour(0)));
+  }
+  bool BadgesDiffer(const ScreenPicture& from) {
+    const ScreenPicture now = popup->LookAtPopup();
+    for (const char* badge : kBadges)
+      if (now.ShareDiffering(from, PopupRun::InPopup(badge)) > 0.02) return true;
+    return false;
+  }
+};
+
+TEST_F(LotteryLateRepliesFlow, AnEarlierDrawsLateReplyLeavesTheLaterFigures) {
+  // The first draw's reply (prize 6, ten yuan) is held until after the second spin has ended;
+  // the second (prize 2, one yuan) comes at once.
+  OpenLottery({"chances=3", "balance=0", "drawResults=6,2", "drawDelays=26000,0"});
+  const ScreenPicture beforeDraws = popup->LookAtPopup();
+  const std::size_t mark = servers->Requests().Mark();
+  ASSERT_TRUE(popup->Click(kStart));
+  ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png", 0, 0, kSpinEndsWithinMs))
+      << "the first spin ends without its reply";
+  ASSERT_TRUE(popup->Click(std::string(kNoPrizePage) + "/okBtn"));
+  ASSERT_TRUE(WaitUntil([&] { return !Veiled(); }));
+  ASSERT_TRUE(popup->Click(kStart));
+  ASSERT_TRUE(Shows("linkmengchengUI/prizetipsUI", "lotteryres/happy.png", 0, 0, kSpinEndsWithinMs))
+      << "the second spin ends on its prize";
+  ASSERT_TRUE(popup->Click("linkmengchengUI/prizetipsUI/closePTBtn"));
+  ASSERT_TRUE(WaitUntil([&] { return !Veiled(); }));
+  EXPECT_EQ(servers->Requests().Count(kDrawLine + std::string(" 200"), mark), 1)
+      << "the first reply is still held";
+  EXPECT_TRUE(BadgesDiffer(beforeDraws)) << "the second draw's figures show";
+  const ScreenPicture laterFigures = popup->LookAtPopup();
+  SaveScreenshot("later-figures");
+
+  ASSERT_TRUE(WaitUntil(
+      [&] { return servers->Requests().Count(kDrawLine + std::string(" 200"), mark) == 2; }, 20000))
+      << "the first draw's reply has gone out";
+  EXPECT_FALSE(WaitUntil([&] { return BadgesDiffer(laterFigures); }, 3000))
+      << "the earlier draw's figures do not replace the later ones";
+  SaveScreenshot("after-late-reply");
+}
+
+TEST_F(LotteryLateRepliesFlow, ASessionErrorAfterItsSpinEndedEndsTheSession) {
+  OpenLottery({"chances=3", "delay.draw=20000", "error.draw=-110"});
+  ASSERT_TRUE(popup->Click(kStart));
+  ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png", 0, 0, kSpinEndsWithinMs))
+      << "the spin ends without its reply";
+  SaveScreenshot("spin-ended");
+  EXPECT_TRUE(Shows("linkmengchengUI/loginErrorUI", "wxlogonerror/logonerror_bg.png", 0, 0, 20000))
+      << "the late session error shows the session-error page";
+  EXPECT_TRUE(WaitUntil([&] { return popup->Tongji("toke") == "0"; }))
+      << "and voids the saved session";
+  EXPECT_TRUE(ShowsUnderVeil("titleUI/wxuserhead", "title/head.png"))
+      << "the title bar takes its logged-out look";
+  SaveScreenshot("session-ended");
+}
+
+TEST_F(LotteryLateRepliesFlow, ACountBelowZeroIsNoChance) {
+  OpenLottery({"chances=-5"});
+  const std::size_t mark = servers->Requests().Mark();
+  ASSERT_TRUE(popup->Click(kStart));
+  EXPECT_TRUE(Shows("linkmengchengUI/nochanceUI", "lotteryres/wxtips.png"));
+  EXPECT_EQ(servers->Requests().Count(kDrawLine, mark), 0) << "no draw goes out";
+  SaveScreenshot("no-chance");
+}
+
+}  // namespace
