@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "CHandOverThread.h"
 #include "CHttpRequestJob.h"
@@ -95,10 +96,10 @@ struct CHttpClient::InFlight {
 CHttpClient::~CHttpClient() { CancelAll(); }
 
 void CHttpClient::CancelAll() {
-  for (const Subscription& request : GetSubscriptions()) {
-    Workers().Cancel(request.first);
-    HandOvers().Cancel(request.first);
-  }
+  std::vector<int> requests;
+  for (const Subscription& request : GetSubscriptions()) requests.push_back(request.first);
+  Workers().Cancel(requests);
+  for (const int request : requests) HandOvers().Cancel(request);
   UnregisterAll();
 }
 

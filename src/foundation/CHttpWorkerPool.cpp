@@ -62,13 +62,15 @@ bool CHttpWorkerPool::Submit(Job job) {
   return true;
 }
 
-void CHttpWorkerPool::Cancel(int id) {
+void CHttpWorkerPool::Cancel(const std::vector<int>& ids) {
   std::lock_guard lock(m_mutex);
-  if (auto queued = m_queuedById.find(id); queued != m_queuedById.end()) {
-    m_queues[QueueOf(queued->second->priority)].erase(queued->second);
-    m_queuedById.erase(queued);
-  } else if (auto running = m_running.find(id); running != m_running.end()) {
-    running->second.cancel->Set();
+  for (const int id : ids) {
+    if (auto queued = m_queuedById.find(id); queued != m_queuedById.end()) {
+      m_queues[QueueOf(queued->second->priority)].erase(queued->second);
+      m_queuedById.erase(queued);
+    } else if (auto running = m_running.find(id); running != m_running.end()) {
+      running->second.cancel->Set();
+    }
   }
 }
 

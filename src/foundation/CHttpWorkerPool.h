@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class CHttpWorkerPool {
  public:
@@ -63,8 +64,9 @@ class CHttpWorkerPool {
   // Starts the job at once when the bounds allow, else queues it. False (the job dropped) when
   // its id is queued or running already, or when no worker runs and none could be started.
   bool Submit(Job job);
-  // A queued job is dropped without ever running; a running one sees its flag set.
-  void Cancel(int id);
+  // Queued jobs are dropped without ever running; running ones see their flags set. All at once,
+  // so that a worker freed by one of them never takes another of them meanwhile.
+  void Cancel(const std::vector<int>& ids);
 
  private:
   struct Running {

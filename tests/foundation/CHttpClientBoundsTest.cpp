@@ -202,7 +202,9 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
       // As many as pictures may hold are taken and held (on the API's host, as many as one
       // host's pictures may); the others wait behind them.
       constexpr int kHeld = CHttpClient::kMaxBackgroundTransfers;
-      ASSERT_TRUE(PumpUntil([&] { return picturesTaken == kHeld; }));
+      ASSERT_TRUE(PumpUntil([&] { return picturesTaken == kHeld; }))
+          << picturesTaken << " in flight " << CHttpClient::RequestsInFlight() << " workers "
+          << CountThreads(kWorkerThreadName);
 
       std::optional<HttpReply> reply;
       const Clock::time_point asked = Clock::now();

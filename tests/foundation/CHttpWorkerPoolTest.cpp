@@ -171,8 +171,7 @@ TEST(HttpWorkerPoolTest, CancellingDropsAQueuedJobAndFlagsARunningOne) {
   ASSERT_TRUE(pool.Submit({2, "a", Priority::User, jobs.Blocking("queued")}));
   ASSERT_TRUE(pool.Submit({3, "a", Priority::User, jobs.Blocking("last")}));
   ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 1; }));
-  pool.Cancel(2);
-  pool.Cancel(1);
+  pool.Cancel({2, 1});
   // The running job sees its flag and ends; the next to start is the one after the dropped.
   ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 2; }));
   EXPECT_EQ(jobs.Started(), (std::vector<std::string>{"running", "last"}));
