@@ -67,8 +67,9 @@ void CHttpClient::InitialiseLibrary() {
 }
 
 bool CHttpClient::Perform(const Job& job, const CHttpWorkerPool::CancelFlag& cancel, Reply& reply) {
+  if (!job.target) return false;
   CurlHandle curl;
-  if (!curl.handle || !job.target) return false;
+  if (!curl.handle) return false;
   const SplitUrl& target = *job.target;
   const std::string url = "http://" + target.host + ":" + std::to_string(target.port) + "/" +
                           target.path.substr(target.path.starts_with('/') ? 1 : 0);

@@ -62,7 +62,8 @@ class CHttpWorkerPool {
   ~CHttpWorkerPool();
 
   // Starts the job at once when the bounds allow, else queues it. False (the job dropped) when
-  // its id is queued or running already, or when no worker runs and none could be started.
+  // its id is queued or running already, when no worker runs and none could be started, or
+  // while the pool is being destroyed.
   bool Submit(Job job);
   // Queued jobs are dropped without ever running; running ones see their flags set. All at once,
   // so that a worker freed by one of them never takes another of them meanwhile.
