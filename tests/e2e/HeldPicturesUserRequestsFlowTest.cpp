@@ -14,7 +14,7 @@ namespace {
 
 // Far longer than the test takes, so every picture asked for stays held throughout.
 constexpr int kHoldMs = 30000;
-// A click's way through the pointer, the window and the request; the bound of the issue.
+// A click's way through the pointer, the window and the request, with room for a loaded machine.
 constexpr int kWithinMs = 2000;
 
 class HeldPicturesUserRequestsFlow : public PopupFlow {
