@@ -3,24 +3,28 @@
 // at once; the transfer runs on one of a few shared worker threads and its result comes back on
 // the UI thread through the event bus. Every request is plain HTTP GET to the URL's host and
 // port (the scheme goes no further). The owner is how a component withdraws interest: cancelling
-// or destroying it drops the callbacks of its requests in flight, which run to their end without
-// ever touching the owner, and its requests still waiting for a worker are never sent.
+// or destroying it drops the callbacks of its requests, ends their transfers within a moment,
+// and its requests still waiting for a worker are never sent.
 //
-// At most kMaxTransfers requests are on the wire at once, kMaxTransfersPerHost of them to one
-// host and port; the others wait in the order they were made. A request to a host with room may
-// so go out before an earlier one to a busy host; completions never had an order. One more
-// thread hands the results to the UI thread in the order the transfers ended, so that no worker
-// waits for the UI thread.
+// What the user asked for (Get, GetWithCookie, GetWithAcceptHeaders) is never queued behind the
+// background (Download: pictures; GetInBackground: reports): at most kMaxTransfers requests are
+// on the wire at once, kMaxTransfersPerHost of them to one host and port, and background ones
+// hold at most kMaxBackgroundTransfers of them, kMaxBackgroundTransfersPerHost to one host, so a
+// user's request always finds a transfer free, on the API's own host too. Waiting requests start
+// users' first, each kind in the order made, as far as their host has room; completions never
+// had an order. One more thread hands the results to the UI thread in the order the transfers
+// ended, so that no worker waits for the UI thread.
 //
 // Transfers are bounded so that a silent or hostile server cannot hold a worker or exhaust
-// memory: a connect time-out, a stall limit and a total time that still leave room for a
-// half-minute long poll, and a cap on the body held in memory. A bounded transfer completes as a
-// failed one.
+// memory: a connect time-out, a stall limit (shorter for pictures) and a total time that still
+// leave room for a half-minute long poll, and a cap on the body held in memory. A bounded
+// transfer completes as a failed one.
 
 #include <cstddef>
 #include <functional>
 #include <string>
 
+#include "CHttpWorkerPool.h"
 #include "CObserverHolder.h"
 
 // ok: the transfer finished without a library error and the status is 200. body (length bytes,
@@ -33,8 +37,9 @@ using HttpCallback =
 // could not be written whole (an existing file is left as it was). The result is not used.
 using DownloadCallback = std::function<bool(int code, const char* path)>;
 
-// The name of every worker thread and of the hand-over thread.
+// The names of every worker thread and of the thread that hands their results over.
 constexpr char kWorkerThreadName[] = "http-worker";
+constexpr char kHandOverThreadName[] = "http-handover";
 
 struct HttpLimits {
   long connectTimeoutSeconds = 10;
@@ -44,6 +49,8 @@ struct HttpLimits {
   // The whole transfer, however steadily the bytes come: a server that sends a byte now and then
   // never stalls, yet must not hold a worker for good.
   long totalSeconds = 120;
+  // A picture that moves no byte for this long is a failed download.
+  long downloadStallSeconds = 15;
 };
 
 class CHttpClient : public CObserverHolder {
@@ -58,26 +65,34 @@ class CHttpClient : public CObserverHolder {
   static constexpr int kMaxTransfers = 6;
   // A few a host, as browsers do: one host's pictures leave workers for the API and login hosts.
   static constexpr int kMaxTransfersPerHost = 4;
+  // Pictures and reports: two transfers, one of them on each host, always stay for the user.
+  static constexpr int kMaxBackgroundTransfers = 4;
+  static constexpr int kMaxBackgroundTransfersPerHost = 3;
 
   CHttpClient() = default;
   ~CHttpClient() override;
 
-  // UI thread. False (nothing started, no callback ever) when url is null or no worker thread
-  // runs and none could be started; otherwise true, and the callback runs once on the UI thread
-  // unless the owner cancels first or the bus or the main window is gone by then.
+  // UI thread. False (nothing started, no callback ever) when url is null, there is no event bus,
+  // or no worker thread runs and none could be started; otherwise true, and the callback runs
+  // once on the UI thread unless the owner cancels first or the bus or the main window is gone
+  // by then.
   static bool Get(CHttpClient* owner, const char* url, HttpCallback callback);
   // Sends the cookie text as the Cookie header (none when it is empty).
   static bool GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,
                             HttpCallback callback);
   // Adds the header lines "Accept-Language: zh-cn" and "Accept-Encoding:identity".
   static bool GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback);
-  // Writes the body to path (ANSI code page) on the worker before the callback runs; a download
-  // whose owner cancelled before the body arrived writes nothing.
+  // A background request: writes the body to path (ANSI code page) on the worker before the
+  // callback runs; a download whose owner cancelled before its file took the place of path
+  // leaves path as it was.
   static bool Download(CHttpClient* owner, const char* url, const char* path,
                        DownloadCallback callback);
+  // As GetWithCookie, as a background request (the reports the server is sent).
+  static bool GetInBackground(CHttpClient* owner, const char* url, const char* cookie,
+                              HttpCallback callback);
 
-  // Drops the callbacks of every request still in flight and the requests still waiting for a
-  // worker; the owner takes new requests at once.
+  // Drops the callbacks of every request still in flight, ends their transfers within a moment
+  // and drops the requests still waiting for a worker; the owner takes new requests at once.
   void CancelAll();
 
   // The library's write callback: appends to the std::string given as target; refuses (and so
@@ -95,18 +110,24 @@ class CHttpClient : public CObserverHolder {
   static void SetLimits(const HttpLimits& limits);
   static HttpLimits Limits();
 
+  // Any thread. The requests of every owner made and not yet ended: a request ends once its
+  // callback has run, or once it was dropped (its owner cancelled, it never got a worker, no bus
+  // or main window took its result). Zero means no transfer, hand-over or callback is pending.
+  static int RequestsInFlight();
+
  private:
   struct Job;
   struct Reply;
+  struct InFlight;
   // The event's four parameters, on the UI thread.
   using Completion = std::function<bool(ObserverWord, ObserverWord, ObserverWord, ObserverWord)>;
   // The completion of a plain request: the event carries ok, the body, its length and the cookie.
   static Completion Completing(HttpCallback callback);
   // savePath: null for a plain request; a download's worker writes the body there.
   static bool Request(CHttpClient* owner, const char* url, const char* cookie, const char* headers,
-                      const char* savePath, Completion completion);
-  static void RequestThreadProc(const Job& job);
-  static bool Perform(const std::string& host, int port, const std::string& path,
-                      const std::string& headers, const std::string& cookie,
-                      const HttpLimits& limits, Reply& reply);
+                      const char* savePath, CHttpWorkerPool::Priority priority,
+                      Completion completion);
+  static void RequestThreadProc(const Job& job, const CHttpWorkerPool::CancelFlag& cancel);
+  // The transfer ends as a failed one once cancel is set.
+  static bool Perform(const Job& job, const CHttpWorkerPool::CancelFlag& cancel, Reply& reply);
 };

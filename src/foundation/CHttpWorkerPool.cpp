@@ -1,88 +1,134 @@
 #include "CHttpWorkerPool.h"
 
-#include <pthread.h>
+#include "DetachedThread.h"
 
-#include <system_error>
-#include <thread>
+namespace {
 
-CHttpWorkerPool::CHttpWorkerPool(int workers, int perKey, const char* threadName)
-    : m_maxWorkers(workers), m_maxPerKey(perKey), m_threadName(threadName) {}
+std::size_t QueueOf(CHttpWorkerPool::Priority priority) {
+  return priority == CHttpWorkerPool::Priority::User ? 0 : 1;
+}
 
-bool CHttpWorkerPool::Submit(Job job) {
+// Lock held: counts up or down, forgetting keys that reach zero.
+void Count(std::unordered_map<std::string, int>& counts, const std::string& key, int step) {
+  if ((counts[key] += step) == 0) counts.erase(key);
+}
+
+}  // namespace
+
+bool CHttpWorkerPool::CancelFlag::RunUnlessSet(const std::function<void()>& step) const {
   std::lock_guard lock(m_mutex);
-  if (m_workers < m_maxWorkers && MayStart(job)) {
-    Start(job);
-    try {
-      // The thread gets a copy: when it cannot be started the job is still here to queue. It is
-      // named before Submit returns, so that a thread listing never misses a worker.
-      std::thread worker(&CHttpWorkerPool::Work, this, job);
-      pthread_setname_np(worker.native_handle(), m_threadName);
-      worker.detach();
-      ++m_workers;
-      return true;
-    } catch (const std::system_error&) {
-      Finish(job);
-      // No thread to be had (the system's thread or memory limits): with no worker left to
-      // take it later the job is refused.
-      if (m_workers == 0) return false;
-    }
-  }
-  const int id = job.id;
-  m_queuedById[id] = m_queue.insert(m_queue.end(), std::move(job));
+  if (IsSet()) return false;
+  step();
   return true;
 }
 
-void CHttpWorkerPool::Cancel(int id) {
+void CHttpWorkerPool::CancelFlag::Set() {
   std::lock_guard lock(m_mutex);
-  if (auto queued = m_queuedById.find(id); queued != m_queuedById.end()) {
-    m_queue.erase(queued->second);
-    m_queuedById.erase(queued);
-  } else if (auto running = m_running.find(id); running != m_running.end()) {
-    running->second = true;
+  m_set.store(true, std::memory_order_release);
+}
+
+CHttpWorkerPool::CHttpWorkerPool(Bounds bounds, const char* threadName)
+    : m_bounds(bounds), m_threadName(threadName) {}
+
+CHttpWorkerPool::~CHttpWorkerPool() {
+  std::unique_lock lock(m_mutex);
+  m_closing = true;
+  m_queuedById.clear();
+  for (std::list<Job>& queue : m_queues) queue.clear();
+  for (auto& [id, running] : m_running) running.cancel->Set();
+  m_workerEnded.wait(lock, [this] { return m_workers == 0; });
+}
+
+bool CHttpWorkerPool::Submit(Job job) {
+  std::lock_guard lock(m_mutex);
+  if (m_closing || m_running.contains(job.id) || m_queuedById.contains(job.id)) return false;
+  if (m_workers < m_bounds.workers && MayStart(job)) {
+    std::shared_ptr<CancelFlag> cancel = Start(job);
+    // Moved on into Work, so that the thread keeps nothing of this job once it has ended.
+    std::function<void()> work = [this, job, cancel]() mutable {
+      Work(std::move(job), std::move(cancel));
+    };
+    if (StartDetachedThread(work, m_threadName)) {
+      ++m_workers;
+      return true;
+    }
+    Finish(job.id);
+    // With no worker left to take it later the job is refused.
+    if (m_workers == 0) return false;
+  }
+  const int id = job.id;
+  std::list<Job>& queue = m_queues[QueueOf(job.priority)];
+  m_queuedById[id] = queue.insert(queue.end(), std::move(job));
+  return true;
+}
+
+void CHttpWorkerPool::Cancel(const std::vector<int>& ids) {
+  std::lock_guard lock(m_mutex);
+  for (const int id : ids) {
+    if (auto queued = m_queuedById.find(id); queued != m_queuedById.end()) {
+      m_queues[QueueOf(queued->second->priority)].erase(queued->second);
+      m_queuedById.erase(queued);
+    } else if (auto running = m_running.find(id); running != m_running.end()) {
+      running->second.cancel->Set();
+    }
   }
 }
 
-bool CHttpWorkerPool::Cancelled(int id) const {
-  std::lock_guard lock(m_mutex);
-  auto running = m_running.find(id);
-  return running != m_running.end() && running->second;
-}
-
 bool CHttpWorkerPool::MayStart(const Job& job) const {
-  auto running = m_runningPerKey.find(job.key);
-  return running == m_runningPerKey.end() || running->second < m_maxPerKey;
+  const auto count = [](const std::unordered_map<std::string, int>& counts,
+                        const std::string& key) {
+    auto found = counts.find(key);
+    return found == counts.end() ? 0 : found->second;
+  };
+  if (count(m_runningPerKey, job.key) >= m_bounds.perKey) return false;
+  return job.priority == Priority::User ||
+         (m_backgroundRunning < m_bounds.background &&
+          count(m_backgroundPerKey, job.key) < m_bounds.backgroundPerKey);
 }
 
-void CHttpWorkerPool::Start(const Job& job) {
-  ++m_runningPerKey[job.key];
-  m_running[job.id] = false;
+std::shared_ptr<CHttpWorkerPool::CancelFlag> CHttpWorkerPool::Start(const Job& job) {
+  auto cancel = std::make_shared<CancelFlag>();
+  m_running.emplace(job.id, Running{job.key, job.priority, cancel});
+  Count(m_runningPerKey, job.key, 1);
+  if (job.priority == Priority::Background) {
+    Count(m_backgroundPerKey, job.key, 1);
+    ++m_backgroundRunning;
+  }
+  return cancel;
 }
 
-void CHttpWorkerPool::Finish(const Job& job) {
-  m_running.erase(job.id);
-  if (--m_runningPerKey[job.key] == 0) m_runningPerKey.erase(job.key);
+void CHttpWorkerPool::Finish(int id) {
+  auto running = m_running.find(id);
+  Count(m_runningPerKey, running->second.key, -1);
+  if (running->second.priority == Priority::Background) {
+    Count(m_backgroundPerKey, running->second.key, -1);
+    --m_backgroundRunning;
+  }
+  m_running.erase(running);
 }
 
-bool CHttpWorkerPool::TakeNext(Job& job) {
-  for (auto queued = m_queue.begin(); queued != m_queue.end(); ++queued) {
-    if (!MayStart(*queued)) continue;
-    job = std::move(*queued);
-    m_queuedById.erase(job.id);
-    m_queue.erase(queued);
-    Start(job);
-    return true;
+bool CHttpWorkerPool::TakeNext(Job& job, std::shared_ptr<CancelFlag>& cancel) {
+  for (std::list<Job>& queue : m_queues) {
+    for (auto queued = queue.begin(); queued != queue.end(); ++queued) {
+      if (!MayStart(*queued)) continue;
+      job = std::move(*queued);
+      m_queuedById.erase(job.id);
+      queue.erase(queued);
+      cancel = Start(job);
+      return true;
+    }
   }
   return false;
 }
 
-// Worker thread, named so that it can be told apart in a debugger or a thread listing.
-void CHttpWorkerPool::Work(Job job) {
+void CHttpWorkerPool::Work(Job job, std::shared_ptr<CancelFlag> cancel) {
   for (;;) {
-    job.run();
+    job.run(*cancel);
     std::lock_guard lock(m_mutex);
-    Finish(job);
-    if (!TakeNext(job)) {
-      --m_workers;
+    Finish(job.id);
+    if (!TakeNext(job, cancel)) {
+      // Notified under the lock: once the destructor sees no worker, none touches the pool.
+      if (--m_workers == 0) m_workerEnded.notify_all();
       return;
     }
   }

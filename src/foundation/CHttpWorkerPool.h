@@ -1,59 +1,101 @@
 #pragma once
 // The few worker threads that run the HTTP client's transfers. However many requests the pages
-// make, at most a fixed number run at once (fewer still to one host) and the rest wait in the
-// order they came, so threads and descriptors stay bounded. Workers start when there is work and
-// end when none is left that they may take. The pool lives as long as the process and is never
-// freed: a worker may still be running while the process ends.
+// make, at most a fixed number run at once (fewer still to one host) and the rest wait, so
+// threads and descriptors stay bounded. Jobs are of two priorities: what the user asked for is
+// taken before anything in the background (pictures, reports), and background jobs may hold
+// only part of the workers and part of each host's share, so a user's job never waits behind
+// them. Within a priority jobs start in the order they came, as far as their host has room.
+// Workers start when there is work and end when none is left that they may take.
 //
 // The lock is held only to pick, queue or drop jobs, never while a job runs, so a job that
-// waits for the UI thread (its blocking hand-over) never makes the UI thread wait in turn.
+// waits for the UI thread never makes the UI thread wait in turn.
 
-#include <cstddef>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class CHttpWorkerPool {
  public:
-  struct Job {
-    int id;
-    // Jobs with the same key share the per-key limit (the host and port of a request).
-    std::string key;
-    std::function<void()> run;
+  enum class Priority { User, Background };
+
+  struct Bounds {
+    int workers;
+    // Running jobs with the same key (the host and port of a request).
+    int perKey;
+    // Running background jobs, in all and of one key; each below the bound above it.
+    int background;
+    int backgroundPerKey;
   };
 
-  CHttpWorkerPool(int workers, int perKey, const char* threadName);
+  // Shared by the pool and a running job, which reads it without the pool's lock.
+  class CancelFlag {
+   public:
+    bool IsSet() const { return m_set.load(std::memory_order_acquire); }
+    // Runs step unless the flag is set, and says whether it ran; a Set meanwhile waits for the
+    // step to end, so that once Set has returned no step runs any more.
+    bool RunUnlessSet(const std::function<void()>& step) const;
+    void Set();
+
+   private:
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_set{false};
+  };
+
+  struct Job {
+    // Unique among the pool's queued and running jobs.
+    int id;
+    std::string key;
+    Priority priority;
+    std::function<void(const CancelFlag&)> run;
+  };
+
+  CHttpWorkerPool(Bounds bounds, const char* threadName);
   CHttpWorkerPool(const CHttpWorkerPool&) = delete;
   CHttpWorkerPool& operator=(const CHttpWorkerPool&) = delete;
+  // Drops the queued jobs, cancels the running ones and returns once every worker has ended.
+  ~CHttpWorkerPool();
 
-  // Starts the job at once when the limits allow, else queues it behind the others. False (the
-  // job dropped) only when no worker runs and none could be started.
+  // Starts the job at once when the bounds allow, else queues it. False (the job dropped) when
+  // its id is queued or running already, when no worker runs and none could be started, or
+  // while the pool is being destroyed.
   bool Submit(Job job);
-  // A queued job is dropped without ever running; a running one is only marked (see Cancelled).
-  void Cancel(int id);
-  // Worker: whether the running job with this id was cancelled meanwhile.
-  bool Cancelled(int id) const;
+  // Queued jobs are dropped without ever running; running ones see their flags set. All at once,
+  // so that a worker freed by one of them never takes another of them meanwhile.
+  void Cancel(const std::vector<int>& ids);
 
  private:
-  bool MayStart(const Job& job) const;
-  // Lock held: counts the job as running, and no longer.
-  void Start(const Job& job);
-  void Finish(const Job& job);
-  // Lock held: takes the first queued job that may start, if any.
-  bool TakeNext(Job& job);
-  void Work(Job job);
+  struct Running {
+    std::string key;
+    Priority priority;
+    std::shared_ptr<CancelFlag> cancel;
+  };
 
-  const int m_maxWorkers;
-  const int m_maxPerKey;
+  // Lock held throughout.
+  bool MayStart(const Job& job) const;
+  std::shared_ptr<CancelFlag> Start(const Job& job);
+  void Finish(int id);
+  bool TakeNext(Job& job, std::shared_ptr<CancelFlag>& cancel);
+
+  void Work(Job job, std::shared_ptr<CancelFlag> cancel);
+
+  const Bounds m_bounds;
   const char* const m_threadName;
 
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
+  std::condition_variable m_workerEnded;
   int m_workers = 0;
+  bool m_closing = false;
   std::unordered_map<std::string, int> m_runningPerKey;
-  // Running jobs' ids and whether each was cancelled.
-  std::unordered_map<int, bool> m_running;
-  std::list<Job> m_queue;
+  std::unordered_map<std::string, int> m_backgroundPerKey;
+  int m_backgroundRunning = 0;
+  std::unordered_map<int, Running> m_running;
+  // One queue a priority, user jobs first.
+  std::list<Job> m_queues[2];
   std::unordered_map<int, std::list<Job>::iterator> m_queuedById;
 };

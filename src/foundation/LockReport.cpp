@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CHttpClient.h"
+#include "CReportSender.h"
 #include "FileVersion.h"
 #include "Settings.h"
 #include "TextConversion.h"
@@ -27,10 +28,6 @@ void SendLockReport(const char* type, const char* value) {
       "?type=" + CHttpClient::Escape(AnsiToUtf8(std::string("tradelark:") + type)) +
       "&value=" + CHttpClient::Escape(AnsiToUtf8(value)) + "&deviceuid=" + GetDeviceGuid() +
       "&version=" + GetFileVersionA(OwnFileName());
-  // Fire and forget, yet the report must go out even when it waits for a worker, and a
-  // cancelled owner's waiting requests are never sent: the reports' owner lives as long as the
-  // process. Each completion unregisters itself, so it holds only reports in flight.
-  static CHttpClient& owner = *new CHttpClient;
-  CHttpClient::Get(&owner, url.c_str(),
-                   [](bool, const char*, unsigned long, const char*) { return true; });
+  static const CReportSender sender;
+  sender.Send(url, "");
 }

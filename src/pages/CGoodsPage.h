@@ -18,6 +18,7 @@
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "foundation/CHttpClient.h"
+#include "foundation/CReportSender.h"
 #include "foundation/CTimerObserver.h"
 
 class CGoodsPage {
@@ -130,6 +131,8 @@ class CGoodsPage {
   DuiLib::CControlUI* m_pNextPage = nullptr;
   std::array<DuiLib::CControlUI*, 5> m_pPages{};
   CHttpClient m_client;
+  // The goods-shown and click reports: a new list drops none of them.
+  CReportSender m_reports;
   CTimerObserver m_timer;
   std::uint32_t m_nCurPage = 0;
   std::uint32_t m_nPageCount = 5;

@@ -106,11 +106,10 @@ void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
   const std::string url = Settings::Get("ApiBase") +
                           "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
                           "&uid=" + GetDeviceGuid();
-  CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), MainWindow::GetCookie().c_str(),
-      [this](bool ok, const char* body, unsigned long length, const char* cookie) {
-        return OnUserClickReply(ok, body, length, cookie);
-      });
+  m_reports.Send(url, MainWindow::GetCookie(),
+                 [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+                   return OnUserClickReply(ok, body, length, cookie);
+                 });
 }
 
 bool CGoodsPage::OnUserClickReply(bool ok, const char* body, unsigned long, const char*) {

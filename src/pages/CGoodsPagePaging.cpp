@@ -98,11 +98,10 @@ void CGoodsPage::SendGoodsShowReport() {
   }
   if (ids.empty()) return;
   const std::string url = Settings::Get("ApiBase") + "/api/qlk/up_goods_show?goods_ids=" + ids;
-  CHttpClient::GetWithCookie(
-      &m_client, url.c_str(), MainWindow::GetCookie().c_str(),
-      [this](bool ok, const char* body, unsigned long length, const char* cookie) {
-        return OnGoodsShowReply(ok, body, length, cookie);
-      });
+  m_reports.Send(url, MainWindow::GetCookie(),
+                 [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+                   return OnGoodsShowReply(ok, body, length, cookie);
+                 });
 }
 
 bool CGoodsPage::OnGoodsShowReply(bool, const char*, unsigned long, const char*) { return true; }

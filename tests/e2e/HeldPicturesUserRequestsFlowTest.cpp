@@ -1,0 +1,65 @@
+// The real program against a stand-in that serves its pictures on the API's own host, as small
+// deployments do, and holds every thumbnail and prize picture: what the user asks for still
+// reaches the server at once. A click on the chance badge sends the lottery request and a click
+// on the start button the draw within two seconds, while the pictures stay held.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness/PopupFlow.h"
+
+namespace {
+
+// Far longer than the test takes, so every picture asked for stays held throughout.
+constexpr int kHoldMs = 30000;
+// A click's way through the pointer, the window and the request, with room for a loaded machine.
+constexpr int kWithinMs = 2000;
+
+class HeldPicturesUserRequestsFlow : public PopupFlow {
+ protected:
+  // Clicks the control and waits for the request to reach the stand-in; the milliseconds it
+  // took, or -1 when it did not come within kWithinMs.
+  long ClickAndTimeRequest(const std::string& control, const std::string& request) {
+    const std::size_t mark = servers->Requests().Mark();
+    const auto clicked = std::chrono::steady_clock::now();
+    if (!popup->Click(control)) return -1;
+    if (!servers->Requests().WaitFor(request, mark, kWithinMs)) return -1;
+    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - clicked)
+                                          .count());
+    std::printf("[ figure ] %s: %s reached the stand-in %ld ms after the click\n", control.c_str(),
+                request.c_str(), ms);
+    return ms;
+  }
+};
+
+TEST_F(HeldPicturesUserRequestsFlow, TheLotteryAndADrawGoOutAtOnceWhileEveryPictureIsHeld) {
+  std::vector<std::string> script = QuickLogin();
+  script.insert(script.end(),
+                {"goodsCount=100", "chances=3", "delay.goods_picture=" + std::to_string(kHoldMs),
+                 "delay.prize_picture=" + std::to_string(kHoldMs)});
+  StartProgram(script);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::size_t start = servers->Requests().Mark();
+  // The QR login, whose steps go out though every picture on the API's host is held; the head
+  // picture, a picture too, waits behind the held ones, so the title bar is not waited for.
+  ASSERT_TRUE(popup->Click("titleUI/wxusername"));
+  ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", start, 20000));
+  ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/getProgress", start));
+  ASSERT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
+
+  EXPECT_GE(
+      ClickAndTimeRequest("titleUI/loterynum", "api GET /linkHarbor/api/treasure/getLotteryInfo"),
+      0);
+  EXPECT_GE(ClickAndTimeRequest("lotteryAllUI/lotteryUI/lotterystart",
+                                "api GET /linkHarbor/api/treasure/draw"),
+            0);
+  // The pictures were held all along: not one of them has been answered.
+  EXPECT_EQ(servers->Requests().Count("/img/goods/", start), 0);
+  EXPECT_EQ(servers->Requests().Count("/img/prize/", start), 0);
+  EXPECT_EQ(servers->Requests().Count("/img/icon/", start), 0);
+}
+
+}  // namespace
