@@ -12,6 +12,7 @@
 
 #include "CHttpWorkerPool.h"
 #include "SessionCookie.h"
+#include "pictures/PictureHeader.h"
 #include "win32/Files.h"
 #include "win32/Handle.h"
 #include "win32/LastError.h"
@@ -256,9 +257,10 @@ void CHttpClient::RequestThreadProc(const Job& job) {
   }
   if (job.savePath) {
     // The file is written here, off the UI thread; an owner that has given up wants no file
-    // (and will not see the code). Only the code waits for the UI thread, not the body.
+    // (and will not see the code). Only the code waits for the UI thread, not the body. Every
+    // download is a picture: one that cannot be shown is a failed download.
     int code = 1;
-    if (reply->ok && !Workers().Cancelled(id))
+    if (reply->ok && !Workers().Cancelled(id) && IsShowablePicture(reply->body))
       code = SaveBody(job.savePath->c_str(), reply->body.data(), reply->body.size());
     HandOver(id, [id, code] { Publish(id, static_cast<ObserverWord>(code)); });
     return;

@@ -1,0 +1,29 @@
+#pragma once
+// What a picture's first bytes say it is: a PNG (signature, then the IHDR chunk) or a JPEG (SOI,
+// then the segments up to the first frame header) and its size in pixels. Pictures from outside
+// are shown only when this reader knows them and they fit kMaxPicturePixels, so that no other
+// decoder ever sees a server's bytes and no picture costs more than the bound to decode.
+// Pure C++; reads nothing past the bytes given.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+enum class PictureFormat { Png, Jpeg };
+
+struct PictureHeader {
+  PictureFormat format;
+  std::uint32_t width;
+  std::uint32_t height;
+};
+
+// The pop-up shows nothing larger than its window; 4096 x 4096 leaves room for any picture a
+// server means to send and costs 64 MiB at most while it decodes.
+inline constexpr std::uint64_t kMaxPicturePixels = 4096ull * 4096ull;
+
+// The format and size, or nothing when the bytes are neither a PNG nor a JPEG whose header is
+// whole.
+std::optional<PictureHeader> ReadPictureHeader(std::string_view bytes);
+
+// A PNG or JPEG header of at least one and at most kMaxPicturePixels pixels.
+bool IsShowablePicture(std::string_view bytes);
