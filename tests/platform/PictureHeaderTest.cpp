@@ -1,8 +1,9 @@
-// The picture-header reader on a table of headers: what it tells of PNGs and JPEGs, what it
-// refuses, and where the pixel bound falls.
+// The picture-header reader on a table of headers: what it tells of PNGs, JPEGs and BMPs, what it
+// refuses, where the pixel bound falls, and that a server's picture is never a BMP.
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,21 @@ std::string Frame(unsigned char marker, std::uint32_t width, std::uint32_t heigh
                              std::string("\x01\x01\x11\x00", 4));
 }
 
+// A BMP's file header and an info header of infoSize bytes (12: the old core header).
+std::string Bmp(std::uint32_t infoSize, std::int32_t width, std::int32_t height) {
+  std::string little;
+  auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) little += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  little = "BM";
+  put(0, 4), put(0, 4), put(14 + infoSize, 4), put(infoSize, 4);
+  const int sizeBytes = infoSize == 12 ? 2 : 4;
+  put(static_cast<std::uint32_t>(width), sizeBytes),
+      put(static_cast<std::uint32_t>(height), sizeBytes);
+  little.resize(14 + infoSize, '\0');
+  return little;
+}
+
 const std::string kSoi = "\xFF\xD8";
 const std::string kApp0 = Segment(0xE0, std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
 const std::string kHuffman = Segment(0xC4, std::string(20, '\x01'));
@@ -45,7 +61,7 @@ struct Case {
   PictureFormat format = PictureFormat::Png;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  bool showable = false;
+  bool withinBound = false;
 };
 
 TEST(PictureHeaderTest, TellsTheFormatAndSizeOfPngAndJpegAndNothingElse) {
@@ -83,9 +99,15 @@ TEST(PictureHeaderTest, TellsTheFormatAndSizeOfPngAndJpegAndNothingElse) {
       {"JPEG with a byte where a marker belongs", kSoi + "x" + Frame(0xC0, 8, 8), false},
       {"JPEG frame header cut short", kSoi + Segment(0xC0, "\x08\x00"), false},
       {"JPEG of fill bytes only", kSoi + "\xFF\xFF", false},
+      {"BMP bottom row first", Bmp(40, 300, 200), true, PictureFormat::Bmp, 300, 200, true},
+      {"BMP top row first", Bmp(40, 456, -456), true, PictureFormat::Bmp, 456, 456, true},
+      {"BMP with the core header", Bmp(12, 64, 32), true, PictureFormat::Bmp, 64, 32, true},
+      {"BMP of a negative width", Bmp(40, -5, 5), false},
+      {"BMP of the lowest height", Bmp(40, 1, INT32_MIN), true, PictureFormat::Bmp, 1, 2147483648u},
+      {"BMP of an unknown info header", Bmp(20, 8, 8), false},
+      {"BMP cut in its info header", Bmp(40, 8, 8).substr(0, 20), false},
       {"GIF", "GIF89a\x00\x10\x00\x10\xF0\x00\x00", false},
       {"SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="110" height="110"/>)", false},
-      {"BMP", "BM" + std::string(52, '\0'), false},
       {"nothing", "", false},
   };
   for (const Case& c : cases) {
@@ -96,8 +118,10 @@ TEST(PictureHeaderTest, TellsTheFormatAndSizeOfPngAndJpegAndNothingElse) {
       EXPECT_EQ(header->format, c.format);
       EXPECT_EQ(header->width, c.width);
       EXPECT_EQ(header->height, c.height);
+      EXPECT_EQ(IsWithinPictureBound(*header), c.withinBound);
     }
-    EXPECT_EQ(IsShowablePicture(c.bytes), c.showable);
+    // What a server may send is never a BMP.
+    EXPECT_EQ(IsShowablePicture(c.bytes), c.withinBound && c.format != PictureFormat::Bmp);
   }
 }
 

@@ -54,15 +54,46 @@ std::optional<PictureHeader> ReadJpeg(std::string_view bytes) {
   return std::nullopt;
 }
 
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = count; i-- > 0;)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The file header (14 bytes), then the info header: the old core header of 12 bytes with 16-bit
+// sizes, or one of 40 bytes or more with 32-bit signed sizes (a negative height: top row first).
+std::optional<PictureHeader> ReadBmp(std::string_view bytes) {
+  constexpr std::size_t kInfoAt = 14;
+  if (bytes.size() < kInfoAt + 12 || !bytes.starts_with("BM")) return std::nullopt;
+  const std::uint32_t infoSize = LittleEndian(bytes, kInfoAt, 4);
+  if (infoSize == 12)
+    return PictureHeader{PictureFormat::Bmp, LittleEndian(bytes, kInfoAt + 4, 2),
+                         LittleEndian(bytes, kInfoAt + 6, 2)};
+  if (infoSize < 40 || bytes.size() < kInfoAt + 12) return std::nullopt;
+  const auto width = static_cast<std::int32_t>(LittleEndian(bytes, kInfoAt + 4, 4));
+  const auto height = static_cast<std::int32_t>(LittleEndian(bytes, kInfoAt + 8, 4));
+  if (width < 0) return std::nullopt;
+  const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
+  if (rows > UINT32_MAX) return std::nullopt;
+  return PictureHeader{PictureFormat::Bmp, static_cast<std::uint32_t>(width),
+                       static_cast<std::uint32_t>(rows)};
+}
+
 }  // namespace
 
 std::optional<PictureHeader> ReadPictureHeader(std::string_view bytes) {
   if (auto png = ReadPng(bytes)) return png;
+  if (auto bmp = ReadBmp(bytes)) return bmp;
   return ReadJpeg(bytes);
+}
+
+bool IsWithinPictureBound(const PictureHeader& header) {
+  return header.width > 0 && header.height > 0 &&
+         std::uint64_t{header.width} * header.height <= kMaxPicturePixels;
 }
 
 bool IsShowablePicture(std::string_view bytes) {
   const auto header = ReadPictureHeader(bytes);
-  return header && header->width > 0 && header->height > 0 &&
-         std::uint64_t{header->width} * header->height <= kMaxPicturePixels;
+  return header && header->format != PictureFormat::Bmp && IsWithinPictureBound(*header);
 }
