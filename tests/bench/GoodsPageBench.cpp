@@ -5,7 +5,8 @@
 //   - nine page turns through goods whose thumbnails are 4096 x 4096 pixels: resident memory of
 //     this process and of the X server, where the pictures live, and the longest frame;
 //   - the UI thread's time of a page turn until its six new thumbnails are drawn, with small
-//     thumbnails and with 4096 x 4096 ones (downloaded and decoded off the UI thread).
+//     thumbnails and with 4096 x 4096 ones (downloaded and decoded off the UI thread): all of it,
+//     waiting for the pictures included, and the share spent on the page's own work.
 // The page is bound to the main layout built off-screen, against a loopback server, with the
 // event bus delivering its replies; frames are painted on an X pixmap (where the kit keeps its
 // pictures) when there is a DISPLAY, else on an image surface.
@@ -308,17 +309,24 @@ bool PageReady(CPaintManagerUI& manager, int page) {
 
 // Runs the message loop until the page is ready, painting whenever something was marked for it
 // (as a window paints), then paints the frame that shows it. The loop sleeps between messages,
-// and a 5 ms timer wakes it to look.
-void ShowWhenReady(Catalogue& catalogue, PaintTarget& frame, int page) {
+// and a 5 ms timer wakes it to look. Adds the UI thread's time in painting and in the messages'
+// handlers (the replies' callbacks, the pictures handed over) to workMs.
+void ShowWhenReady(Catalogue& catalogue, PaintTarget& frame, int page, double& workMs) {
+  auto timed = [&workMs](auto&& step) {
+    const double start = UiThreadMs();
+    step();
+    workMs += UiThreadMs() - start;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const UINT_PTR poll = SetTimer(0, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {});
   while (!PageReady(catalogue.manager, page) && std::chrono::steady_clock::now() < deadline) {
-    if (catalogue.manager.GetInvalidRect().right > 0) Paint(frame, catalogue.manager);
+    if (catalogue.manager.GetInvalidRect().right > 0)
+      timed([&] { Paint(frame, catalogue.manager); });
     MSG msg{};
-    if (GetMessageW(&msg, 0, 0, 0) > 0) DispatchMessageW(&msg);
+    if (GetMessageW(&msg, 0, 0, 0) > 0) timed([&] { DispatchMessageW(&msg); });
   }
   KillTimer(0, poll);
-  Paint(frame, catalogue.manager);
+  timed([&] { Paint(frame, catalogue.manager); });
 }
 
 void BM_PageTurnUiTime(benchmark::State& state) {
@@ -328,18 +336,22 @@ void BM_PageTurnUiTime(benchmark::State& state) {
   CControlUI* next = catalogue.manager.FindControl(u"next_page");
   constexpr int kPages = 10;
   int version = 0, page = kPages;
-  double uiMost = 0, wallTotal = 0;
+  double uiMost = 0, wallTotal = 0, workTotal = 0, ignored = 0;
   for (auto _ : state) {
     if (page == kPages) {
       // A new list: its thumbnails are downloaded and decoded anew, under the same file names.
       catalogue.Reply(ListBody(std::to_string(++version), kPages * 6, catalogue.server, pictures));
       page = 1;
-      ShowWhenReady(catalogue, frame, page);
+      ShowWhenReady(catalogue, frame, page, ignored);
     }
     const double uiStart = UiThreadMs();
     const auto wallStart = std::chrono::steady_clock::now();
+    double workMs = 0;
+    const double clickStart = UiThreadMs();
     catalogue.page->OnClick(next);
-    ShowWhenReady(catalogue, frame, ++page);
+    workMs += UiThreadMs() - clickStart;
+    ShowWhenReady(catalogue, frame, ++page, workMs);
+    workTotal += workMs;
     const double ui = UiThreadMs() - uiStart;
     wallTotal +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
@@ -348,6 +360,7 @@ void BM_PageTurnUiTime(benchmark::State& state) {
     state.SetIterationTime(ui / 1e3);
   }
   state.counters["ui_ms_most"] = uiMost;
+  state.counters["ui_work_ms_mean"] = workTotal / static_cast<double>(state.iterations());
   state.counters["wall_ms_mean"] = wallTotal / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PageTurnUiTime)
