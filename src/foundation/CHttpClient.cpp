@@ -10,6 +10,7 @@
 #include "CHandOverThread.h"
 #include "CHttpRequestJob.h"
 #include "DownloadFile.h"
+#include "pictures/PictureHeader.h"
 #include "win32/WinInet.h"
 
 namespace {
@@ -203,8 +204,11 @@ void CHttpClient::RequestThreadProc(const Job& job, const CHttpWorkerPool::Cance
   auto reply = std::make_shared<Reply>();
   Perform(job, cancel, *reply);
   if (job.savePath) {
-    // The file is written here, off the UI thread; only the code waits for the UI thread.
-    const int code = reply->ok ? SaveDownload(*job.savePath, reply->body, cancel) : 1;
+    // The file is written here, off the UI thread; only the code waits for the UI thread. Every
+    // download is a picture: one that cannot be shown is a failed download.
+    const int code = reply->ok && IsShowablePicture(reply->body)
+                         ? SaveDownload(*job.savePath, reply->body, cancel)
+                         : 1;
     HandOver(id,
              [id, code, inFlight = job.inFlight] { Publish(id, static_cast<ObserverWord>(code)); });
     return;

@@ -1,5 +1,8 @@
 #include "CTradeLarkMainWnd.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <thread>
 
 #include "HostMessages.h"
@@ -22,6 +25,10 @@ constexpr int kPopupHeight = 480;
 constexpr unsigned kDockTickMs = 30;
 // The quit code of every end but the confirmed exit page's (which quits with 0).
 constexpr int kQuitWindowGone = 18;
+// What the process gives after its message loop, whatever the quit code.
+constexpr int kExitAfterLoop = 1;
+// How long the UI thread has to end the program once the host is gone.
+constexpr auto kHostExitGrace = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -159,6 +166,10 @@ void CTradeLarkMainWnd::WatchHostProcess() {
   CloseHandle(process);
   // The hook, not the window object: the window may be gone, or going, by now.
   if (HWND mainWindow = GetMainWindowHandle()) PostMessageW(mainWindow, WM_HOST_EXITED, 0, 0);
+  // A UI thread held up (by a picture, a reply) would leave a pop-up without a host: the program
+  // ends here then, as its loop would have ended it. tongji.ini is only ever replaced whole.
+  std::this_thread::sleep_for(kHostExitGrace);
+  _exit(kExitAfterLoop);
 }
 
 void CTradeLarkMainWnd::OnFinalMessage(HWND) {

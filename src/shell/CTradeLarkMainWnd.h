@@ -63,7 +63,8 @@ class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   LRESULT OnHostExit(WPARAM wParam, LPARAM lParam);
   LRESULT OnHostPlace(int x, int y);
   void OnFollowHostTimer(unsigned long timerId);
-  // Body of the watcher thread (runs on its own thread): waits for the host process to end.
+  // Body of the watcher thread (runs on its own thread): waits for the host process to end,
+  // posts WM_HOST_EXITED, and ends the process itself if it still runs half a second later.
   static void WatchHostProcess();
 
  protected:

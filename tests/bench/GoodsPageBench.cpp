@@ -3,7 +3,10 @@
 //   - a page turn with saved pictures, from the click to the painted frame, beside a full
 //     repaint of the kit;
 //   - nine page turns through goods whose thumbnails are 4096 x 4096 pixels: resident memory of
-//     this process and of the X server, where the pictures live, and the longest frame.
+//     this process and of the X server, where the pictures live, and the longest frame;
+//   - the UI thread's time of a page turn until its six new thumbnails are drawn, with small
+//     thumbnails and with 4096 x 4096 ones (downloaded and decoded off the UI thread): all of it,
+//     waiting for the pictures included, and the share spent on the page's own work.
 // The page is bound to the main layout built off-screen, against a loopback server, with the
 // event bus delivering its replies; frames are painted on an X pixmap (where the kit keeps its
 // pictures) when there is a DISPLAY, else on an image surface.
@@ -15,7 +18,9 @@
 #include "support/BlankPng.h"
 #include "support/LoopbackServer.h"
 #include "support/TempExeFolder.h"
+#include "duilib/PictureDecoder.h"
 #include "duilib/UIlib.h"
+#include "foundation/InstallFolders.h"
 #include "foundation/CObserverManage.h"
 #include "foundation/MainWindowHook.h"
 #include "pages/CGoodsPage.h"
@@ -29,6 +34,7 @@
 #include <cairo.h>
 #include <json/json.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -280,6 +286,90 @@ void BM_NinePageTurnsOfLargePictures(benchmark::State& state) {
   state.counters["longest_frame_ms"] = longestFrame;
 }
 BENCHMARK(BM_NinePageTurnsOfLargePictures)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double UiThreadMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The page's six cells show the goods' saved thumbnails and the decoder has handed them over.
+bool PageReady(CPaintManagerUI& manager, int page) {
+  if (PictureDecoder::Pending() > 0) return false;
+  for (int cell = 1; cell <= 6; ++cell) {
+    auto* goods = static_cast<CContainerUI*>(
+        manager.FindControl((u"goods_" + std::u16string(1, u'0' + cell)).c_str()));
+    const std::string want = GetSmallImageFolder() + std::to_string((page - 1) * 6 + cell) + ".png";
+    if (goods->FindSubControl(u"goods_image")->GetBkImage() !=
+        std::u16string(want.begin(), want.end()))
+      return false;
+  }
+  return true;
+}
+
+// Runs the message loop until the page is ready, painting whenever something was marked for it
+// (as a window paints), then paints the frame that shows it. The loop sleeps between messages,
+// and a 5 ms timer wakes it to look. Adds the UI thread's time in painting and in the messages'
+// handlers (the replies' callbacks, the pictures handed over) to workMs.
+void ShowWhenReady(Catalogue& catalogue, PaintTarget& frame, int page, double& workMs) {
+  auto timed = [&workMs](auto&& step) {
+    const double start = UiThreadMs();
+    step();
+    workMs += UiThreadMs() - start;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const UINT_PTR poll = SetTimer(0, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {});
+  while (!PageReady(catalogue.manager, page) && std::chrono::steady_clock::now() < deadline) {
+    if (catalogue.manager.GetInvalidRect().right > 0)
+      timed([&] { Paint(frame, catalogue.manager); });
+    MSG msg{};
+    if (GetMessageW(&msg, 0, 0, 0) > 0) timed([&] { DispatchMessageW(&msg); });
+  }
+  KillTimer(0, poll);
+  timed([&] { Paint(frame, catalogue.manager); });
+}
+
+void BM_PageTurnUiTime(benchmark::State& state) {
+  Catalogue catalogue;
+  PaintTarget frame(true);
+  const char* pictures = state.range(0) ? "/big/" : "/img/";
+  CControlUI* next = catalogue.manager.FindControl(u"next_page");
+  constexpr int kPages = 10;
+  int version = 0, page = kPages;
+  double uiMost = 0, wallTotal = 0, workTotal = 0, ignored = 0;
+  for (auto _ : state) {
+    if (page == kPages) {
+      // A new list: its thumbnails are downloaded and decoded anew, under the same file names.
+      catalogue.Reply(ListBody(std::to_string(++version), kPages * 6, catalogue.server, pictures));
+      page = 1;
+      ShowWhenReady(catalogue, frame, page, ignored);
+    }
+    const double uiStart = UiThreadMs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    double workMs = 0;
+    const double clickStart = UiThreadMs();
+    catalogue.page->OnClick(next);
+    workMs += UiThreadMs() - clickStart;
+    ShowWhenReady(catalogue, frame, ++page, workMs);
+    workTotal += workMs;
+    const double ui = UiThreadMs() - uiStart;
+    wallTotal +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
+            .count();
+    uiMost = std::max(uiMost, ui);
+    state.SetIterationTime(ui / 1e3);
+  }
+  state.counters["ui_ms_most"] = uiMost;
+  state.counters["ui_work_ms_mean"] = workTotal / static_cast<double>(state.iterations());
+  state.counters["wall_ms_mean"] = wallTotal / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PageTurnUiTime)
+    ->ArgName("large")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(18)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,8 +13,10 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "CHttpClientFixture.h"
+#include "support/BlankPng.h"
 #include "support/HoldingServer.h"
 #include "support/LoopbackServer.h"
 #include "support/RawHttpServer.h"
@@ -71,7 +73,7 @@ class HttpDownloadTest : public HttpClientTest {
 };
 
 TEST_F(HttpClientTest, DownloadSendsAPlainGet) {
-  RawHttpServer server(RawHttpServer::Response(200, "png"));
+  RawHttpServer server(RawHttpServer::Response(200, BlankPng(1, 1)));
   const std::string path =
       (std::filesystem::temp_directory_path() / "http-download-get.png").string();
   std::optional<int> code;
@@ -88,28 +90,46 @@ TEST_F(HttpClientTest, DownloadSendsAPlainGet) {
 }
 
 TEST_F(HttpDownloadTest, SavesTheBodyReplacingAnOldFile) {
-  const std::string picture("\x89PNG\r\n\0\x1a", 8);
+  const std::string picture = BlankPng(2, 2);
   RawHttpServer server(RawHttpServer::Response(200, picture));
   Write(target, "an older and longer picture");
   EXPECT_EQ(Download(server.Url("/p.png"), target), 0);
   EXPECT_EQ(Read(target), picture);
   EXPECT_TRUE(OnlyTargetInFolder());
+}
 
-  RawHttpServer empty(RawHttpServer::Response(200, ""));
-  EXPECT_EQ(Download(empty.Url("/e.png"), target), 0);
-  EXPECT_TRUE(std::filesystem::exists(target));
-  EXPECT_EQ(Read(target), "");
+// Every download is a picture to show: a body that is no PNG or JPEG within the pixel bound
+// fails as a failed request does, and the picture saved before stays.
+TEST_F(HttpDownloadTest, ABodyThatIsNoShowablePictureIsAFailedDownload) {
+  const std::pair<const char*, std::string> bodies[] = {
+      {"empty", ""},
+      {"text", "not a picture"},
+      {"SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="110" height="110"/>)"},
+      {"GIF", std::string("GIF89a\x00\x10\x00\x10\xF0\x00\x00", 13)},
+      {"PNG of 8192 x 8192", BlankPng(8192, 8192)},
+      {"PNG cut in its header", BlankPng(2, 2).substr(0, 20)},
+  };
+  const std::string kept = BlankPng(3, 3);
+  for (const auto& [what, body] : bodies) {
+    SCOPED_TRACE(what);
+    RawHttpServer server(RawHttpServer::Response(200, body));
+    Write(target, kept);
+    EXPECT_EQ(Download(server.Url("/p.png"), target), 1);
+    EXPECT_EQ(Read(target), kept);
+    EXPECT_TRUE(OnlyTargetInFolder());
+  }
 }
 
 // A link planted where the file being written could go is never followed: the file it points
 // at keeps its bytes, and the download still lands whole in the target.
 TEST_F(HttpDownloadTest, APlantedLinkBesideTheTargetIsNotFollowed) {
-  RawHttpServer server(RawHttpServer::Response(200, "picture"));
+  const std::string picture = BlankPng(3, 3);
+  RawHttpServer server(RawHttpServer::Response(200, picture));
   const std::filesystem::path victim = folder / "victim.ini";
   Write(victim.string(), "precious");
   std::filesystem::create_symlink(victim, target + ".part");
   EXPECT_EQ(Download(server.Url("/p.png"), target), 0);
-  EXPECT_EQ(Read(target), "picture");
+  EXPECT_EQ(Read(target), picture);
   EXPECT_EQ(Read(victim.string()), "precious");
   EXPECT_FALSE(std::filesystem::is_symlink(target));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
@@ -128,12 +148,12 @@ TEST_F(HttpDownloadTest, AFailedRequestTouchesNoFile) {
 }
 
 TEST_F(HttpDownloadTest, AFileThatCannotBeWrittenGivesCodeTwo) {
-  RawHttpServer server(RawHttpServer::Response(200, "data"));
+  RawHttpServer server(RawHttpServer::Response(200, BlankPng(1, 1)));
   EXPECT_EQ(Download(server.Url("/p.png"), (folder / "no-such-folder" / "p.png").string()), 2);
 }
 
 TEST_F(HttpDownloadTest, AShortWriteGivesCodeTwoAndKeepsTheOldFile) {
-  RawHttpServer server(RawHttpServer::Response(200, std::string(64 * 1024, 'n')));
+  RawHttpServer server(RawHttpServer::Response(200, BlankPng(1, 1) + std::string(64 * 1024, 'n')));
   Write(target, "the good picture");
   // The disk takes only part of the body: a file-size limit makes the write come up short.
   rlimit saved{};
@@ -190,7 +210,7 @@ TEST_F(HttpDownloadTest, ThreadsAndDescriptorsStayBoundedWhileAThousandDownloads
     ASSERT_EQ(calls[i], 1) << i;
     ASSERT_EQ(codes[i], 0) << i;
     ASSERT_EQ(Read((folder / (std::to_string(i) + ".png")).string()),
-              "/p/" + std::to_string(i) + ".png");
+              HoldingServer::Body("/p/" + std::to_string(i) + ".png"));
   }
 }
 
@@ -235,6 +255,8 @@ TEST_F(HttpDownloadTest, ACancelledOwnersWaitingRequestsNeverReachTheServer) {
 TEST_F(HttpDownloadTest, TheFileIsWrittenWithoutTheUiThread) {
   std::string picture(15u << 20, '\0');
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 % 251);
+  const std::string header = BlankPng(4, 4);
+  picture.replace(0, header.size(), header);
   LoopbackServer server;
   server.Get("/big.png", [&](const httplib::Request&, httplib::Response& response) {
     response.set_content(picture, "image/png");

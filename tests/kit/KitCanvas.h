@@ -3,14 +3,17 @@
 // it, an image surface to paint on and its pixels; plus small picture files written on the fly.
 
 #include <cairo.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "duilib/PictureDecoder.h"
 #include "duilib/UIlib.h"
 
 namespace kit_test {
@@ -21,6 +24,17 @@ inline constexpr std::uint32_t kRed = 0xFFFF0000;
 inline constexpr std::uint32_t kGreen = 0xFF00FF00;
 inline constexpr std::uint32_t kBlue = 0xFF0000FF;
 inline constexpr std::uint32_t kNone = 0x00000000;
+
+// Runs the main context until the decoder has handed over every picture asked of it; false when
+// none was asked. The reaper time-out only bounds a failure.
+inline bool AwaitDecodes() {
+  if (PictureDecoder::Pending() == 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (PictureDecoder::Pending() > 0 && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(PictureDecoder::Pending(), 0u) << "the decoder did not finish";
+  return true;
+}
 
 // The skin archive of the build, held for the life of the test process.
 inline void UseSkinArchive() {
@@ -66,11 +80,19 @@ class Canvas {
 
   HDC Hdc() const { return reinterpret_cast<HDC>(m_cr); }
   cairo_t* Cr() const { return m_cr; }
-  void Paint(CPaintManagerUI& manager) {
-    manager.Render(Hdc(), {0, 0, cairo_image_surface_get_width(m_surface),
-                           cairo_image_surface_get_height(m_surface)});
+  // Paints, and again whenever the pictures from disk that painting asked for have been decoded.
+  void Paint(CPaintManagerUI& manager) { Paint(manager, Whole()); }
+  void Paint(CPaintManagerUI& manager, const RECT& rc) {
+    PaintOnce(manager, rc);
+    while (AwaitDecodes()) PaintOnce(manager, rc);
   }
-  void Paint(CPaintManagerUI& manager, const RECT& rc) { manager.Render(Hdc(), rc); }
+  // One frame, as the window paints it: pictures from disk still on their way are not drawn.
+  void PaintOnce(CPaintManagerUI& manager) { PaintOnce(manager, Whole()); }
+  void PaintOnce(CPaintManagerUI& manager, const RECT& rc) { manager.Render(Hdc(), rc); }
+  RECT Whole() const {
+    return {0, 0, cairo_image_surface_get_width(m_surface),
+            cairo_image_surface_get_height(m_surface)};
+  }
   // Premultiplied ARGB; opaque colours read as written.
   std::uint32_t Pixel(int x, int y) const {
     cairo_surface_flush(m_surface);

@@ -285,6 +285,7 @@ std::string GoodsPageTest::ThumbPath(int index) const {
 }
 
 std::uint32_t GoodsPageTest::PaintedPixel(int x, int y) const {
+  SettlePictures();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 384, 480);
   cairo_t* cr = cairo_create(surface);
   m_pm->Render(reinterpret_cast<HDC>(cr), {0, 0, 384, 480});

@@ -49,7 +49,7 @@ class GoodsScreenshotTest : public GoodsPageTest {
   }
 
   std::string Take(const std::string& name) {
-    EXPECT_TRUE(PumpUntil([&] { return m_pm->GetInvalidRect().right == 0; }));
+    SettlePictures();
     PumpFor(50);
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
     const std::string path = std::string(TRADELARK_SCREENSHOT_DIR) + "/" + name + ".png";

@@ -5,6 +5,7 @@
 
 #include "LoginWindowFixture.h"
 #include "foundation/TongjiStore.h"
+#include "support/BlankPng.h"
 #include "support/RawHttpServer.h"
 
 namespace {
@@ -29,6 +30,7 @@ using LoginRequestLinesTest = LoginWindowFixture;
 TEST_F(LoginRequestLinesTest, EachRequestIsSentExactlyWithoutACookie) {
   RawHttpServer wxLogin(RawHttpServer::Response(
       200, R"(<img src="/connect/qrcode/)" + kUuid + R"("/>)", {"Content-Type: text/html"}));
+  wxLogin.Answer("/connect/qrcode/", RawHttpServer::Response(200, BlankPng(8, 8)));
   RawHttpServer wxPoll(RawHttpServer::Response(
       200, "window.wx_errcode=404;window.wx_errcode=405;window.wx_code='" + kCode + "';"));
   RawHttpServer api(RawHttpServer::Response(200, R"({"result":{"token":"qr-token"}})"));

@@ -24,7 +24,7 @@ bool Near(std::uint32_t pixel, std::uint32_t rgb) {
 class LotteryScreenshotTest : public LotteryPageFixture {
  protected:
   void Take(const std::string& name, Shot& shot) {
-    ASSERT_TRUE(PumpUntil([&] { return m_pm->GetInvalidRect().right == 0; }));
+    SettlePictures();
     // The server draws what the paint sent before it answers the grab.
     PumpFor(50);
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);

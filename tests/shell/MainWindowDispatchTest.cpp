@@ -4,10 +4,12 @@
 // server. Clicks go through the kit's own hit testing (pointer messages at the control's middle);
 // a control that no pointer can reach in a state the test can make is clicked through Notify.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,11 +17,13 @@
 #include "duilib/UIText.h"
 #include "duilib/UIlib.h"
 #include "foundation/CObserverManage.h"
+#include "foundation/InstallFolders.h"
 #include "foundation/TongjiStore.h"
 #include "shell/CLinkWeb.h"
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/HostMessages.h"
 #include "shell/Startup.h"
+#include "support/BlankPng.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
 #include "support/popup/PopupFixture.h"
@@ -69,6 +73,13 @@ class MainWindowDispatchTest : public PopupFixture {
                    response.set_header("Set-Cookie", "koa:sess=abc; path=/");
                    response.set_content(m_loginReply, "application/json");
                  });
+    // Head pictures: one to show, and one whose 30000 x 30000 pixels no decoder is given.
+    m_server.Get("/head/black.png", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(BlankPng(28, 28), "image/png");
+    });
+    m_server.Get("/head/huge.png", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(BlankPng(30000, 30000), "image/png");
+    });
     m_server.Get("/linkHarbor/api/.*", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("{}", "application/json");
     });
@@ -386,6 +397,49 @@ TEST_F(MainWindowDispatchTest, AccountDisplayKeepsWhatItHasWhenDownloadsFail) {
        at = log.find("下载微信头像异常", at + 1))
     ++lines;
   EXPECT_GE(lines, 2u);
+}
+
+// The middle of the head picture as the window paints it, once its pictures are decoded.
+std::uint32_t HeadPixel(DuiLib::CPaintManagerUI& pm) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 384, 480);
+  cairo_t* cr = cairo_create(surface);
+  pm.Render(reinterpret_cast<HDC>(cr), {0, 0, 384, 480});
+  cairo_surface_flush(surface);
+  const auto* row =
+      cairo_image_surface_get_data(surface) + 20 * cairo_image_surface_get_stride(surface);
+  const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[23] & 0xFFFFFF;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return pixel;
+}
+
+// A head picture that cannot be shown fails as a failed download does: the default head stays,
+// not a blank circle. One that can is shown.
+TEST_F(MainWindowDispatchTest, AHeadPictureThatCannotBeShownLeavesTheDefaultHead) {
+  CControlUI* head = Find(u"wxuserhead");
+  SettlePictures();
+  const std::uint32_t defaultHead = HeadPixel(*m_pm);
+  ASSERT_NE(defaultHead, 0u) << "the default head is not black";
+  const std::string saved = GetLotteryFolder() + "userhead.jpg";
+  auto logInWithHead = [&](const std::string& picture) {
+    SetLoginReply(R"({"nickname":"a","headimg":")" + m_server.Url(picture) + R"(","token":"t"})");
+    m_popup->GetWxLogin()->LoginWithToken("stored-token");
+  };
+
+  logInWithHead("/head/huge.png");
+  ASSERT_TRUE(PumpUntil([&] {
+    return m_folder.Read("kiki.log").find("下载微信头像异常") != std::string::npos;
+  })) << "the download fails";
+  EXPECT_EQ(ToUtf8(head->GetBkImage().c_str()), "title/head.png");
+  EXPECT_FALSE(std::filesystem::exists(saved));
+  SettlePictures();
+  EXPECT_EQ(HeadPixel(*m_pm), defaultHead);
+
+  m_popup->GetWxLogin()->Logout();
+  logInWithHead("/head/black.png");
+  ASSERT_TRUE(PumpUntil([&] { return ToUtf8(head->GetBkImage().c_str()) == saved; }));
+  SettlePictures();
+  EXPECT_EQ(HeadPixel(*m_pm), 0u) << "the downloaded head shows";
 }
 
 // Online-status replies: a session error shows its page; any other code, or none, opens the

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "duilib/UIlib.h"
 #include "foundation/CObserverManage.h"
@@ -60,6 +64,30 @@ TEST(MainWindowTimersTest, TimersSetBeforeTheWindowRunOnceItExists) {
   }
   CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   Singleton<CObserverManage>::DestroyInstance();
+}
+
+// The host's end ends the program within a second even while the UI thread is held up (here
+// for 30 s): the watcher thread ends it with the exit code of the loop's end.
+TEST(HostWatcherTest, TheHostsEndEndsTheProgramWhileTheUiThreadIsBusy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        const pid_t host = fork();
+        if (host == 0) {
+          pause();
+          _exit(0);
+        }
+        g_hostPid = static_cast<DWORD>(host);
+        std::thread(&CTradeLarkMainWnd::WatchHostProcess).detach();
+        kill(host, SIGKILL);
+        const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < busyUntil) {
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // A system window that cannot be made leaves no window object behind: start-up then ends with

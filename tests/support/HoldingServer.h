@@ -1,7 +1,7 @@
 #pragma once
-// A loopback server whose routes reply (the request path as their body) only once the test lets
-// them go, so that requests pile up in the client the way they do against a slow or hostile
-// server. The holding itself is the loopback server's.
+// A loopback server whose routes reply (a small picture, then the request path) only once the
+// test lets them go, so that requests pile up in the client the way they do against a slow or
+// hostile server. The holding itself is the loopback server's.
 
 #include <string>
 
@@ -19,6 +19,8 @@ class HoldingServer {
   std::string Url(const std::string& path) const { return m_server.Url(path); }
 
   void Release() { m_server.Release(kKey); }
+  // What a held route replies to a request for path: a picture, as downloads must be.
+  static std::string Body(const std::string& path);
   // Requests that reached a held route so far.
   int Arrivals() const { return m_server.Arrivals(kKey); }
   // Blocks until that many arrived or the time-out (which only bounds a failure) passed.

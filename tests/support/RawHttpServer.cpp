@@ -121,13 +121,26 @@ void RawHttpServer::Serve(int client) {
     m_requests.push_back(request);
     m_arrived.notify_all();
   }
-  if (m_response.empty()) {
+  std::string response = m_response;
+  {
+    std::lock_guard lock(m_mutex);
+    for (const auto& [prefix, answer] : m_answers) {
+      const std::size_t path = request.find(' ') + 1;
+      if (path != 0 && request.compare(path, prefix.size(), prefix) == 0) response = answer;
+    }
+  }
+  if (response.empty()) {
     pollfd wake{m_wake[0], POLLIN, 0};
     poll(&wake, 1, -1);
   } else {
-    SendAll(client, m_response);
+    SendAll(client, response);
   }
   close(client);
+}
+
+void RawHttpServer::Answer(const std::string& pathPrefix, std::string response) {
+  std::lock_guard lock(m_mutex);
+  m_answers.emplace_back(pathPrefix, std::move(response));
 }
 
 std::vector<std::string> RawHttpServer::WaitForRequests(std::size_t count, int timeoutMs) {

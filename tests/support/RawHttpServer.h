@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class RawHttpServer {
@@ -17,6 +18,9 @@ class RawHttpServer {
   ~RawHttpServer();
   RawHttpServer(const RawHttpServer&) = delete;
   RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+  // Requests whose path begins with pathPrefix get this response instead.
+  void Answer(const std::string& pathPrefix, std::string response);
 
   int Port() const { return m_port; }
   std::string Url(const std::string& path) const;
@@ -34,6 +38,7 @@ class RawHttpServer {
   void Serve(int client);
 
   std::string m_response;
+  std::vector<std::pair<std::string, std::string>> m_answers;  // path prefix, response
   int m_listener = -1;
   int m_port = 0;
   int m_wake[2] = {-1, -1};

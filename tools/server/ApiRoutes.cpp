@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "GoodsCatalogue.h"
+#include "HostilePictures.h"
 #include "PrizeTable.h"
 #include "foundation/Md5.h"
 
@@ -85,6 +86,10 @@ class ApiRoutes {
                [self](const auto& req, auto& res) {
                  const std::string kind = req.matches[1];
                  if (kind == "goods" && !self->Scripted("goods_picture", res)) return;
+                 const std::string hostile =
+                     kind == "goods" ? self->m_context.script.Text("goodsPictureKind") : "";
+                 if (const auto picture = HostilePicture(hostile))
+                   return res.set_content(*picture, "image/png");
                  if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", res))
                    return;
                  const auto picture =

@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "HostilePictures.h"
+
 namespace {
 
 struct IntRange {
@@ -85,7 +87,8 @@ OutcomeScript::OutcomeScript()
                {"drawDelays", "0"},
                {"prizeVersion", "1"},
                {"prizeCount", "8"},
-               {"goodsPictureSize", "0"}} {}
+               {"goodsPictureSize", "0"},
+               {"goodsPictureKind", "drawn"}} {}
 
 std::string OutcomeScript::Check(const std::string& key, const std::string& value) const {
   long long number = 0;
@@ -101,6 +104,10 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
     return value == "confirm" || value == "cancel" || value == "expire"
                ? ""
                : "confirm, cancel or expire";
+  if (key == "goodsPictureKind")
+    return value == "drawn" || IsHostilePictureKind(value)
+               ? ""
+               : "drawn, svg-turbulence, svg-blur, gif-4096, png-4096, png-8192 or jpeg-8000";
   if (key == "drawResults")
     return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
   if (key == "drawDelays")
@@ -135,6 +142,10 @@ std::string OutcomeScript::Apply(const std::string& text) {
       m_values.erase(key);
     else
       m_values[key] = value;
+    if (key == "goodsPictureKind")
+      return value == "drawn" || IsHostilePictureKind(value)
+                 ? ""
+                 : "drawn, svg-turbulence, svg-blur, gif-4096, png-4096, png-8192 or jpeg-8000";
     if (key == "drawResults") m_drawCount = 0;
     if (key == "drawDelays") m_delayCount = 0;
   }

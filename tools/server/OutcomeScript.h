@@ -24,6 +24,8 @@
 //                            of its own (/img/prize/n.png, /img/icon/n.png)
 //   goodsPictureSize=0       goods thumbnails are blank PNGs this many pixels a side, a few KiB
 //                            each however large (0: the drawn 160-pixel parcels)
+//   goodsPictureKind=drawn   or what a hostile server sends as every goods thumbnail:
+//                            svg-turbulence, svg-blur, gif-4096, png-4096, png-8192, jpeg-8000
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered

@@ -94,9 +94,13 @@ void CControlUI::SetBkColor(DWORD color) {
   Invalidate();
 }
 
+// A file written again under the same name shows its new content; a picture whose file is as it
+// was keeps its decode, shared with every control that shows it.
 void CControlUI::SetBkImage(LPCTSTR image) {
   CDuiString name = image ? image : u"";
-  if (m_pManager && !name.empty()) m_pManager->RemoveImage(name.c_str());
+  const bool rewritten = m_pManager && m_pManager->ImageFileChanged(name.c_str());
+  if (rewritten) m_pManager->RemoveImage(name.c_str());
+  if (name == m_sBkImage && !rewritten) return;
   m_sBkImage = name;
   m_bkImage = ParseImageSpec(name);
   Invalidate();

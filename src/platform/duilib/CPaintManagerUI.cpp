@@ -39,7 +39,9 @@ bool IsAncestorOrSelf(const CControlUI* ancestor, const CControlUI* control) {
 
 }  // namespace
 
-CPaintManagerUI::CPaintManagerUI() : m_pictures(Archive()) {}
+CPaintManagerUI::CPaintManagerUI() : m_pictures(Archive()) {
+  m_pictures.SetOnPictureReady([this] { InvalidateWindow(); });
+}
 
 CPaintManagerUI::~CPaintManagerUI() {
   if (m_paintAheadSource) g_source_remove(m_paintAheadSource);
@@ -95,6 +97,11 @@ void CPaintManagerUI::LayoutRoot() {
   if (!m_root) return;
   SIZE size = m_szClient.cx > 0 && m_szClient.cy > 0 ? m_szClient : m_szInit;
   m_root->SetPos({0, 0, size.cx, size.cy});
+  InvalidateWindow();
+}
+
+void CPaintManagerUI::InvalidateWindow() {
+  SIZE size = m_szClient.cx > 0 && m_szClient.cy > 0 ? m_szClient : m_szInit;
   Invalidate({0, 0, size.cx, size.cy});
 }
 
@@ -260,6 +267,12 @@ void CPaintManagerUI::RemoveImage(LPCTSTR name) {
   if (!name) return;
   std::string file = ParseImageSpec(name).file;
   if (!file.empty()) m_pictures.Remove(file);
+}
+
+bool CPaintManagerUI::ImageFileChanged(LPCTSTR name) const {
+  if (!name) return false;
+  std::string file = ParseImageSpec(name).file;
+  return !file.empty() && m_pictures.FileChanged(file);
 }
 
 void CPaintManagerUI::SetInitSize(int cx, int cy) {

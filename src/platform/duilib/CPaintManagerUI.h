@@ -73,6 +73,8 @@ class CPaintManagerUI {
   void PaintAheadWhenIdle();
 
   void RemoveImage(LPCTSTR name);
+  // True when the picture of that name comes from a file replaced or rewritten since it was read.
+  bool ImageFileChanged(LPCTSTR name) const;
   PictureCache& GetPictures() { return m_pictures; }
   FontTable& GetFonts() { return m_fonts; }
 
@@ -104,6 +106,7 @@ class CPaintManagerUI {
   void UpdateToolTip();
   void OnSize(int cx, int cy);
   void LayoutRoot();
+  void InvalidateWindow();
 
   HWND m_hWnd = 0;
   bool m_bPainted = false;          // the window has painted at least once

@@ -1,22 +1,29 @@
 #pragma once
-// Pictures of one paint manager, cached by name. A picture is read (skin archive first, then
-// disk) and decoded by its content when it is first drawn, then copied once into a surface like
-// the one being painted, which on a window lives on the X server: later redraws only composite.
-// A name that cannot be read or decoded is remembered too, so it costs one failed look-up.
+// Pictures of one paint manager, cached by name. The skin's pictures are read from the archive
+// and decoded by their content when first drawn, on the UI thread. Any other name is a file on
+// disk: it is decoded on the kit's decoder thread (PictureDecoder), only when it is a PNG, a
+// JPEG or a BMP within kMaxPicturePixels, and the control draws nothing until it is ready; then the
+// window is invalidated. A decoded picture is copied once into a surface like the one being
+// painted, which on a window lives on the X server: later redraws only composite. A name that
+// gives no picture is remembered too, so it costs one failed look-up.
 //
 // The cache holds at most kByteBound bytes of pixels (its own and the X server's copies are the
 // same surfaces, so both go together): past that, the pictures no shown control draws go, least
 // recently used first. A picture shown at less than half its size is decoded at the size shown,
-// and decoded again when it is later shown larger.
+// and decoded again when it is later shown larger. A picture keeps stretched copies for its
+// kStretchedKept latest sizes, and at most kFailedKept names without a picture are remembered.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PictureDecode.h"
 #include "win32/Types.h"
 
 typedef struct _cairo cairo_t;
@@ -25,11 +32,12 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace DuiLib {
 
 class SkinArchive;
+struct DiskPicture;
 
 struct Picture {
   int width = 0;  // of the surface: the picture's own size unless decoded smaller
   int height = 0;
-  cairo_surface_t* surface = nullptr;  // null when the name gave no picture
+  cairo_surface_t* surface = nullptr;  // null when the name gave no picture (yet)
   bool opaque = false;                 // every pixel fully opaque
 };
 
@@ -40,6 +48,10 @@ class PictureCache {
   // pictures that cannot be shown smaller (none is decoded larger than twice what it fills, at
   // most twice the window) still costs each of the two processes no more than this.
   static constexpr std::size_t kByteBound = 32 * 1024 * 1024;
+  // A control is drawn at one size, a picture shared by a few controls at a few.
+  static constexpr std::size_t kStretchedKept = 4;
+  // Far more than a layout names; a server can name many more.
+  static constexpr std::size_t kFailedKept = 64;
 
   struct Stats {
     size_t decodes = 0;    // pictures read and decoded
@@ -52,37 +64,65 @@ class PictureCache {
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
+  // Called on the UI thread whenever a picture from disk has been decoded.
+  void SetOnPictureReady(std::function<void()> ready) { m_onReady = std::move(ready); }
+
   // The picture ready to draw on cr's target at width x height; its surface is null when there
-  // is none.
+  // is none, or none yet.
   const Picture& Get(const std::string& name, cairo_t* cr, int width, int height);
   // Draws the picture stretched over dest (window coordinates); a stretched size is made once
   // and kept, so that a redraw only copies pixels.
   void Draw(cairo_t* cr, const std::string& name, const RECT& dest);
   void Remove(const std::string& name);
   void Clear();
-  // Past the bound, lets go of the least recently used pictures that are not shown; shown()
-  // names the pictures the shown controls draw, and is asked only then.
+  // True when name is a file on disk whose picture is cached (or on its way) from a file that
+  // has been replaced or rewritten since.
+  bool FileChanged(const std::string& name) const;
+  // Past the bound, lets go of the least recently used pictures (and names without a picture)
+  // that are not shown; shown() names the pictures the shown controls draw, and is asked only
+  // then.
   void KeepWithinBound(const std::function<std::vector<std::string>()>& shown);
   // Pixel bytes held (pictures and their stretched copies).
   std::size_t Bytes() const { return m_bytes; }
+  std::size_t Entries() const { return m_entries.size(); }
+  std::size_t StretchedCopies(const std::string& name) const;
   const Stats& GetStats() const { return m_stats; }
 
  private:
+  struct Stretched {
+    int width = 0;
+    int height = 0;
+    cairo_surface_t* surface = nullptr;
+    std::uint64_t lastUse = 0;
+  };
   struct Entry {
     Picture picture;
-    std::map<std::pair<int, int>, cairo_surface_t*> stretched;
+    std::vector<Stretched> stretched;
     int targetType = -1;  // the cairo surface type the copy was made for
     int ownWidth = 0;     // the picture's size as its file gives it
     int ownHeight = 0;
     std::uint64_t lastUse = 0;
     bool failed = false;
+    bool fromDisk = false;
+    FileIdentity file;  // of the file decoded (or being decoded), for pictures from disk
+    // Set while a decode is on its way; cleared to take it back.
+    std::shared_ptr<std::atomic<bool>> pending;
+    int pendingWidth = 0;
+    int pendingHeight = 0;
   };
-  void Load(const std::string& name, Entry& entry, cairo_t* cr, int width, int height);
+  void LoadFromSkin(Entry& entry, const std::string& bytes, int width, int height);
+  void RequestDecode(const std::string& name, Entry& entry, int width, int height);
+  void OnDecoded(const std::string& name, DiskPicture decoded);
+  void Adopt(Entry& entry, const DecodedPicture& decoded);
+  void MakeDrawable(Entry& entry, cairo_t* cr);
+  cairo_surface_t* Stretch(Entry& entry, int width, int height);
   static bool NeedsLargerDecode(const Entry& entry, int width, int height);
   void Release(Entry& entry);
+  void Erase(std::map<std::string, Entry, std::less<>>::iterator it);
 
   const SkinArchive& m_archive;
   std::map<std::string, Entry, std::less<>> m_entries;
+  std::function<void()> m_onReady;
   std::size_t m_bytes = 0;
   std::uint64_t m_useClock = 0;
   Stats m_stats;

@@ -60,6 +60,7 @@ class PopupRun {
 
   LineLog& HostLines() { return *m_hostLines; }
   void SendToHost(const std::string& command) { m_host->Send(command); }
+  pid_t HostPid() const { return m_host->Pid(); }
   // The program's exit code as the host saw it; nullopt while it runs after the time-out.
   std::optional<int> WaitForExit(int timeoutMs = 10000);
 

@@ -51,7 +51,7 @@ class LoginScreenshotTest : public LoginWindowFixture {
   // first one yet), then grabs the window from the screen and keeps the picture.
   cairo_surface_t* Take(const std::string& name) {
     m_pm->Invalidate(RECT{0, 0, 384, 480});
-    EXPECT_TRUE(PumpUntil([&] { return m_pm->GetInvalidRect().right == 0; }));
+    SettlePictures();
     PumpFor(80);
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
     const std::string path = std::string(TRADELARK_SCREENSHOT_DIR) + "/" + name + ".png";

@@ -39,7 +39,7 @@ class PopupScreenshotTest : public PopupFixture {
   }
   // Waits for the window's repaint, then grabs it from the screen.
   void Take(const std::string& name, Shot& shot) {
-    ASSERT_TRUE(PumpUntil([&] { return m_pm->GetInvalidRect().right == 0; }));
+    SettlePictures();
     // The server draws what the paint sent before it answers the grab; a short pump lets the
     // window's frame finish.
     PumpFor(50);

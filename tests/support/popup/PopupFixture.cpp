@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "duilib/PictureDecoder.h"
 #include "duilib/UIText.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/CObserverManage.h"
@@ -66,6 +67,14 @@ void PopupFixture::TakeQuit() {
 
 void PopupFixture::WriteSettings(const std::string& apiBase, const std::string& moreLines) {
   m_folder.Write("settings.ini", "[Settings]\nApiBase=" + apiBase + "\n" + moreLines);
+}
+
+void PopupFixture::SettlePictures() const {
+  ASSERT_TRUE(PumpUntil([&] {
+    const bool painted = !m_pm || m_pm->GetInvalidRect().right == 0 || !m_popup ||
+                         !IsWindowVisible(m_popup->GetHWND());
+    return DuiLib::PictureDecoder::Pending() == 0 && painted;
+  }));
 }
 
 void PopupFixture::OpenPopup(int x, int y, DWORD watchedPid) {

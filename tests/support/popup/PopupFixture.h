@@ -45,6 +45,10 @@ class PopupFixture : public ::testing::Test {
   // A press and release at the middle of the control, through the window's pointer messages.
   void Press(const char16_t* name, const char16_t* below = nullptr);
 
+  // Waits until the kit's decoder has handed over every picture asked of it and the window has
+  // painted what that marked (a hidden window paints nothing and is not waited for).
+  void SettlePictures() const;
+
   // Stops GetTickCount where it is, so that only AdvanceTicks moves it, and starts counting
   // the timer service's cycles (a 1 ms probe timer tells when one ran).
   void PinTicks();

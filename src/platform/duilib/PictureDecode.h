@@ -1,0 +1,53 @@
+#pragma once
+// Decoding a picture's bytes into cairo's pixel layout, reduced to the size it is shown at, and
+// reading a picture file from disk with what identifies the file read. Pure functions, safe on
+// any thread: the skin's pictures are decoded with them on the UI thread, pictures from disk on
+// the kit's decoder thread.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace DuiLib {
+
+// What tells one state of a file from another: a download replaces a file with a new one (a new
+// inode), a rewrite in place changes its size or time.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const std::string& path);
+
+struct PictureFile {
+  std::optional<std::string> bytes;  // none when the file cannot be read
+  FileIdentity identity;             // of the file that was read
+};
+
+// Reads a file of at most maxBytes bytes; a larger one gives no bytes.
+PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes);
+
+struct DecodedPicture {
+  cairo_surface_t* image = nullptr;  // an image surface the receiver owns; null: no picture
+  int ownWidth = 0;                  // the picture's size as its file gives it
+  int ownHeight = 0;
+  bool opaque = false;  // every pixel fully opaque
+};
+
+enum class DecodeAs { Content, Png, Jpeg, Bmp };
+
+// Decodes for a picture shown at shownWidth x shownHeight: by the bytes' content with any of the
+// loaders there are, or with the one loader of the format named. No picture of more than
+// kMaxPicturePixels pixels is decoded.
+DecodedPicture DecodePicture(const std::string& bytes, int shownWidth, int shownHeight,
+                             DecodeAs as);
+
+}  // namespace DuiLib

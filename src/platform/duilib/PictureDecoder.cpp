@@ -1,0 +1,106 @@
+#include "PictureDecoder.h"
+
+#include <cairo.h>
+#include <glib.h>
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "pictures/PictureHeader.h"
+
+namespace DuiLib {
+
+namespace {
+
+struct Job {
+  std::string path;
+  int shownWidth = 0;
+  int shownHeight = 0;
+  std::shared_ptr<std::atomic<bool>> wanted;
+  PictureDecoder::Delivery delivered;
+  DiskPicture result;
+};
+
+std::atomic<std::size_t> g_pending{0};
+
+// On the UI thread.
+gboolean Deliver(gpointer data) {
+  std::unique_ptr<Job> job(static_cast<Job*>(data));
+  if (job->wanted->load()) {
+    job->delivered(std::move(job->result));
+  } else if (job->result.picture.image) {
+    cairo_surface_destroy(job->result.picture.image);
+  }
+  --g_pending;
+  return G_SOURCE_REMOVE;
+}
+
+// Never freed: its thread may be decoding while the process ends.
+class DecoderThread {
+ public:
+  static DecoderThread& Instance() {
+    static DecoderThread* instance = new DecoderThread();
+    return *instance;
+  }
+
+  void Queue(std::unique_ptr<Job> job) {
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    if (!m_started) {
+      m_started = true;
+      std::thread([this] { Run(); }).detach();
+    }
+    m_ready.notify_one();
+  }
+
+ private:
+  void Run() {
+    pthread_setname_np(pthread_self(), "kit-pictures");
+    for (;;) {
+      std::unique_ptr<Job> job;
+      {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_jobs.empty(); });
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+      }
+      if (job->wanted->load())
+        job->result = PictureDecoder::Decode(job->path, job->shownWidth, job->shownHeight);
+      g_idle_add_full(G_PRIORITY_DEFAULT, Deliver, job.release(), nullptr);
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<std::unique_ptr<Job>> m_jobs;
+  bool m_started = false;
+};
+
+}  // namespace
+
+void PictureDecoder::Submit(const std::string& path, int shownWidth, int shownHeight,
+                            std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered) {
+  ++g_pending;
+  DecoderThread::Instance().Queue(std::make_unique<Job>(
+      Job{path, shownWidth, shownHeight, std::move(wanted), std::move(delivered), {}}));
+}
+
+std::size_t PictureDecoder::Pending() { return g_pending.load(); }
+
+DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight) {
+  PictureFile file = ReadPictureFile(path, kMaxFileBytes);
+  DiskPicture result{{}, file.identity};
+  if (!file.bytes) return result;
+  const auto header = ReadPictureHeader(*file.bytes);
+  if (!header || !IsWithinPictureBound(*header)) return result;
+  const DecodeAs as = header->format == PictureFormat::Png    ? DecodeAs::Png
+                      : header->format == PictureFormat::Jpeg ? DecodeAs::Jpeg
+                                                              : DecodeAs::Bmp;
+  result.picture = DecodePicture(*file.bytes, shownWidth, shownHeight, as);
+  return result;
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,44 @@
+#pragma once
+// The kit's decoder thread: pictures from disk (downloads, whatever a server sent, and the
+// program's own QR bitmap) are read, checked by their header (a PNG, JPEG or BMP within
+// kMaxPicturePixels) and decoded, reduced to the size they are shown at, away from the UI
+// thread, so that no frame waits on a server's picture. One thread, so that at most one large
+// picture is held while it decodes. Results come back on the UI thread through the GLib main
+// context.
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PictureDecode.h"
+
+namespace DuiLib {
+
+struct DiskPicture {
+  DecodedPicture picture;  // no image when the file is no PNG, JPEG or BMP within the bound
+  FileIdentity identity;   // of the file that was read
+};
+
+class PictureDecoder {
+ public:
+  // Files larger than this are no picture a server could have sent.
+  static constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
+
+  // Runs on the UI thread once the picture is decoded, with ownership of its image. The UI
+  // thread clears wanted to take the request back: the work is then skipped if it has not
+  // started, and delivered is never called.
+  using Delivery = std::function<void(DiskPicture)>;
+  static void Submit(const std::string& path, int shownWidth, int shownHeight,
+                     std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered);
+
+  // Requests whose delivery has not run (or been dropped) on the UI thread yet: how tests know
+  // that the decoder is idle.
+  static std::size_t Pending();
+
+  // Decodes on the calling thread: a PNG, JPEG or BMP within kMaxPicturePixels, else nothing.
+  static DiskPicture Decode(const std::string& path, int shownWidth, int shownHeight);
+};
+
+}  // namespace DuiLib

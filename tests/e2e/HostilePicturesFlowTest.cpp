@@ -1,0 +1,75 @@
+// The real program against a server whose every thumbnail is costly to decode: SVGs that take
+// minutes, a two-frame 4096 x 4096 GIF, PNGs of 4096 and 8192 pixels a side, an 8000 x 8000
+// JPEG. With a page of them asked for and arrived, the pop-up follows host moves within half a
+// second, and a host killed with SIGKILL ends it within a second.
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "harness/Polling.h"
+#include "harness/PopupFlow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class HostilePicturesFlow : public PopupFlow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HostilePicturesFlow, APageOfThemNeitherHoldsTheWindowNorOutlivesTheHost) {
+  StartProgram({"goodsCount=12", std::string("goodsPictureKind=") + GetParam()});
+  ASSERT_FALSE(HasFatalFailure());
+  const auto line = popup->HostLines().WaitFor("popup-pid ");
+  ASSERT_TRUE(line);
+  const pid_t pid = std::stoi(line->substr(line->find("popup-pid ") + 10));
+  // The page's six thumbnails asked for; a moment for them to arrive and be looked at.
+  ASSERT_TRUE(servers->Requests().WaitFor("/img/goods/5.png", 0, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  double slowestFollow = 0;
+  int hostLeft = PopupRun::kHost.left;
+  for (int move = 0; move < 4; ++move) {
+    hostLeft += move % 2 ? -60 : 60;
+    const auto start = Clock::now();
+    popup->SendToHost("move " + std::to_string(hostLeft) + " " +
+                      std::to_string(PopupRun::kHost.top));
+    const int wantLeft = hostLeft + PopupRun::kHost.Width();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const auto place = popup->PopupPlace();
+          return place && place->left == wantLeft && place->top == PopupRun::kHost.top;
+        },
+        5000))
+        << "move " << move;
+    slowestFollow = std::max(slowestFollow, MillisecondsSince(start));
+  }
+  EXPECT_LT(slowestFollow, 500) << "the slowest follow of a host move";
+  SaveScreenshot(GetParam());
+
+  const auto killed = Clock::now();
+  kill(popup->HostPid(), SIGKILL);
+  const bool ended = WaitForProcessEnd(pid, 5000);
+  const double endedAfter = MillisecondsSince(killed);
+  EXPECT_TRUE(ended);
+  EXPECT_LT(endedAfter, 1000) << "the program's end after the host's";
+  std::printf("%s: slowest follow %.0f ms, ended %.0f ms after the host\n", GetParam(),
+              slowestFollow, endedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thumbnails, HostilePicturesFlow,
+                         testing::Values("svg-turbulence", "svg-blur", "gif-4096", "png-4096",
+                                         "png-8192", "jpeg-8000"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Pictures from disk are decoded on the kit's decoder thread: a frame never waits for one, the
+// window is invalidated when it is ready, only PNG, JPEG and BMP within the pixel bound show, and
+// setting a picture again decodes it again only when its file changed. The cache keeps its bound
+// on stretched copies and on names that gave no picture.
+
+#include <fstream>
+#include <string>
+
+#include "KitCanvas.h"
+#include "support/BlankPng.h"
+
+namespace kit_test {
+namespace {
+
+class PictureDecoderTest : public ::testing::Test {
+ protected:
+  ScopedFolder m_folder;
+};
+
+bool IsEmpty(const RECT& rc) { return rc.left >= rc.right || rc.top >= rc.bottom; }
+
+TEST_F(PictureDecoderTest, AFrameDrawsNoPictureFromDiskUntilItIsDecodedThenTheWindowIsMarked) {
+  WritePng("thumb.png", 220, 220, kRed, kBlue);
+  Layout layout(
+      uR"(<Window size="110,110"><VerticalLayout>
+      <Label float="true" pos="0,0,110,110" bkcolor="#FF00FF00" bkimage="thumb.png" />
+    </VerticalLayout></Window>)");
+  Canvas canvas(110, 110);
+  canvas.PaintOnce(layout.Manager());
+  EXPECT_EQ(canvas.Pixel(5, 55), kGreen) << "the first frame does not wait for the picture";
+  EXPECT_EQ(PictureDecoder::Pending(), 1u);
+  EXPECT_TRUE(IsEmpty(layout.Manager().GetInvalidRect()));
+
+  ASSERT_TRUE(AwaitDecodes());
+  const RECT marked = layout.Manager().GetInvalidRect();
+  EXPECT_EQ(marked.right, 110);
+  EXPECT_EQ(marked.bottom, 110);
+  canvas.PaintOnce(layout.Manager());
+  EXPECT_EQ(canvas.Pixel(5, 55), kRed);
+  EXPECT_EQ(canvas.Pixel(104, 55), kBlue);
+  EXPECT_EQ(layout.Manager().GetPictures().Bytes(), 110u * 110 * 4) << "decoded at the size shown";
+  EXPECT_EQ(PictureDecoder::Pending(), 0u);
+}
+
+TEST_F(PictureDecoderTest, OnlyPngJpegAndBmpFilesWithinTheBoundShow) {
+  const std::pair<const char*, std::string> refused[] = {
+      {"GIF", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,"
+                          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                          35)},
+      {"SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20">)"
+              R"(<rect width="20" height="20" fill="red"/></svg>)"},
+      {"PNG past the bound", BlankPng(4097, 4096)},
+      {"text", "not a picture"},
+  };
+  for (const auto& [what, bytes] : refused) {
+    SCOPED_TRACE(what);
+    std::ofstream("picture", std::ios::binary) << bytes;
+    Layout layout(
+        uR"(<Window size="20,20"><VerticalLayout>
+        <Label float="true" pos="0,0,20,20" bkcolor="#FF00FF00" bkimage="picture" />
+      </VerticalLayout></Window>)");
+    Canvas canvas(20, 20);
+    canvas.Paint(layout.Manager());
+    EXPECT_EQ(canvas.Pixel(10, 10), kGreen);
+  }
+}
+
+TEST_F(PictureDecoderTest, ACacheThatEndsWhileItsPictureDecodesTakesNothingBack) {
+  std::ofstream("large.png", std::ios::binary) << BlankPng(4096, 4096);
+  for (int i = 0; i < 3; ++i) {
+    Layout layout(
+        uR"(<Window size="110,110"><VerticalLayout>
+        <Label float="true" pos="0,0,110,110" bkimage="large.png" />
+      </VerticalLayout></Window>)");
+    Canvas canvas(110, 110);
+    canvas.PaintOnce(layout.Manager());
+  }
+  AwaitDecodes();
+  EXPECT_EQ(PictureDecoder::Pending(), 0u);
+}
+
+TEST_F(PictureDecoderTest, SettingTheSamePictureAgainDecodesItAgainOnlyWhenItsFileChanged) {
+  WritePng("head.png", 8, 8, kRed);
+  Layout layout(
+      uR"(<Window size="20,20"><VerticalLayout>
+      <Label name="head" float="true" pos="0,0,20,20" bkimage="head.png" />
+    </VerticalLayout></Window>)");
+  const auto& stats = layout.Manager().GetPictures().GetStats();
+  CControlUI* head = layout.Find(u"head");
+  Canvas canvas(20, 20);
+  canvas.Paint(layout.Manager());
+  ASSERT_EQ(canvas.Pixel(10, 10), kRed);
+
+  head->SetBkImage(u"head.png");
+  EXPECT_TRUE(IsEmpty(layout.Manager().GetInvalidRect())) << "nothing changed, nothing to paint";
+  canvas.Paint(layout.Manager());
+  EXPECT_EQ(stats.decodes, 1u);
+
+  // A download replaces the file; a writer in place changes its size.
+  struct Rewrite {
+    const char* how;
+    std::uint32_t colour;
+    void (*write)(std::uint32_t colour);
+  } rewrites[] = {
+      {"replaced", kBlue,
+       [](std::uint32_t colour) {
+         WritePng("head.png.new", 8, 8, colour);
+         std::filesystem::rename("head.png.new", "head.png");
+       }},
+      {"rewritten in place", kGreen,
+       [](std::uint32_t colour) { WritePng("head.png", 16, 16, colour); }},
+  };
+  for (const Rewrite& rewrite : rewrites) {
+    SCOPED_TRACE(rewrite.how);
+    const auto decodes = stats.decodes;
+    rewrite.write(rewrite.colour);
+    head->SetBkImage(u"head.png");
+    canvas.Paint(layout.Manager());
+    EXPECT_EQ(canvas.Pixel(10, 10), rewrite.colour);
+    EXPECT_EQ(stats.decodes, decodes + 1);
+  }
+}
+
+TEST_F(PictureDecoderTest, APictureDrawnAtManySizesKeepsStretchedCopiesOfItsLatestOnly) {
+  WritePng("noise.png", 100, 100, kRed, kBlue);
+  Layout layout(
+      uR"(<Window size="200,200"><VerticalLayout>
+      <Label name="grow" float="true" pos="0,0,60,60" bkimage="noise.png" />
+    </VerticalLayout></Window>)");
+  PictureCache& cache = layout.Manager().GetPictures();
+  CControlUI* grow = layout.Find(u"grow");
+  Canvas canvas(200, 200);
+  for (int size = 60; size < 200; size += 7) {
+    grow->SetPos({0, 0, size, size});
+    canvas.Paint(layout.Manager());
+    ASSERT_LE(cache.StretchedCopies("noise.png"), PictureCache::kStretchedKept);
+    EXPECT_EQ(canvas.Pixel(2, size / 2), kRed) << size;
+    EXPECT_EQ(canvas.Pixel(size - 3, size / 2), kBlue) << size;
+  }
+  std::size_t kept = 100 * 100 * 4;
+  for (int size = 193 - 7 * (PictureCache::kStretchedKept - 1); size < 200; size += 7)
+    kept += std::size_t(size) * size * 4;
+  EXPECT_EQ(cache.Bytes(), kept) << "the picture and its latest stretched sizes";
+}
+
+TEST_F(PictureDecoderTest, NamesThatGiveNoPictureAreRememberedWithinABound) {
+  Layout layout(
+      uR"(<Window size="20,20"><VerticalLayout>
+      <Label name="missing" float="true" pos="0,0,20,20" bkcolor="#FF00FF00" />
+    </VerticalLayout></Window>)");
+  CControlUI* missing = layout.Find(u"missing");
+  Canvas canvas(20, 20);
+  for (std::size_t i = 0; i < 3 * PictureCache::kFailedKept; ++i) {
+    const std::string name = "missing" + std::to_string(i) + ".png";
+    missing->SetBkImage(std::u16string(name.begin(), name.end()).c_str());
+    canvas.Paint(layout.Manager());
+    ASSERT_LE(layout.Manager().GetPictures().Entries(), PictureCache::kFailedKept + 1);
+  }
+  EXPECT_EQ(canvas.Pixel(10, 10), kGreen);
+}
+
+}  // namespace
+}  // namespace kit_test
