@@ -146,7 +146,7 @@ CHttpClient::Completion CHttpClient::Completing(HttpCallback callback) {
 }
 
 bool CHttpClient::Download(CHttpClient* owner, const char* url, const char* path,
-                           DownloadCallback callback) {
+                           DownloadCallback callback, CHttpWorkerPool::Priority priority) {
   if (!path) return false;
   // The worker has written the file already; the event carries only the code.
   Completion adapter = [callback = std::move(callback), path = std::string(path)](
@@ -154,8 +154,7 @@ bool CHttpClient::Download(CHttpClient* owner, const char* url, const char* path
     callback(static_cast<int>(code), path.c_str());
     return true;
   };
-  return Request(owner, url, "", "", path, CHttpWorkerPool::Priority::Background,
-                 std::move(adapter));
+  return Request(owner, url, "", "", path, priority, std::move(adapter));
 }
 
 bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cookie,

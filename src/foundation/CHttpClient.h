@@ -82,11 +82,12 @@ class CHttpClient : public CObserverHolder {
                             HttpCallback callback);
   // Adds the header lines "Accept-Language: zh-cn" and "Accept-Encoding:identity".
   static bool GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback);
-  // A background request: writes the body to path (ANSI code page) on the worker before the
-  // callback runs; a download whose owner cancelled before its file took the place of path
-  // leaves path as it was.
+  // Writes the body to path (ANSI code page) on the worker before the callback runs; a download
+  // whose owner cancelled before its file took the place of path leaves path as it was. A
+  // background request, unless the user waits for this very picture (the QR code of a login).
   static bool Download(CHttpClient* owner, const char* url, const char* path,
-                       DownloadCallback callback);
+                       DownloadCallback callback,
+                       CHttpWorkerPool::Priority priority = CHttpWorkerPool::Priority::Background);
   // As GetWithCookie, as a background request (the reports the server is sent).
   static bool GetInBackground(CHttpClient* owner, const char* url, const char* cookie,
                               HttpCallback callback);

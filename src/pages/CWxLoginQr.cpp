@@ -72,10 +72,11 @@ bool CWxLogin::OnQrPageReply(bool ok, const char* body, unsigned long, const cha
   const std::string path = GetLotteryFolder() + kQrPictureFile;
   const std::string url = WxUrl("WxLoginHost", "/connect/qrcode/" + EscapeUrlBreakers(uuid, "?"));
   m_retry.Next(kQrPicture, false, [this, path, url, uuid] {
-    CHttpClient::Download(&m_client, url.c_str(), path.c_str(),
-                          [this, path, uuid](int code, const char*) {
-                            return OnQrImageDownloaded(code, path, uuid);
-                          });
+    // The user waits for this picture: it goes as a login step, never behind other pictures.
+    CHttpClient::Download(
+        &m_client, url.c_str(), path.c_str(),
+        [this, path, uuid](int code, const char*) { return OnQrImageDownloaded(code, path, uuid); },
+        CHttpWorkerPool::Priority::User);
   });
   return true;
 }
