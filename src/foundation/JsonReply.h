@@ -3,14 +3,42 @@
 // value and ignores what follows it. The getters never throw: jsoncpp's own conversions do on a
 // member of another type, and a reply is outside input, so each getter says whether the member
 // is absent, of the asked type, or of another type.
+//
+// A reply costs in proportion to its values, not its bytes: jsoncpp builds a node of about 100
+// bytes for each value (a 16 MiB body of 5.6 million empty objects took 900 MB and 6 s before
+// any reader saw it). So the text's values are counted first, in one pass that knows strings,
+// escapes and comments as jsoncpp does, and a text with far more of them than any reply of the
+// server is refused as no JSON before a node is built.
 
 #include <json/value.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// False when the text holds no JSON value.
-bool ParseJsonReply(const char* text, Json::Value& root);
+// Every reply but the goods list: 100,000 values are about 10 MB and a tenth of a second of
+// parsing, hundreds of times what a login or a lottery of 1,000 prizes holds.
+constexpr std::size_t kMaxReplyValues = 100000;
+
+// False when the text holds no JSON value or more than maxValues values (an empty array or
+// object counts as two).
+bool ParseJsonReply(const char* text, Json::Value& root, std::size_t maxValues = kMaxReplyValues);
+
+// glibc keeps the pages of freed small blocks that lie below a block still in use, so a large
+// reply's tree stays resident after it is freed. Made before a reply's text and tree and so
+// destroyed after them, this hands those pages back to the system when the reply was large.
+class ReplyMemoryRelease {
+ public:
+  static constexpr std::size_t kLargeReplyBytes = 1u << 20;
+
+  explicit ReplyMemoryRelease(std::size_t replyBytes) : m_large(replyBytes >= kLargeReplyBytes) {}
+  ~ReplyMemoryRelease();
+  ReplyMemoryRelease(const ReplyMemoryRelease&) = delete;
+  ReplyMemoryRelease& operator=(const ReplyMemoryRelease&) = delete;
+
+ private:
+  bool m_large;
+};
 
 // A member of an object; a null value when object is no object or lacks the member.
 const Json::Value& GetJsonMember(const Json::Value& object, const char* key);

@@ -24,6 +24,11 @@
 //                            of its own (/img/prize/n.png, /img/icon/n.png)
 //   goodsPictureSize=0       goods thumbnails are blank PNGs this many pixels a side, a few KiB
 //                            each however large (0: the drawn 160-pixel parcels)
+//   nicknameLength=0         characters of the nickname a login gives (0: the account's own name);
+//                            the account's name is repeated to that length
+//   flood.query_goods_list=objects   the goods list filled to the program's 16 MiB reply bound
+//                            with {} (objects), 0 (zeros) or real-looking goods (goods); 0: none
+//   flood.getLotteryInfo=objects     the lottery's items filled so (objects or zeros)
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
