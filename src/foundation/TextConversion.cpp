@@ -96,6 +96,7 @@ std::optional<std::string> TryUtf8ToAnsi(const std::string& text) {
   }
 }
 std::string AnsiToUtf8(const std::string& text) { return UnicodeToUtf8(AnsiToUnicode(text)); }
+
 std::string LeadingAnsiCharacters(const std::string& text, std::size_t count) {
   if (text.size() <= count) return text;
   // No character of the pages in use (UTF-8, GBK, GB18030) takes more than four bytes, so the
