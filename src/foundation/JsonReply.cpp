@@ -42,10 +42,10 @@ bool ValuesWithin(const char* text, std::size_t length, std::size_t maxValues) {
 
 }  // namespace
 
-bool ParseJsonReply(const char* text, Json::Value& root, std::size_t maxValues) {
+bool ParseJsonReply(const char* text, Json::Value& root, JsonReplyBound bound) {
   if (!text) return false;
   const std::size_t length = std::strlen(text);
-  if (!ValuesWithin(text, length, maxValues)) return false;
+  if (length > bound.bytes || !ValuesWithin(text, length, bound.values)) return false;
     // The classic reader's rules: comments kept, trailing text after the first value ignored.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"

@@ -4,11 +4,11 @@
 // member of another type, and a reply is outside input, so each getter says whether the member
 // is absent, of the asked type, or of another type.
 //
-// A reply costs in proportion to its values, not its bytes: jsoncpp builds a node of about 100
+// A reply costs in proportion to its values and its bytes: jsoncpp builds a node of about 100
 // bytes for each value (a 16 MiB body of 5.6 million empty objects took 900 MB and 6 s before
-// any reader saw it). So the text's values are counted first, in one pass that knows strings,
-// escapes and comments as jsoncpp does, and a text with far more of them than any reply of the
-// server is refused as no JSON before a node is built.
+// any reader saw it), and decodes a string at some 25 ns a byte (a 12 MB nickname took 0.3 s).
+// So a text longer than its bound, or with more values (counted in one pass that knows strings,
+// escapes and comments as jsoncpp does), is refused as no JSON before a node is built.
 
 #include <json/value.h>
 
@@ -16,13 +16,18 @@
 #include <cstdint>
 #include <string>
 
-// Every reply but the goods list: 100,000 values are about 10 MB and a tenth of a second of
-// parsing, hundreds of times what a login or a lottery of 1,000 prizes holds.
-constexpr std::size_t kMaxReplyValues = 100000;
+struct JsonReplyBound {
+  std::size_t values;
+  std::size_t bytes;
+};
 
-// False when the text holds no JSON value or more than maxValues values (an empty array or
-// object counts as two).
-bool ParseJsonReply(const char* text, Json::Value& root, std::size_t maxValues = kMaxReplyValues);
+// Every reply but the goods list, which is read off the UI thread: about 10 MB and a few tens of
+// milliseconds of parsing at most, many times what a login or a lottery of 1,000 prizes holds.
+constexpr JsonReplyBound kReplyBound{100000, 2u << 20};
+
+// False when the text holds no JSON value, or more values (an empty array or object counts as
+// two) or bytes than the bound.
+bool ParseJsonReply(const char* text, Json::Value& root, JsonReplyBound bound = kReplyBound);
 
 // glibc keeps the pages of freed small blocks that lie below a block still in use, so a large
 // reply's tree stays resident after it is freed. Made before a reply's text and tree and so

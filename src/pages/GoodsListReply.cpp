@@ -58,7 +58,7 @@ std::optional<GoodsListReply> ReadGoodsListReply(const Json::Value& root) {
 std::optional<GoodsListReply> ReadGoodsListBody(const std::string& body) {
   const std::optional<std::string> text = TryUtf8ToAnsi(body);
   Json::Value root;
-  if (!text || !ParseJsonReply(text->c_str(), root, kMaxGoodsListValues) ||
+  if (!text || !ParseJsonReply(text->c_str(), root, kGoodsListBound) ||
       FindJsonMember(root, "errcode"))
     return std::nullopt;
   return ReadGoodsListReply(root);

@@ -7,18 +7,21 @@
 // that carries none of a goods' members is no goods and is passed over.
 //
 // What a list may cost stays in proportion to what the page can show: the list is the one reply
-// that may be long, so it is parsed within a bound of its own (a real list of 16 MiB, about
-// 80,000 goods, is some 720,000 values), and the goods kept are bounded too.
+// that may be long, so it is read off the UI thread and parsed within a bound of its own (a real
+// list of 16 MiB, about 80,000 goods, is some 720,000 values; its bytes are the reply's bound),
+// and the goods kept are bounded too.
 
 #include <json/value.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CGoodsPage.h"
+#include "foundation/JsonReply.h"
 
-constexpr std::size_t kMaxGoodsListValues = 1000000;
+constexpr JsonReplyBound kGoodsListBound{1000000, SIZE_MAX};
 // Ten times the longest list the benchmarks read; the goods after it are not read.
 constexpr std::size_t kMaxGoods = 100000;
 

@@ -188,7 +188,7 @@ void BM_ParseListReplyAlone(benchmark::State& state) {
   const std::string body = ListBody("1", static_cast<int>(state.range(0)), server);
   for (auto _ : state) {
     Json::Value root;
-    benchmark::DoNotOptimize(ParseJsonReply(body.c_str(), root));
+    benchmark::DoNotOptimize(ParseJsonReply(body.c_str(), root, kGoodsListBound));
   }
   state.counters["bytes"] = static_cast<double>(body.size());
 }

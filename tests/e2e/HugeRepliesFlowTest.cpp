@@ -135,6 +135,8 @@ TEST_P(HugeRepliesFlow, StaysUnderItsMemoryBoundAndNoFrameWaitsASecond) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, HugeRepliesFlow,
     testing::Values(
+        // The probe's own floor: what following a move takes with an ordinary list.
+        HugeReplyCase{"OrdinaryGoodsList", "goodsCount=40", Reply::GoodsList},
         HugeReplyCase{"EmptyObjectsAsGoods", "flood.query_goods_list=objects", Reply::GoodsList},
         HugeReplyCase{"ZerosAsGoods", "flood.query_goods_list=zeros", Reply::GoodsList},
         HugeReplyCase{"EmptyObjectsAsPrizes", "flood.getLotteryInfo=objects", Reply::LotteryConfig},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/JsonReply.h"
@@ -36,7 +37,7 @@ TEST(JsonReplyTest, ATextOfMoreValuesThanTheBoundIsNoJson) {
   };
   for (const BoundCase& c : cases) {
     Json::Value root;
-    EXPECT_EQ(ParseJsonReply(c.text, root, c.maxValues), c.parses) << c.text;
+    EXPECT_EQ(ParseJsonReply(c.text, root, {c.maxValues, SIZE_MAX}), c.parses) << c.text;
   }
 }
 
@@ -48,9 +49,15 @@ TEST(JsonReplyTest, EveryReplyButTheGoodsListIsBoundedByDefault) {
     return text + "]";
   };
   Json::Value root;
-  EXPECT_TRUE(ParseJsonReply(zeros(kMaxReplyValues - 1).c_str(), root));
-  EXPECT_EQ(root.size(), kMaxReplyValues - 1);
-  EXPECT_FALSE(ParseJsonReply(zeros(kMaxReplyValues).c_str(), root));
+  EXPECT_TRUE(ParseJsonReply(zeros(kReplyBound.values - 1).c_str(), root));
+  EXPECT_EQ(root.size(), kReplyBound.values - 1);
+  EXPECT_FALSE(ParseJsonReply(zeros(kReplyBound.values).c_str(), root));
+
+  // One string as long as the bound allows, and one byte more.
+  const std::string text = '"' + std::string(kReplyBound.bytes - 2, 'n') + '"';
+  EXPECT_TRUE(ParseJsonReply(text.c_str(), root));
+  EXPECT_EQ(root.asString().size(), kReplyBound.bytes - 2);
+  EXPECT_FALSE(ParseJsonReply((text + " ").c_str(), root));
 }
 
 }  // namespace

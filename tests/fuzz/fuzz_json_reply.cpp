@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (const std::size_t bound : {1u, 8u, 64u}) {
     Json::Value root;
-    if (ParseJsonReply(text.c_str(), root, bound) && ValuesOf(root) > bound) std::abort();
+    if (ParseJsonReply(text.c_str(), root, {bound, SIZE_MAX}) && ValuesOf(root) > bound)
+      std::abort();
   }
   return 0;
 }

@@ -56,9 +56,13 @@ TEST(GoodsListReplyTest, TheListIsParsedWithinABoundOfItsOwn) {
     for (std::size_t i = 0; i < n; ++i) elements += i ? R"(,{"goods_id":1})" : R"({"goods_id":1})";
     return ListOf(elements);
   };
-  EXPECT_EQ(GoodsRead(goods(kMaxReplyValues / 2 + 1)), kMaxReplyValues / 2 + 1)
-      << "beyond the other replies' bound";
-  EXPECT_EQ(GoodsRead(goods(kMaxGoodsListValues / 2 + 1)), 0u) << "beyond the list's own";
+  EXPECT_EQ(GoodsRead(goods(kReplyBound.values / 2 + 1)), kReplyBound.values / 2 + 1)
+      << "more values than the other replies may hold";
+  EXPECT_EQ(
+      GoodsRead(ListOf(R"({"goods_name":")" + std::string(2 * kReplyBound.bytes, 'n') + R"("})")),
+      1u)
+      << "more bytes";
+  EXPECT_EQ(GoodsRead(goods(kGoodsListBound.values / 2 + 1)), 0u) << "beyond the list's own";
   EXPECT_FALSE(ReadGoodsListBody(R"({"errcode":-1,"result":{"timestamp":"2","list":[]}})"));
   EXPECT_FALSE(ReadGoodsListBody("\xff\xfe"));
 }
