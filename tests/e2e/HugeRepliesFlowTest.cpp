@@ -36,6 +36,7 @@ struct HugeReplyCase {
   const char* name;
   const char* script;
   Reply reply;
+  bool listShown = false;  // the first page shows the list's first goods
 };
 
 void PrintTo(const HugeReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -126,9 +127,9 @@ TEST_P(HugeRepliesFlow, StaysUnderItsMemoryBoundAndNoFrameWaitsASecond) {
   const ProcessUse use = ProcessUseOf(pid);
   EXPECT_LT(use.peakResidentMiB, kPeakBoundMiB);
   EXPECT_LT(longestFrameMs, kFrameBoundMs);
-  if (std::string(GetParam().name) == "RealGoodsList") {
+  if (GetParam().listShown) {
     EXPECT_TRUE(WaitForColour("tradelark/goods_1/goods_image", GoodsPictureColour(0)))
-        << "a real list of that size is still read";
+        << "the list is read";
   }
 }
 
@@ -136,12 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, HugeRepliesFlow,
     testing::Values(
         // The probe's own floor: what following a move takes with an ordinary list.
-        HugeReplyCase{"OrdinaryGoodsList", "goodsCount=40", Reply::GoodsList},
+        HugeReplyCase{"OrdinaryGoodsList", "goodsCount=40", Reply::GoodsList, true},
         HugeReplyCase{"EmptyObjectsAsGoods", "flood.query_goods_list=objects", Reply::GoodsList},
         HugeReplyCase{"ZerosAsGoods", "flood.query_goods_list=zeros", Reply::GoodsList},
         HugeReplyCase{"EmptyObjectsAsPrizes", "flood.getLotteryInfo=objects", Reply::LotteryConfig},
         HugeReplyCase{"LongNickname", "nicknameLength=4000000", Reply::Login},
-        HugeReplyCase{"RealGoodsList", "flood.query_goods_list=goods", Reply::GoodsList}),
+        HugeReplyCase{"RealGoodsList", "flood.query_goods_list=goods", Reply::GoodsList, true}),
     CaseName);
 
 }  // namespace
