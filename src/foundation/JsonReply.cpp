@@ -2,22 +2,65 @@
 
 #include <json/reader.h>
 #include <json/value.h>
+#include <malloc.h>
 
 #include <cstring>
 
-bool ParseJsonReply(const char* text, Json::Value& root) {
+namespace {
+
+// Whether text (of length bytes) holds at most maxValues values, counted as one plus every comma
+// and every opening bracket outside strings and comments: jsoncpp needs a comma between two
+// elements or members, so no text it reads builds more nodes than that. Strings and comments
+// are told as jsoncpp tells them, so that no quote inside a comment hides the values after it.
+bool ValuesWithin(const char* text, std::size_t length, std::size_t maxValues) {
+  std::size_t values = 1;
+  for (std::size_t i = 0; i < length; ++i) {
+    switch (text[i]) {
+      case '"':
+        for (++i; i < length && text[i] != '"'; ++i)
+          if (text[i] == '\\') ++i;
+        break;
+      case '/':
+        if (i + 1 < length && text[i + 1] == '*') {
+          for (i += 2; i + 1 < length && !(text[i] == '*' && text[i + 1] == '/');) ++i;
+          ++i;
+        } else if (i + 1 < length && text[i + 1] == '/') {
+          for (i += 2; i < length && text[i] != '\n' && text[i] != '\r';) ++i;
+        }
+        break;
+      case ',':
+      case '[':
+      case '{':
+        if (++values > maxValues) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseJsonReply(const char* text, Json::Value& root, JsonReplyBound bound) {
   if (!text) return false;
+  const std::size_t length = std::strlen(text);
+  if (length > bound.bytes || !ValuesWithin(text, length, bound.values)) return false;
     // The classic reader's rules: comments kept, trailing text after the first value ignored.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   Json::Reader reader;
   // The reader throws on nesting deeper than its stack limit; such a text is no reply.
   try {
-    return reader.parse(text, text + std::strlen(text), root, true);
+    return reader.parse(text, text + length, root, true);
   } catch (const Json::Exception&) {
     return false;
   }
 #pragma GCC diagnostic pop
+}
+
+ReplyMemoryRelease::~ReplyMemoryRelease() {
+  if (m_large) malloc_trim(0);
 }
 
 const Json::Value* FindJsonMember(const Json::Value& object, const char* key) {

@@ -96,4 +96,18 @@ std::optional<std::string> TryUtf8ToAnsi(const std::string& text) {
   }
 }
 std::string AnsiToUtf8(const std::string& text) { return UnicodeToUtf8(AnsiToUnicode(text)); }
+
+std::string LeadingAnsiCharacters(const std::string& text, std::size_t count) {
+  if (text.size() <= count) return text;
+  // No character of the pages in use (UTF-8, GBK, GB18030) takes more than four bytes, so the
+  // first 4 * count bytes hold the first count characters whole; only they are converted.
+  const std::u16string wide = WidenText(CP_THREAD_ACP, std::string_view(text).substr(0, 4 * count));
+  std::size_t units = 0;
+  for (std::size_t characters = 0; characters < count && units < wide.size(); ++characters) {
+    const bool pair = wide[units] >= 0xD800 && wide[units] <= 0xDBFF && units + 1 < wide.size();
+    units += pair ? 2 : 1;
+  }
+  return NarrowText(CP_THREAD_ACP, std::u16string_view(wide).substr(0, units));
+}
+
 std::string ToAnsiString(const std::u16string& text) { return Narrow(CP_ACP, text, false); }

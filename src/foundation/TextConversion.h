@@ -5,6 +5,7 @@
 // ConversionError when the system conversion fails; AnsiToUnicode and ToAnsiString give an
 // empty result instead. Text the target page lacks is replaced, never reported.
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,10 @@ std::string AnsiToUtf8(const std::string& text);
 // Utf8ToAnsi for outside input, which a reader must never let throw: nothing when the conversion
 // fails.
 std::optional<std::string> TryUtf8ToAnsi(const std::string& text);
+
+// The first count characters of text in the thread's ANSI code page, cut on a character
+// boundary (a double-byte or UTF-8 character is never split); text itself when it is shorter.
+std::string LeadingAnsiCharacters(const std::string& text, std::size_t count);
 
 // Narrows with the system code page (CP_ACP) rather than the thread's.
 std::string ToAnsiString(const std::u16string& text);

@@ -9,7 +9,6 @@
 #include "GoodsListReply.h"
 #include "foundation/JsonReply.h"
 #include "foundation/Settings.h"
-#include "foundation/TextConversion.h"
 #include "foundation/UrlText.h"
 #include "ui/ControlText.h"
 
@@ -64,12 +63,12 @@ void CGoodsPage::RequestGoodsList() {
 }
 
 bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, const char*) {
-  m_listRequestInFlight = false;
   const auto restartTimer = [this](unsigned intervalMs) {
     m_timer.KillAllTimers();
     m_timer.SetTimer(intervalMs, false, [this](unsigned long id) { OnRefreshTimer(id); });
   };
   if (!ok) {
+    m_listRequestInFlight = false;
     // A list already held stays, and so does its refresh period.
     if (m_goods.empty()) {
       ShowControl(m_pTips, true);
@@ -78,23 +77,30 @@ bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, cons
     }
     return true;
   }
-  // A reply that cannot be converted holds no list.
-  const std::optional<std::string> text = TryUtf8ToAnsi(body ? body : "");
-  Json::Value root;
-  if (text && ParseJsonReply(text->c_str(), root) && GetJsonMember(root, "errcode").isNull())
-    ParseGoodsList(std::move(root));
-  ShowControl(m_pTips, false);
-  restartTimer(kRefreshIntervalMs);
+  // Worker: the reading keeps its own copy of the body, which is valid only during this call.
+  std::function<std::optional<GoodsListReply>()> read =
+      [copy = std::string(body ? body : "")]() mutable {
+        const ReplyMemoryRelease release(copy.size());
+        const std::string text = std::move(copy);  // freed before the release
+        return ReadGoodsListBody(text);
+      };
+  CBackgroundJobs::Run<std::optional<GoodsListReply>>(
+      &m_listReading, std::move(read), [this, restartTimer](std::optional<GoodsListReply> reply) {
+        m_listRequestInFlight = false;
+        // A reply that is no list changes nothing but the overlay and the refresh period.
+        if (reply) ParseGoodsList(std::move(*reply));
+        ShowControl(m_pTips, false);
+        restartTimer(kRefreshIntervalMs);
+      });
   return true;
 }
 
-void CGoodsPage::ParseGoodsList(Json::Value root) {
-  std::optional<GoodsListReply> reply = ReadGoodsListReply(root);
-  if (!reply || reply->timestamp == m_strTimestamp) return;
+void CGoodsPage::ParseGoodsList(GoodsListReply reply) {
+  if (reply.timestamp == m_strTimestamp) return;
   // What is still in flight belongs to the old list, whose indexes are about to change.
   m_client.CancelAll();
-  m_strTimestamp = std::move(reply->timestamp);
-  m_goods = std::move(reply->goods);
+  m_strTimestamp = std::move(reply.timestamp);
+  m_goods = std::move(reply.goods);
   m_nPageCount = static_cast<std::uint32_t>((m_goods.size() + kGoodsPerPage - 1) / kGoodsPerPage);
   RetagOpenDetail();
   ShowPageInFull(1);

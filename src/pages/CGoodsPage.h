@@ -6,8 +6,6 @@
 // before it is read, so that no reply can make the page read beyond its list.
 // UI thread only.
 
-#include <json/value.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,9 +15,12 @@
 
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
+#include "foundation/CBackgroundJobs.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/CReportSender.h"
 #include "foundation/CTimerObserver.h"
+
+struct GoodsListReply;
 
 class CGoodsPage {
  public:
@@ -73,9 +74,11 @@ class CGoodsPage {
 
   // Nothing while a list request is in flight: its reply serves this call too.
   void RequestGoodsList();
+  // A completed reply is read on a thread of its own (a long list takes longer than a frame), and
+  // the page counts its request in flight until the reading is handed back.
   bool OnGoodsListReply(bool ok, const char* body, unsigned long length, const char* cookie);
-  // Reads a successful reply; a reply with a new version replaces the list and shows page 1.
-  void ParseGoodsList(Json::Value root);
+  // Takes a successful reply; a reply with a new version replaces the list and shows page 1.
+  void ParseGoodsList(GoodsListReply reply);
   // Hundredths of a yuan as the price text, the yen sign and two decimals.
   static std::string FormatPrice(std::uint32_t amount);
   void OnRefreshTimer(unsigned long timerId);
@@ -142,4 +145,6 @@ class CGoodsPage {
   bool m_listRequestInFlight = false;
   // The goods of the open detail, kept by id: a list read meanwhile may move or drop it.
   std::optional<std::int64_t> m_detailGoodsId;
+  // Last, so that its readings are dropped before anything they would touch goes.
+  CBackgroundJobs m_listReading;
 };

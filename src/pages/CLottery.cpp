@@ -10,6 +10,7 @@
 #include "LotterySpin.h"
 #include "MainWindowCalls.h"
 #include "foundation/InstallFolders.h"
+#include "foundation/JsonReply.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
 #include "foundation/Settings.h"
@@ -90,7 +91,8 @@ void CLottery::RequestLotteryInfo() {
                    });
 }
 
-bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long, const char*) {
+bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long length, const char*) {
+  const ReplyMemoryRelease release(length);
   if (!ok || !body) return true;
   const std::optional<std::string> text = TryUtf8ToAnsi(body);
   if (!text) return true;

@@ -4,6 +4,7 @@
 #include "MainWindowCalls.h"
 #include "foundation/ExecutableNames.h"
 #include "foundation/FileVersion.h"
+#include "foundation/JsonReply.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
 #include "foundation/Settings.h"
@@ -96,30 +97,43 @@ void CWxLogin::SendLogin(const std::string& url) {
 }
 
 bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, const char* cookie) {
+  if (!ok || !body) {
+    m_state = LoginState::Idle;
+    return true;
+  }
+  // Worker: the reading keeps its own copy of the body, which is valid only during this call.
+  std::function<LoginReply()> read = [copy = std::string(body, length)]() mutable {
+    const ReplyMemoryRelease release(copy.size());
+    const std::string text = std::move(copy);  // freed before the release
+    return ReadLoginReply(text);
+  };
+  CBackgroundJobs::Run<LoginReply>(&m_loginReading, std::move(read),
+                                   [this, cookie = std::string(cookie ? cookie : "")](
+                                       LoginReply reply) { OnLoginRead(reply, cookie); });
+  return true;
+}
+
+void CWxLogin::OnLoginRead(const LoginReply& reply, const std::string& cookie) {
   m_state = LoginState::Idle;
-  if (!ok || !body) return true;
-  const LoginReply reply = ReadLoginReply(std::string(body, length));
-  if (reply.kind == LoginReply::Unreadable) return true;
+  if (reply.kind == LoginReply::Unreadable) return;
   if (reply.kind == LoginReply::Refused) {
     if (reply.errcode >= kSessionErrorMin && reply.errcode <= kTokenErrorMax) {
       ClearCredentials();
       MainWindow::ShowLogin();
     }
-    return true;
+    return;
   }
-  const std::string sessionCookie = cookie ? cookie : "";
-  if (sessionCookie.empty()) return true;
+  if (cookie.empty()) return;
   m_state = LoginState::LoggedIn;
   m_userInfo.nickname = reply.nickname;
   m_userInfo.loggedIn = true;
   m_userInfo.headImgUrl = reply.headImgUrl;
   m_userInfo.sex = reply.sex;
   m_userInfo.token = reply.token;
-  m_userInfo.cookie = sessionCookie;
+  m_userInfo.cookie = cookie;
   WriteTongji(u"toke", AnsiToUnicode(m_userInfo.token).c_str());
   WriteTongji(u"Cookie", AnsiToUnicode(m_userInfo.cookie).c_str());
   NotifyLoggedIn();
-  return true;
 }
 
 void CWxLogin::NotifyLoggedIn() {
@@ -159,5 +173,6 @@ void CWxLogin::SetQrStatus(QrStatus status) {
 
 void CWxLogin::DropPendingLogin() {
   m_client.CancelAll();
+  m_loginReading.CancelAll();
   m_retry.Reset();
 }

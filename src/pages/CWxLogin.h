@@ -1,15 +1,19 @@
 #pragma once
 // The account session: the signed-in WeChat account, the token login that restores a saved
 // session, and the WeChat QR-code login. Every login request runs under the one request owner
-// m_client, so at most one login is in flight and cancelling it drops every pending reply.
+// m_client, so at most one login is in flight and cancelling it drops every pending reply; a
+// login reply is read on a thread of its own (its nickname may be millions of characters long)
+// and counts as in flight until it is read.
 // The token and the session cookie are secrets: they never go into a log line. UI thread only.
 
 #include <optional>
 #include <string>
 
 #include "CRetryPacer.h"
+#include "LoginReply.h"
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
+#include "foundation/CBackgroundJobs.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/CTimerObserver.h"
 
@@ -65,6 +69,8 @@ class CWxLogin {
   std::string BuildLoginUrl(const std::string& token);
   void SendLogin(const std::string& url);
   bool OnLoginReply(bool ok, const char* body, unsigned long length, const char* cookie);
+  // The read login reply and the session cookie its transfer reported.
+  void OnLoginRead(const LoginReply& reply, const std::string& cookie);
   void NotifyLoggedIn();
   void Logout();
   // Empties the saved session: tongji.ini "toke" and "Cookie" become "0".
@@ -113,4 +119,6 @@ class CWxLogin {
   DuiLib::CControlUI* m_pStatusScanned = nullptr;
   DuiLib::CControlUI* m_pStatusCancelled = nullptr;
   DuiLib::CControlUI* m_pTitle = nullptr;
+  // Last, so that its reading is dropped before anything it would touch goes.
+  CBackgroundJobs m_loginReading;
 };

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "foundation/JsonReply.h"
+#include "foundation/TextConversion.h"
 
 namespace {
 
@@ -15,6 +16,13 @@ bool ReadPrice(const Json::Value& element, const char* key, std::string& text) {
   if (!Readable(GetJsonUInt(element, key, amount)) || amount > INT_MAX) return false;
   text = CGoodsPage::FormatPrice(amount);
   return true;
+}
+
+bool CarriesGoodsMembers(const Json::Value& element) {
+  for (const char* key : {"goods_id", "goods_name", "goods_thumbnail_url", "bigimage_url",
+                          "min_group_price", "discount_price", "single_url", "group_url"})
+    if (FindJsonMember(element, key)) return true;
+  return false;
 }
 
 bool ReadGoodsItem(const Json::Value& element, CGoodsPage::GoodsItem& item) {
@@ -38,11 +46,20 @@ std::optional<GoodsListReply> ReadGoodsListReply(const Json::Value& root) {
   if (!Readable(GetJsonString(result, "timestamp", reply.timestamp))) return std::nullopt;
   const Json::Value& list = GetJsonMember(result, "list");
   if (!list.isNull() && !list.isArray()) return std::nullopt;
-  reply.goods.reserve(list.size());
   for (const Json::Value& element : list) {
+    if (reply.goods.size() == kMaxGoods) break;
     CGoodsPage::GoodsItem item;
     if (!ReadGoodsItem(element, item)) return std::nullopt;
-    reply.goods.push_back(std::move(item));
+    if (CarriesGoodsMembers(element)) reply.goods.push_back(std::move(item));
   }
   return reply;
+}
+
+std::optional<GoodsListReply> ReadGoodsListBody(const std::string& body) {
+  const std::optional<std::string> text = TryUtf8ToAnsi(body);
+  Json::Value root;
+  if (!text || !ParseJsonReply(text->c_str(), root, kGoodsListBound) ||
+      FindJsonMember(root, "errcode"))
+    return std::nullopt;
+  return ReadGoodsListReply(root);
 }

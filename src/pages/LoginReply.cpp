@@ -25,7 +25,8 @@ LoginReply ReadLoginReply(const std::string& utf8Body) {
   LoginReply reply;
   const std::optional<std::string> text = TryUtf8ToAnsi(utf8Body);
   Json::Value root;
-  if (!text || !ParseJsonReply(text->c_str(), root) || !root.isObject()) return reply;
+  if (!text || !ParseJsonReply(text->c_str(), root, kLoginReplyBound) || !root.isObject())
+    return reply;
   switch (GetJsonInt(root, "errcode", reply.errcode)) {
     case JsonField::WrongType:
       return reply;

@@ -3,7 +3,14 @@
 // reply that does not convert or parse, is no object, or holds a member of another type than
 // the login reads, counts as unreadable; nothing here throws.
 
+#include <cstdint>
 #include <string>
+
+#include "foundation/JsonReply.h"
+
+// Its nickname may be as long as the reply bound allows (the title bar shows it cut), so the
+// reply is read off the UI thread and its bytes are not bound beyond the reply's.
+constexpr JsonReplyBound kLoginReplyBound{kReplyBound.values, SIZE_MAX};
 
 struct LoginReply {
   enum Kind { Unreadable, Refused, Accepted };

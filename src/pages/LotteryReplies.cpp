@@ -69,8 +69,8 @@ std::optional<LotteryConfig> ReadLotteryConfig(const char* text) {
   const Json::Value* items = FindJsonMember(root, "items");
   if (!items) return config;
   if (!items->isArray()) return std::nullopt;
-  config.items.reserve(items->size());
   for (const Json::Value& item : *items) {
+    if (config.items.size() == kMaxPrizeItems) break;
     std::optional<LotteryItem> read = ReadItem(item);
     if (!read) return std::nullopt;
     config.items.push_back(std::move(*read));

@@ -4,6 +4,7 @@
 // conversions would throw on) refuses the reply instead of applying part of it. Absent members
 // read as jsoncpp reads null: 0, false or "".
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ struct LotteryItem {
   std::string prizeImage;
   std::string prizeIcon;
 };
+
+// Eight cells show prizes and a draw names one by its id; a thousand items leave any real
+// lottery room, and the items after them are not read, as the pictures a configuration may
+// save are bounded.
+constexpr std::size_t kMaxPrizeItems = 1000;
 
 struct LotteryConfig {
   bool refused = false;  // the reply carries "errcode"

@@ -7,6 +7,7 @@
 #include "foundation/InstallFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
+#include "foundation/TextConversion.h"
 #include "foundation/TongjiStore.h"
 #include "ui/ControlText.h"
 #include "win32/Files.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr char kDefaultHeadPicture[] = "title/head.png";
+// The name label is 50 pixels wide: no font shows more than 32 characters there, and laying out a
+// longer name (a server may send millions of characters) would cost the UI thread every redraw.
+constexpr std::size_t kShownNameCharacters = 32;
 
 }  // namespace
 
@@ -38,7 +42,7 @@ void CTradeLarkMainWnd::ResumeOrShowLogin() {
 
 void CTradeLarkMainWnd::ShowUserInfo() {
   const WxUserInfo& account = m_wxLogin.GetUserInfo();
-  SetControlText(m_pWxUserName, account.nickname);
+  SetControlText(m_pWxUserName, LeadingAnsiCharacters(account.nickname, kShownNameCharacters));
   SetControlVisible(false, m_pGetBalanceBtn);
   SetControlVisible(true, m_pBalanceBtn);
   SetControlText(m_pBalanceBtn, "?");

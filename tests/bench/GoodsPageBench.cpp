@@ -1,5 +1,8 @@
 // The goods catalogue's own costs, each beside its baseline, in one run:
 //   - a 10,000-goods list reply read and page 1 shown, beside jsoncpp parsing the same body;
+//   - a real-looking list as long as the 16 MiB reply bound allows: read on the reading thread,
+//     then taken by the page on the UI thread (that share must stay well within a frame); and
+//     16 MiB of empty objects, refused before a node is built;
 //   - a page turn with saved pictures, from the click to the painted frame, beside a full
 //     repaint of the kit;
 //   - nine page turns through goods whose thumbnails are 4096 x 4096 pixels: resident memory of
@@ -18,12 +21,15 @@
 #include "support/BlankPng.h"
 #include "support/LoopbackServer.h"
 #include "support/TempExeFolder.h"
+#include "support/ThreadCount.h"
 #include "duilib/PictureDecoder.h"
 #include "duilib/UIlib.h"
+#include "foundation/CHttpClient.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/CObserverManage.h"
 #include "foundation/MainWindowHook.h"
 #include "pages/CGoodsPage.h"
+#include "pages/GoodsListReply.h"
 #include "foundation/JsonReply.h"
 #include "win32/Window.h"
 // clang-format on
@@ -168,8 +174,11 @@ struct Catalogue {
     DestroyWindow(busWindow);
     Singleton<CObserverManage>::DestroyInstance();
   }
+  // The reply, and its reading on a thread of its own until the page has taken it.
   void Reply(const std::string& body) {
     page->OnGoodsListReply(true, body.c_str(), static_cast<unsigned long>(body.size()), "");
+    while (CountThreads(kBackgroundThreadName) != 0) Pump();
+    Pump();
   }
   // Lets every download of the page land, so that its pictures are saved.
   void SettlePictures(int milliseconds) {
@@ -185,7 +194,7 @@ void BM_ParseListReplyAlone(benchmark::State& state) {
   const std::string body = ListBody("1", static_cast<int>(state.range(0)), server);
   for (auto _ : state) {
     Json::Value root;
-    benchmark::DoNotOptimize(ParseJsonReply(body.c_str(), root));
+    benchmark::DoNotOptimize(ParseJsonReply(body.c_str(), root, kGoodsListBound));
   }
   state.counters["bytes"] = static_cast<double>(body.size());
 }
@@ -205,6 +214,51 @@ void BM_ReadListReplyAndShowPageOne(benchmark::State& state) {
   catalogue.SettlePictures(200);
 }
 BENCHMARK(BM_ReadListReplyAndShowPageOne)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A list of these goods as long as the reply bound allows.
+std::string SixteenMiBList(const std::string& timestamp, const LoopbackServer& server) {
+  const std::size_t perGoods = ListBody(timestamp, 1000, server).size() / 1000;
+  return ListBody(timestamp, static_cast<int>(CHttpClient::kMaxBodyBytes * 49 / 50 / perGoods),
+                  server);
+}
+
+void BM_ReadSixteenMiBListOnItsThread(benchmark::State& state) {
+  LoopbackServer server;
+  const std::string body = SixteenMiBList("1", server);
+  std::size_t goods = 0;
+  for (auto _ : state) {
+    const ReplyMemoryRelease release(body.size());
+    const std::optional<GoodsListReply> reply = ReadGoodsListBody(body);
+    goods = reply ? reply->goods.size() : 0;
+  }
+  state.counters["bytes"] = static_cast<double>(body.size());
+  state.counters["goods"] = static_cast<double>(goods);
+}
+BENCHMARK(BM_ReadSixteenMiBListOnItsThread)->Unit(benchmark::kMillisecond);
+
+void BM_TakeSixteenMiBListOnTheUiThread(benchmark::State& state) {
+  Catalogue catalogue;
+  const std::string bodies[2] = {SixteenMiBList("1", catalogue.server),
+                                 SixteenMiBList("2", catalogue.server)};
+  int turn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<GoodsListReply> reply = ReadGoodsListBody(bodies[turn ^= 1]);
+    state.ResumeTiming();
+    catalogue.page->ParseGoodsList(std::move(*reply));
+    Pump();
+  }
+  catalogue.SettlePictures(200);
+}
+BENCHMARK(BM_TakeSixteenMiBListOnTheUiThread)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseSixteenMiBOfEmptyObjects(benchmark::State& state) {
+  std::string body = R"({"result":{"timestamp":"1","list":[{})";
+  while (body.size() + 6 < CHttpClient::kMaxBodyBytes) body += ",{}";
+  body += "]}}";
+  for (auto _ : state) benchmark::DoNotOptimize(ReadGoodsListBody(body));
+}
+BENCHMARK(BM_RefuseSixteenMiBOfEmptyObjects)->Unit(benchmark::kMillisecond);
 
 void BM_FullRepaint(benchmark::State& state) {
   Catalogue catalogue;

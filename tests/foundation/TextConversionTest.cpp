@@ -70,3 +70,48 @@ TEST(TextConversionTest, Utf8IntoTheUtf8PageMatchesTheWayThroughUtf16) {
   for (const std::string& text : cases)
     EXPECT_EQ(Utf8ToAnsi(text), UnicodeToAnsi(Utf8ToUnicode(text))) << testing::PrintToString(text);
 }
+
+TEST(TextConversionTest, LeadingAnsiCharactersCutsOnACharacterBoundaryOfTheThreadPage) {
+  // "中" is two bytes in GBK and three in UTF-8, the emoji a surrogate pair and four bytes.
+  const std::string mixed =
+      "a\xE4\xB8\xAD"
+      "b\xF0\x9F\x98\x80"
+      "c";
+  struct Case {
+    UINT page;
+    std::size_t count;
+    std::string expected;  // UTF-8
+  } cases[] = {
+      {65001, 0, ""},
+      {65001, 2, "a\xE4\xB8\xAD"},
+      {65001, 4,
+       "a\xE4\xB8\xAD"
+       "b\xF0\x9F\x98\x80"},
+      {65001, 5, mixed},
+      {65001, 50, mixed},
+      {936, 1, "a"},
+      {936, 2, "a\xE4\xB8\xAD"},
+      {936, 3,
+       "a\xE4\xB8\xAD"
+       "b"},
+  };
+  for (const Case& c : cases) {
+    ScopedCodePage page(c.page);
+    const std::string ansi = c.page == 936 ? Utf8ToAnsi(
+                                                 "a\xE4\xB8\xAD"
+                                                 "bc")
+                                           : mixed;
+    EXPECT_EQ(LeadingAnsiCharacters(ansi, c.count), Utf8ToAnsi(c.expected))
+        << c.page << ", " << c.count;
+  }
+  // Four million characters cost no more than the first few.
+  ScopedCodePage gbk(936);
+  std::string longName;
+  for (int i = 0; i < 2000000; ++i)
+    longName +=
+        "\xD6\xD0"
+        "a";
+  EXPECT_EQ(LeadingAnsiCharacters(longName, 3),
+            "\xD6\xD0"
+            "a\xD6\xD0");
+}

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (reply.kind == LoginReply::Accepted) {
     Json::Value root;
     int errcode = 0;
-    if (ParseJsonReply(body.c_str(), root) &&
+    if (ParseJsonReply(body.c_str(), root, kLoginReplyBound) &&
         GetJsonInt(root, "errcode", errcode) == JsonField::Read)
       std::abort();
   }

@@ -102,10 +102,14 @@ class CWxLoginQrTest : public LoginWindowFixture {
   void Settle() {
     for (int round = 0; round < 25; ++round) {
       const std::size_t before = Requests();
-      PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }, 5000);
+      PumpUntil([] { return !Busy(); }, 5000);
       PumpFor(40);
-      if (Requests() == before && CountThreads(kWorkerThreadName) == 0) return;
+      if (Requests() == before && !Busy()) return;
     }
+  }
+  // A request in flight, or a login reply being read.
+  static bool Busy() {
+    return CountThreads(kWorkerThreadName) != 0 || CountThreads(kBackgroundThreadName) != 0;
   }
 
   static constexpr DWORD kStepMs = 500;
@@ -252,7 +256,7 @@ TEST_P(QuickReplyCases, AreAnsweredAtAPace) {
   for (DWORD now = 0; now < 60000 && Requests() < kFlood; now += kStepMs) {
     const std::size_t before = Requests();
     Advance(kStepMs);
-    if (Requests() != before || CountThreads(kWorkerThreadName) != 0) Settle();
+    if (Requests() != before || Busy()) Settle();
   }
   EXPECT_EQ(Count("qrconnect"), c.pages);
   EXPECT_EQ(Count("qrcode"), c.pictures);

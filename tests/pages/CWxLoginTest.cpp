@@ -123,6 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"NotJson", "<html>", kFresh, false, false}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
+TEST_F(CWxLoginTest, ALongNicknameIsShownCutToWhatTheTitleBarHolds) {
+  std::string nickname;
+  for (int i = 0; i < 20000; ++i) nickname += "小明";
+  On("login", Reply(AccountReply(nickname, "fresh-token"), 200, kFresh));
+  Open(kSession);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(Login().GetUserInfo().nickname, nickname) << "the account keeps its name whole";
+  std::string shown;
+  for (int i = 0; i < 16; ++i) shown += "小明";
+  EXPECT_EQ(Text(u"wxusername"), shown) << "32 characters";
+}
+
 TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds) {
   On("login", Reply("", 500));
   Open(kSession);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "foundation/CBackgroundJobs.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/TextConversion.h"
 #include "support/MessagePump.h"
@@ -219,12 +220,14 @@ bool GoodsPageTest::StartLoggedIn(const std::string& timestamp,
 void GoodsPageTest::Settle() {
   // A worker just started may not carry its name yet.
   PumpFor(20);
-  // Settled once no worker is left beyond the held replies for 50 ms in a row: a single look can
-  // fall between two threads of one request on a loaded machine.
+  // Settled once no worker is left beyond the held replies, and no list is being read, for 50 ms
+  // in a row: a single look can fall between two threads of one request on a loaded machine.
   auto quietSince = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([&] {
     const auto now = std::chrono::steady_clock::now();
-    if (CountThreads(kWorkerThreadName) > server.Waiting()) quietSince = now;
+    if (CountThreads(kWorkerThreadName) > server.Waiting() ||
+        CountThreads(kBackgroundThreadName) > 0)
+      quietSince = now;
     return now - quietSince >= std::chrono::milliseconds(50);
   }));
 }

@@ -28,6 +28,16 @@ TEST(LotteryRepliesTest, AConfigurationReadsWhole) {
   EXPECT_FALSE(ReadLotteryConfig("[]"));
 }
 
+TEST(LotteryRepliesTest, TheItemsAfterTheBoundAreNotRead) {
+  std::string items;
+  for (std::size_t i = 0; i < kMaxPrizeItems + 5; ++i)
+    items += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
+  const auto config = ReadLotteryConfig((R"({"itemsHash":"a","items":[)" + items + "]}").c_str());
+  ASSERT_TRUE(config);
+  ASSERT_EQ(config->items.size(), kMaxPrizeItems);
+  EXPECT_EQ(config->items.back().id, static_cast<int>(kMaxPrizeItems - 1));
+}
+
 TEST(LotteryRepliesTest, DrawReplies) {
   DrawOutcome drawn =
       ReadDrawReply(R"({"id":4294967295,"prizeType":2,"balance_money":-5,"chance_available":-1})");

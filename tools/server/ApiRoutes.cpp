@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "FloodReplies.h"
 #include "GoodsCatalogue.h"
 #include "HostilePictures.h"
 #include "PrizeTable.h"
@@ -49,6 +50,22 @@ std::string Yuan(std::int64_t hundredths) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", static_cast<double>(hundredths) / 100.0);
   return text;
+}
+
+// The characters of name repeated to length characters; name itself for length 0.
+std::string Lengthened(const std::string& name, int length) {
+  if (length <= 0 || name.empty()) return name;
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t size = 1;
+    while (i + size < name.size() && (static_cast<unsigned char>(name[i + size]) & 0xC0) == 0x80)
+      ++size;
+    characters.push_back(name.substr(i, size));
+    i += size;
+  }
+  std::string lengthened;
+  for (int i = 0; i < length; ++i) lengthened += characters[i % characters.size()];
+  return lengthened;
 }
 
 class ApiRoutes {
@@ -158,8 +175,12 @@ class ApiRoutes {
         !ParseInt64(req.get_param_value("pageSize"), pageSize) || pageIndex < 1 || pageSize < 1 ||
         pageSize > 100)
       return ReplyJson(res, Error(kBadRequest, "参数错误: pageIndex 从1起, pageSize 为1到100"));
-    const std::vector<Goods> goods = MakeGoods(m_context.script.Int("goodsCount"));
     const std::string origin = "http://127.0.0.1:" + std::to_string(m_context.apiPort);
+    if (const std::string flood = m_context.script.Text("flood.query_goods_list"); !flood.empty())
+      return res.set_content(FloodedGoodsList(flood, m_context.script.Text("goodsVersion"), origin,
+                                              m_context.ApiBase()),
+                             "application/json; charset=utf-8");
+    const std::vector<Goods> goods = MakeGoods(m_context.script.Int("goodsCount"));
     Json::Value result;
     result["timestamp"] = m_context.script.Text("goodsVersion");
     result["total"] = static_cast<Json::Int>(goods.size());
@@ -249,7 +270,7 @@ class ApiRoutes {
       return ReplyJson(res, Error(code, "登录已失效,请重新扫码"));
     Json::Value reply;
     const bool known = m_context.accounts.WithToken(token, [&](Account& account) {
-      reply["nickname"] = account.nickname;
+      reply["nickname"] = Lengthened(account.nickname, m_context.script.Int("nicknameLength"));
       reply["headimg"] = m_context.ApiBase() + "/img/head/0.png";
       reply["sex"] = 1;
       reply["token"] = account.token;
@@ -275,6 +296,8 @@ class ApiRoutes {
   }
 
   void LotteryInfo(const httplib::Request&, httplib::Response& res) {
+    if (const std::string flood = m_context.script.Text("flood.getLotteryInfo"); !flood.empty())
+      return res.set_content(FloodedLotteryInfo(flood), "application/json; charset=utf-8");
     Json::Value items(Json::arrayValue);
     const int count = m_context.script.Int("prizeCount");
     for (int id = 0; id < count; ++id) {

@@ -20,7 +20,7 @@ const std::map<std::string, IntRange>& IntKeys() {
       {"balance", {0, 1000000000}},      {"clickGrants", {0, 1000}},
       {"introStoreMiB", {0, 1024}},      {"tokenLength", {1, 8000}},
       {"sessionLength", {1, 4000}},      {"prizeCount", {8, 1000}},
-      {"goodsPictureSize", {0, 8192}},
+      {"goodsPictureSize", {0, 8192}},   {"nicknameLength", {0, 5000000}},
   };
   return keys;
 }
@@ -88,7 +88,8 @@ OutcomeScript::OutcomeScript()
                {"prizeVersion", "1"},
                {"prizeCount", "8"},
                {"goodsPictureSize", "0"},
-               {"goodsPictureKind", "drawn"}} {}
+               {"goodsPictureKind", "drawn"},
+               {"nicknameLength", "0"}} {}
 
 std::string OutcomeScript::Check(const std::string& key, const std::string& value) const {
   long long number = 0;
@@ -112,6 +113,12 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
     return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
   if (key == "drawDelays")
     return ParseDelays(value).empty() ? "delays of 0 to 30000 ms joined by commas" : "";
+  if (key == "flood.query_goods_list")
+    return value == "0" || value == "objects" || value == "zeros" || value == "goods"
+               ? ""
+               : "0, objects, zeros or goods";
+  if (key == "flood.getLotteryInfo")
+    return value == "0" || value == "objects" || value == "zeros" ? "" : "0, objects or zeros";
   const auto dot = key.find('.');
   const auto kind =
       dot == std::string::npos ? InjectedKinds().end() : InjectedKinds().find(key.substr(0, dot));

@@ -26,6 +26,11 @@
 //                            each however large (0: the drawn 160-pixel parcels)
 //   goodsPictureKind=drawn   or what a hostile server sends as every goods thumbnail:
 //                            svg-turbulence, svg-blur, gif-4096, png-4096, png-8192, jpeg-8000
+//   nicknameLength=0         characters of the nickname a login gives (0: the account's own name);
+//                            the account's name is repeated to that length
+//   flood.query_goods_list=objects   the goods list filled to the program's 16 MiB reply bound
+//                            with {} (objects), 0 (zeros) or real-looking goods (goods); 0: none
+//   flood.getLotteryInfo=objects     the lottery's items filled so (objects or zeros)
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered

@@ -24,7 +24,9 @@ ProcessUse ProcessUseOf(pid_t pid) {
   use.threads = EntriesIn(proc / "task");
   use.descriptors = EntriesIn(proc / "fd");
   std::ifstream status(proc / "status");
-  for (std::string line; std::getline(status, line);)
+  for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmRSS:", 0) == 0) use.residentMiB = std::stod(line.substr(6)) / 1024;
+    if (line.rfind("VmHWM:", 0) == 0) use.peakResidentMiB = std::stod(line.substr(6)) / 1024;
+  }
   return use;
 }

@@ -9,7 +9,8 @@
 struct ProcessUse {
   std::size_t threads = 0;
   std::size_t descriptors = 0;
-  double residentMiB = 0;  // VmRSS
+  double residentMiB = 0;      // VmRSS
+  double peakResidentMiB = 0;  // VmHWM: the most it held since it started
 };
 
 ProcessUse ProcessUseOf(pid_t pid);

@@ -6,6 +6,7 @@
 
 #include "duilib/PictureDecoder.h"
 #include "duilib/UIText.h"
+#include "foundation/CBackgroundJobs.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/CObserverManage.h"
 #include "foundation/CTimerManager.h"
@@ -46,8 +47,9 @@ void PopupFixture::TearDown() {
   // A reply delivered after the test would reach the next test's windows. A worker just
   // started may not carry its name yet.
   PumpFor(20);
-  EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }))
-      << "a request of the program is still in flight";
+  EXPECT_TRUE(PumpUntil([] {
+    return CountThreads(kWorkerThreadName) == 0 && CountThreads(kBackgroundThreadName) == 0;
+  })) << "a request of the program is still in flight, or a reply still being read";
   TakeQuit();
   // Timers killed with the window go at a cycle, run at the real time so that the next test's
   // first cycle counts from now and its first timer starts the window timer again.

@@ -1,0 +1,74 @@
+// Jobs run on a thread of their own while the UI thread goes on; their results come back on the UI
+// thread through the bus, unless their owner cancelled or went first.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "BusWindowFixture.h"
+#include "foundation/CBackgroundJobs.h"
+#include "support/MessagePump.h"
+#include "support/ThreadCount.h"
+#include "win32/Threads.h"
+
+namespace {
+
+using BackgroundJobsTest = BusWindowFixture;
+
+// A job that waits for its go and tells the thread it ran on.
+struct Gate {
+  std::atomic<bool> go{false};
+  std::atomic<DWORD> workThread{0};
+};
+
+std::function<std::string()> Work(const std::shared_ptr<Gate>& gate) {
+  return [gate] {
+    gate->workThread = GetCurrentThreadId();
+    while (!gate->go) std::this_thread::yield();
+    return std::string("read");
+  };
+}
+
+TEST_F(BackgroundJobsTest, TheWorkRunsOffTheUiThreadAndItsResultComesBackOnIt) {
+  CBackgroundJobs owner;
+  auto gate = std::make_shared<Gate>();
+  std::string delivered;
+  DWORD deliveredOn = 0;
+  CBackgroundJobs::Run<std::string>(&owner, Work(gate), [&](std::string result) {
+    delivered = std::move(result);
+    deliveredOn = GetCurrentThreadId();
+  });
+  ASSERT_TRUE(PumpUntil([&] { return gate->workThread != 0; }));
+  EXPECT_NE(gate->workThread, GetCurrentThreadId());
+  EXPECT_EQ(CountThreads(kBackgroundThreadName), 1u) << "named while it runs";
+  PumpFor(20);
+  EXPECT_EQ(delivered, "") << "the UI thread goes on meanwhile";
+  gate->go = true;
+  ASSERT_TRUE(PumpUntil([&] { return !delivered.empty(); }));
+  EXPECT_EQ(delivered, "read");
+  EXPECT_EQ(deliveredOn, GetCurrentThreadId());
+  EXPECT_TRUE(owner.GetSubscriptions().empty());
+  EXPECT_TRUE(PumpUntil([] { return CountThreads(kBackgroundThreadName) == 0; }));
+}
+
+TEST_F(BackgroundJobsTest, ACancelledOrDestroyedOwnerGetsNoResult) {
+  for (const bool destroy : {false, true}) {
+    auto owner = std::make_unique<CBackgroundJobs>();
+    auto gate = std::make_shared<Gate>();
+    bool delivered = false;
+    CBackgroundJobs::Run<std::string>(owner.get(), Work(gate),
+                                      [&](std::string) { delivered = true; });
+    if (destroy)
+      owner.reset();
+    else
+      owner->CancelAll();
+    gate->go = true;
+    // The job runs to its end and its thread goes, without a result.
+    EXPECT_TRUE(PumpUntil([] { return CountThreads(kBackgroundThreadName) == 0; })) << destroy;
+    PumpFor(20);
+    EXPECT_FALSE(delivered) << destroy;
+  }
+}
+
+}  // namespace
