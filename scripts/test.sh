@@ -2,11 +2,15 @@
 # Installs what is missing, builds, and runs every test: the CTest suites (GUI ones under an Xvfb
 # started here), the unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and each libFuzzer target for a bounded time. Exits non-zero when any of it fails.
+# The sanitizer and fuzz trees build while the first CTest stage runs, and the benchmarks while
+# the second does, at the lowest priority: those tests wait on windows, timers and servers far
+# more than they compute, and keep the cores they ask for.
 #   FUZZ_SECONDS   seconds per fuzz target (default 30)
 #   TEST_FILTER    a CTest -R pattern, to run only matching tests of the first stage
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+cores=$(nproc)
 
 bash scripts/install-deps.sh || exit 1
 
@@ -34,37 +38,80 @@ run_ctest() {
   return "$rc"
 }
 
+# Configures and builds a tree; its output goes to <tree>/stage.log, its exit code to
+# <tree>/stage.rc.
+#   build_tree <tree> <target> <cmake configure arguments...>
+build_tree() {
+  local tree=$1 target=$2
+  shift 2
+  mkdir -p "$tree"
+  { cmake -S . -B "$tree" -G Ninja "$@" && cmake --build "$tree" --target "$target"; } \
+    >"$tree/stage.log" 2>&1
+  echo $? >"$tree/stage.rc"
+}
+build_sanitizer_then_fuzz_trees() {
+  build_tree build-asan tradelark_unit_tests -DCMAKE_BUILD_TYPE=Debug -DTRADELARK_SANITIZE=ON
+  build_tree build-fuzz fuzz_targets -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELARK_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+}
+rm -f build/stage.rc build-asan/stage.rc build-fuzz/stage.rc
+# Runs a command at the lowest priority in a process group of its own, so that an early exit
+# ends it too.
+background=()
+in_background() {
+  set -m
+  {
+    renice -n 19 "$BASHPID" >/dev/null
+    "$@"
+  } &
+  background+=($!)
+  set +m
+}
+end_background() { for pid in "${background[@]}"; do kill -- -"$pid" 2>/dev/null; done; }
+# Waits for a tree's build; on failure shows the end of its log.
+await_tree() {
+  local tree=$1 pid alive
+  while [ ! -s "$tree/stage.rc" ]; do
+    alive=0
+    for pid in "${background[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ $alive = 1 ] || break
+    sleep 1
+  done
+  [ "$(cat "$tree/stage.rc" 2>/dev/null)" = 0 ] && return 0
+  tail -40 "$tree/stage.log"
+  return 1
+}
+
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
 start_xvfb || exit 1
-trap stop_xvfb EXIT
+trap 'end_background; stop_xvfb' EXIT
 
 echo "== format of the committed sources"
-unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null | while read -r f; do
-  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"
-done)
+unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null |
+  xargs -r -P "$cores" -n 20 sh -c 'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' _)
 [ -z "$unformatted" ] || { echo "$unformatted"; fail "clang-format (run clang-format -i on the files above)"; }
 
 echo "== build and CTest"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build || exit 1
-run_ctest --test-dir build --output-on-failure -j "$(nproc)" ${TEST_FILTER:+-R "$TEST_FILTER"} || fail "ctest"
+in_background build_sanitizer_then_fuzz_trees
+run_ctest --test-dir build --output-on-failure -j "$cores" ${TEST_FILTER:+-R "$TEST_FILTER"} || fail "ctest"
+# Nothing runs from build/ any more: the benchmarks build there meanwhile.
+in_background build_tree build tradelark_benchmarks
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRADELARK_SANITIZE=ON >/dev/null &&
-   cmake --build build-asan --target tradelark_unit_tests; then
-  run_ctest --test-dir build-asan -L unit --output-on-failure -j "$(nproc)" || fail "sanitizer ctest"
+if await_tree build-asan; then
+  run_ctest --test-dir build-asan -L unit --output-on-failure -j "$cores" || fail "sanitizer ctest"
 else
   fail "sanitizer build"
 fi
 
 echo "== fuzz targets"
-if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELARK_FUZZ=ON \
-     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
-   cmake --build build-fuzz --target fuzz_targets; then
+if await_tree build-fuzz; then
   # The targets run side by side, as many at once as there are cores, each for its own time;
   # each leaves its log and its exit code in build-fuzz.
   run_fuzzer() {
@@ -80,7 +127,7 @@ if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELA
   for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do [ -x "$fuzzer" ] && fuzzers+=("$fuzzer"); done
   running=()
   for fuzzer in "${fuzzers[@]}"; do
-    while [ ${#running[@]} -ge "$(nproc)" ]; do
+    while [ ${#running[@]} -ge "$cores" ]; do
       wait -n "${running[@]}"
       still=()
       for pid in "${running[@]}"; do kill -0 "$pid" 2>/dev/null && still+=("$pid"); done
@@ -104,6 +151,8 @@ if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELA
 else
   fail "fuzz build"
 fi
+echo "== benchmarks build"
+await_tree build || fail "benchmarks build"
 
 echo "== summary"
 [ $status -eq 0 ] && echo "all stages passed" || echo "some stage failed"

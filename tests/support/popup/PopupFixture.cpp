@@ -113,6 +113,12 @@ void PopupFixture::Press(const char16_t* name, const char16_t* below) {
     PostMessageW(m_popup->GetHWND(), msg, 0, point);
 }
 
+bool PopupFixture::RectIs(HWND hwnd, RECT expected) {
+  RECT rc{};
+  return GetWindowRect(hwnd, &rc) && rc.left == expected.left && rc.top == expected.top &&
+         rc.right == expected.right && rc.bottom == expected.bottom;
+}
+
 void PopupFixture::PinTicks() {
   m_pinned = true;
   m_ticks = GetTickCount();

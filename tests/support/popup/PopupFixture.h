@@ -44,6 +44,8 @@ class PopupFixture : public ::testing::Test {
   void Click(DuiLib::CControlUI* control);
   // A press and release at the middle of the control, through the window's pointer messages.
   void Press(const char16_t* name, const char16_t* below = nullptr);
+  // True when the window's rectangle on the screen is exactly `expected`.
+  static bool RectIs(HWND hwnd, RECT expected);
 
   // Stops GetTickCount where it is, so that only AdvanceTicks moves it, and starts counting
   // the timer service's cycles (a 1 ms probe timer tells when one ran).
