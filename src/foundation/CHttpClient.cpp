@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,7 @@ constexpr int kPartialNameAttempts = 8;
 
 std::mutex g_limitsMutex;
 HttpLimits g_limits;
+std::atomic<int> g_requestsInFlight{0};
 
 // The cookies this reply set (each request has its own handle, so the list holds nothing else).
 std::string ReplyCookieText(CURL* curl) {
@@ -111,6 +113,15 @@ void CHttpClient::InitialiseLibrary() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// One request's share of the in-flight count, held by whatever still carries the request (its
+// queued or running job, its queued or running hand-over); the last to let go ends it.
+struct CHttpClient::InFlight {
+  InFlight() { g_requestsInFlight.fetch_add(1, std::memory_order_relaxed); }
+  ~InFlight() { g_requestsInFlight.fetch_sub(1, std::memory_order_release); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
 struct CHttpClient::Job {
   // Split on the UI thread, since the host and port decide when the request may start; none
   // when the URL cannot be split.
@@ -120,6 +131,7 @@ struct CHttpClient::Job {
   std::optional<std::string> savePath;
   int requestId;
   HttpLimits limits;
+  std::shared_ptr<InFlight> inFlight;
 };
 
 struct CHttpClient::Reply {
@@ -182,6 +194,8 @@ HttpLimits CHttpClient::Limits() {
   return g_limits;
 }
 
+int CHttpClient::RequestsInFlight() { return g_requestsInFlight.load(std::memory_order_acquire); }
+
 bool CHttpClient::Get(CHttpClient* owner, const char* url, HttpCallback callback) {
   return GetWithCookie(owner, url, "", std::move(callback));
 }
@@ -232,7 +246,13 @@ bool CHttpClient::Request(CHttpClient* owner, const char* url, const char* cooki
 
   std::optional<std::string> saveTo;
   if (savePath) saveTo = savePath;
-  Job job{Split(url), cookie, headers, std::move(saveTo), requestId, Limits()};
+  Job job{.target = Split(url),
+          .cookie = cookie,
+          .headers = headers,
+          .savePath = std::move(saveTo),
+          .requestId = requestId,
+          .limits = Limits(),
+          .inFlight = std::make_shared<InFlight>()};
   std::string key =
       job.target ? job.target->host + ":" + std::to_string(job.target->port) : std::string();
   if (!Workers().Submit(
@@ -260,10 +280,11 @@ void CHttpClient::RequestThreadProc(const Job& job) {
     int code = 1;
     if (reply->ok && !Workers().Cancelled(id))
       code = SaveBody(job.savePath->c_str(), reply->body.data(), reply->body.size());
-    HandOver(id, [id, code] { Publish(id, static_cast<ObserverWord>(code)); });
+    HandOver(id,
+             [id, code, inFlight = job.inFlight] { Publish(id, static_cast<ObserverWord>(code)); });
     return;
   }
-  HandOver(id, [id, reply] {
+  HandOver(id, [id, reply, inFlight = job.inFlight] {
     Publish(id, reply->ok ? 1u : 0u, reinterpret_cast<ObserverWord>(reply->body.c_str()),
             static_cast<ObserverWord>(reply->body.size()),
             reinterpret_cast<ObserverWord>(reply->cookie.c_str()));

@@ -95,9 +95,15 @@ class CHttpClient : public CObserverHolder {
   static void SetLimits(const HttpLimits& limits);
   static HttpLimits Limits();
 
+  // Any thread. The requests of every owner made and not yet ended: a request ends once its
+  // callback has run, or once it was dropped (its owner cancelled, it never got a worker, no bus
+  // or main window took its result). Zero means no transfer, hand-over or callback is pending.
+  static int RequestsInFlight();
+
  private:
   struct Job;
   struct Reply;
+  struct InFlight;
   // The event's four parameters, on the UI thread.
   using Completion = std::function<bool(ObserverWord, ObserverWord, ObserverWord, ObserverWord)>;
   // The completion of a plain request: the event carries ok, the body, its length and the cookie.

@@ -51,6 +51,7 @@ class HttpClientTest : public BusWindowFixture {
   void TearDown() override {
     // Every worker of the test hands its result over before the bus goes.
     EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+    EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
     CHttpClient::SetLimits(HttpLimits{});
     BusWindowFixture::TearDown();
   }
@@ -291,6 +292,38 @@ TEST_F(HttpClientTest, DestroyedOwnerGetsNoCallbackAndItsWorkersEnd) {
   EXPECT_EQ(calls, 0);
 }
 
+// A request counts from when it is made until its callback has run, or until it is dropped: the
+// queued ones of a cancelled owner at once, its running ones once their transfer ended.
+TEST_F(HttpClientTest, CountsEachRequestUntilItsCallbackRanOrItWasDropped) {
+  HoldingServer server;
+  server.Hold("/held");
+  server.Start();
+  constexpr int kRequests = 10;
+  auto dropped = [](bool, const char*, unsigned long, const char*) {
+    ADD_FAILURE() << "a cancelled owner's callback ran";
+    return true;
+  };
+  for (int i = 0; i < kRequests; ++i)
+    ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/held").c_str(), dropped));
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), kRequests);
+  ASSERT_TRUE(server.WaitForArrivals(CHttpClient::kMaxTransfersPerHost));
+  owner.CancelAll();
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), CHttpClient::kMaxTransfersPerHost);
+  server.Release();
+  EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
+
+  std::optional<int> duringCallback;
+  ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/free").c_str(),
+                               [&](bool, const char*, unsigned long, const char*) {
+                                 duringCallback = CHttpClient::RequestsInFlight();
+                                 return true;
+                               }));
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return duringCallback.has_value(); }));
+  EXPECT_EQ(*duringCallback, 1);
+  EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
+}
+
 // Callbacks that start the next request while every worker is busy: the hand-over to the UI
 // thread and the queue never wait for each other.
 TEST_F(HttpClientTest, CallbacksThatStartRequestsKeepTheQueueMoving) {
@@ -329,6 +362,7 @@ TEST_F(HttpClientTest, RequestsWaitingAtShutDownAreNeverSent) {
   window = 0;
   Singleton<CObserverManage>::DestroyInstance();
   server.Release();
+  EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
   EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
   EXPECT_EQ(server.Arrivals(), CHttpClient::kMaxTransfersPerHost);
   EXPECT_EQ(calls, 0);
@@ -407,6 +441,7 @@ TEST_F(HttpClientTest, ARequestWithoutAWorkerThreadIsRefused) {
   for (std::thread& holder : holders) holder.join();
   ASSERT_LT(holders.size(), 64u) << "the limit took no effect";
   EXPECT_FALSE(started);
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
   EXPECT_TRUE(owner.GetSubscriptions().empty());
   PumpFor(50);
   EXPECT_FALSE(called);
