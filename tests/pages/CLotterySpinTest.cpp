@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "LotteryPageFixture.h"
+#include "foundation/CHttpClient.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class LotterySpinTest : public LotteryPageFixture {
   void Configure() {
     SetConfig(EightItems("h1"));
     m_lottery->Show();
-    AwaitReplies();
+    Settle();
   }
 
   // A click on the start button with this many chances; the draw request gets `reply`.
@@ -76,7 +77,7 @@ TEST_F(LotterySpinTest, TheWorkedExampleStepByStep) {
   Ticks(5, trace);
   EXPECT_EQ(trace.cells, (std::vector<int>{0, 1, 2, 3, 4}));
   Release();
-  AwaitReplies();
+  Settle();
   ToEnd(trace);
   ASSERT_FALSE(HasFatalFailure());
 
@@ -103,7 +104,7 @@ TEST_F(LotterySpinTest, TheWorkedExampleStepByStep) {
 TEST_F(LotterySpinTest, WithoutAReplyTheSpinRunsToTheNoPrizeItem) {
   Configure();
   Start(1);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   ToEnd(trace);
   ASSERT_FALSE(HasFatalFailure());
@@ -119,7 +120,7 @@ TEST_F(LotterySpinTest, WithoutAReplyTheSpinRunsToTheNoPrizeItem) {
 
 TEST_F(LotterySpinTest, WithoutAnyConfigurationTheSpinEndsAtOnce) {
   Start(1);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   ToEnd(trace);
   ASSERT_FALSE(HasFatalFailure());
@@ -147,7 +148,7 @@ TEST_P(LotteryTargetTest, AReplyAtAStepAimsTheSpin) {
   const TargetCase& c = GetParam();
   Configure();
   Start(5);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   Ticks(static_cast<int>(c.replyStep), trace);
   Reply(c.reply);
@@ -187,7 +188,7 @@ TEST_F(LotterySpinTest, AnIdBeyondTheCellsShowsTheIconOfItsOwnNumber) {
   Configure();
   for (const char* id : {"10", "4294967295"}) {
     Start(2);
-    AwaitReplies();
+    Settle();
     Reply(std::string(R"({"id":)") + id + R"(,"prizeType":1,"balance_money":5})");
     SpinTrace trace;
     ToEnd(trace);
@@ -201,7 +202,7 @@ TEST_F(LotterySpinTest, NoPrizeLeavesBalanceAndChancesAlone) {
   Configure();
   const std::string balance = Balance();
   Start(4);
-  AwaitReplies();
+  Settle();
   Reply(R"({"id":7,"prizeType":0,"balance_money":999,"chance_available":9})");
   SpinTrace trace;
   ToEnd(trace);
@@ -229,7 +230,7 @@ TEST_F(LotterySpinTest, ChancesZeroShowsTheNoChancePageAndMinusOneStillDraws) {
   EXPECT_EQ(Chances(), "-2");
   EXPECT_EQ(Remaining(), "剩余-2次");
   EXPECT_FALSE(StartButton()->IsEnabled());
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(Paths().back(), "/linkHarbor/api/treasure/draw");
 }
 
@@ -239,7 +240,7 @@ TEST_F(LotterySpinTest, SetChancesIsIgnoredDuringASpin) {
   EXPECT_EQ(Chances(), "4");
   EXPECT_EQ(Remaining(), "剩余4次");
   Click(StartButton());
-  AwaitReplies();
+  Settle();
   m_lottery->SetChances(9);
   EXPECT_EQ(Chances(), "3");
   EXPECT_EQ(Remaining(), "剩余3次");
@@ -251,7 +252,7 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
   SpinTrace trace;
   Ticks(3, trace);
   Release();
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(SpinInterval(), 0u);
   EXPECT_TRUE(Highlighted().empty());
   EXPECT_TRUE(StartButton()->IsEnabled());
@@ -262,7 +263,7 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
   // Again: this spin gets no reply and ends on the no-prize item with the server's message.
   Click(Find(u"againBtn", u"unprizetipsUI"));
   EXPECT_EQ(ShownPage(), nullptr);
-  AwaitReplies();
+  Settle();
   SpinTrace next;
   ToEnd(next);
   ASSERT_FALSE(HasFatalFailure());
@@ -274,7 +275,7 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
 TEST_F(LotterySpinTest, ASessionErrorShowsTheLoginErrorPage) {
   Configure();
   Start(3, {200, R"({"errcode":-105,"errmsg":"会话已过期"})", false});
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(SpinInterval(), 0u);
   EXPECT_TRUE(StartButton()->IsEnabled());
   EXPECT_EQ(ShownPage(), Page(u"loginErrorUI"));
@@ -285,7 +286,7 @@ TEST_F(LotterySpinTest, ASessionErrorShowsTheLoginErrorPage) {
 TEST_F(LotterySpinTest, TwoRepliesForOneSpinTheLastOneDecides) {
   Configure();
   Start(3);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   Ticks(3, trace);
   Reply(R"({"id":5,"prizeType":1})");  // target 5 + 3 + 5 + 24 = 37
@@ -303,7 +304,7 @@ TEST_F(LotterySpinTest, TwoRepliesForOneSpinTheLastOneDecides) {
 TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedOnlyBringsBalanceAndChances) {
   Configure();
   Start(3);
-  AwaitReplies();
+  Settle();
   SpinTrace first;
   ToEnd(first);
   ASSERT_FALSE(HasFatalFailure());
@@ -314,7 +315,7 @@ TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedOnlyBringsBalanceAndChances) {
   EXPECT_EQ(Remaining(), "剩余7次");
 
   Click(Find(u"againBtn", u"unprizetipsUI"));
-  AwaitReplies();
+  Settle();
   SpinTrace second;
   ToEnd(second);
   ASSERT_FALSE(HasFatalFailure());
@@ -334,7 +335,7 @@ TEST_F(LotterySpinTest, AnEarlierDrawsReplyDuringALaterSpinAimsNothing) {
   SpinTrace second;
   Ticks(3, second);
   Release();
-  AwaitReplies();
+  Settle();
   ToEnd(second);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(second.Steps(), 72u);
@@ -348,7 +349,7 @@ TEST_F(LotterySpinTest, AnEarlierDrawsReplyDuringALaterSpinAimsNothing) {
 TEST_F(LotterySpinTest, ANegativeBalanceOfAPrizeShowsSigned) {
   Configure();
   Start(2);
-  AwaitReplies();
+  Settle();
   Reply(R"({"id":4,"prizeType":1,"balance_money":-5,"chance_available":1})");
   SpinTrace trace;
   ToEnd(trace);
@@ -360,9 +361,9 @@ TEST_F(LotterySpinTest, ANegativeBalanceOfAPrizeShowsSigned) {
 TEST_F(LotterySpinTest, ClosingThePageLetsTheSpinGoOnAndThePanelsCloseTheirPage) {
   Configure();
   m_lottery->Show();
-  AwaitReplies();
+  Settle();
   Start(2);
-  AwaitReplies();
+  Settle();
   Reply(R"({"id":4,"prizeType":1,"balance_money":100,"chance_available":1})");
   Click(Find(u"closebtn", u"lotteryAllUI"));
   EXPECT_FALSE(Find(u"lotteryAllUI")->IsVisible());
@@ -386,9 +387,9 @@ TEST_F(LotterySpinTest, DestroyingTheWindowDuringASpinEndsItsTimerAndDropsTheRep
   Release();
   // Without a main window the worker drops its result and ends; the loop is not run, since the
   // window's end has asked it to quit.
-  for (int i = 0; i < 2000 && CountThreads(kWorkerThreadName) != 0; ++i)
+  for (int i = 0; i < 2000 && CHttpClient::RequestsInFlight() != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(CountThreads(kWorkerThreadName), 0u);
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
 }
 
 }  // namespace
