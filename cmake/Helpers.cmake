@@ -21,9 +21,18 @@ function(tradelark_link_whole target)
   endforeach()
 endfunction()
 
+# Test sources compile a few to a unit: much of a test file's compile time goes to the headers
+# and templates it shares with its neighbours (GoogleTest, cpp-httplib, the kit). GCC takes a
+# fixture in an anonymous namespace, used by a TEST_F outside it, for one of a header's once the
+# file is included in a unit; it is not.
+function(tradelark_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # One GoogleTest executable from the *Test.cpp files of a tests folder, registered with CTest.
-# LABEL: one label ("unit" suites also run in the sanitizer build; "gui" and "e2e" suites need
-# DISPLAY). One, because the test discovery hands the properties on as a flat list, where a
+# LABEL: one label ("unit" suites also run in the sanitizer build, and tradelark_unit_tests
+# builds them; "gui" and "e2e" suites need DISPLAY). One, because the test discovery hands the properties on as a flat list, where a
 # second label would be read as a property name and swallow RUN_SERIAL.
 # SERIAL: nothing else runs meanwhile (screenshots must not catch other tests' windows).
 # SERIAL_TESTS: a gtest filter of the tests that alone must run so, such as those that move the
@@ -31,10 +40,12 @@ endfunction()
 function(tradelark_test_suite name dir)
   cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS;LABEL" "LIBS;WHOLE" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
-  if(NOT found)
+  # The sanitizer build runs the unit suites alone.
+  if(NOT found OR (TRADELARK_SANITIZE AND NOT ARG_LABEL STREQUAL "unit"))
     return()
   endif()
   add_executable(${name} ${found})
+  tradelark_unity(${name})
   target_link_libraries(${name} PRIVATE tradelark_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(ARG_WHOLE)
     tradelark_link_whole(${name} ${ARG_WHOLE})
@@ -49,7 +60,9 @@ function(tradelark_test_suite name dir)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}")
   endif()
-  add_dependencies(tradelark_unit_tests ${name})
+  if(ARG_LABEL STREQUAL "unit")
+    add_dependencies(tradelark_unit_tests ${name})
+  endif()
 endfunction()
 
 # A static library of the sources found in the given folders; an interface library while the

@@ -29,7 +29,7 @@ function(tradelark_embed_resource target type id file)
     "#include \"win32/Resources.h\"\n"
     "extern \"C\" const unsigned char ${symbol}_begin[];\n"
     "extern \"C\" const unsigned char ${symbol}_end[];\n"
-    "static const EmbeddedResource kResource(u\"${type}\", ${id}, ${symbol}_begin, ${symbol}_end);\n")
+    "static const EmbeddedResource ${symbol}_entry(u\"${type}\", ${id}, ${symbol}_begin, ${symbol}_end);\n")
   configure_file(${cpp}.in ${cpp} COPYONLY)
   set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${file})
   target_sources(${target} PRIVATE ${asm} ${cpp})

@@ -35,6 +35,10 @@ class CBackgroundJobs : public CObserverHolder {
   // Drops the results of every job still running.
   void CancelAll() { UnregisterAll(); }
 
+  // Any thread. Jobs of every owner started and not yet ended: a job ends once its result was
+  // delivered or dropped.
+  static int JobsInFlight();
+
  private:
   // work runs on the job's thread; deliver on the UI thread once work has ended.
   static void Start(CBackgroundJobs* owner, std::function<void()> work,

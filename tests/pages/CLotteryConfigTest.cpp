@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "LotteryPageFixture.h"
+#include "foundation/CHttpClient.h"
 #include "foundation/TongjiStore.h"
 #include "support/CommaLocale.h"
 
@@ -21,7 +22,7 @@ class LotteryConfigTest : public LotteryPageFixture {
   std::vector<std::string> ShowAndWait() {
     const std::size_t before = Paths().size();
     m_lottery->Show();
-    AwaitReplies();
+    Settle();
     const std::vector<std::string> all = Paths();
     return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
   }
@@ -146,7 +147,7 @@ TEST_F(LotteryConfigTest, AConfigurationNotSavedWholeIsFetchedAgainAtTheNextStar
   SetConfig(EightItems("hash-1"));
   const std::size_t before = Paths().size();
   nextRun.RequestLotteryInfo();
-  AwaitReplies();
+  Settle();
   const std::vector<std::string> all = Paths();
   EXPECT_EQ(Downloads(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end())),
             AllPictures(8));
@@ -184,7 +185,7 @@ TEST_F(LotteryConfigTest, ShowBeforeBindDoesNothing) {
   unbound.Show();
   PumpFor(100);
   EXPECT_EQ(Paths().size(), before);
-  EXPECT_EQ(CountThreads(kWorkerThreadName), 0u);
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
 }
 
 struct ProgressCase {
@@ -205,7 +206,7 @@ TEST_P(LotteryProgressTest, TheReplySetsChancesAndBalance) {
   Find(u"Telephonebalance", u"titleUI")->SetText(u"?");
   SetProgress(c.reply);
   m_lottery->RequestProgress();
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(Chances(), c.chances);
   EXPECT_EQ(Remaining(), c.remaining);
   EXPECT_EQ(Balance(), c.balance);
@@ -236,7 +237,7 @@ TEST_F(LotteryPageFixture, TheBalanceShowsAPointUnderACommaLocale) {
 TEST_F(LotteryPageFixture, TheProgressRequestNamesTheDevice) {
   SetProgress(R"({"chance_available":2})");
   m_lottery->RequestProgress();
-  AwaitReplies();
+  Settle();
   const auto requests = m_server.WaitForRequests(0, 0);
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back().path, "/linkHarbor/api/user/getProgress");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "LotteryPageFixture.h"
+#include "foundation/CHttpClient.h"
 
 namespace {
 
@@ -390,9 +391,9 @@ TEST_F(LotterySpinTest, DestroyingTheWindowDuringASpinEndsItsTimerAndDropsTheRep
   Release();
   // Without a main window the worker drops its result and ends; the loop is not run, since the
   // window's end has asked it to quit.
-  for (int i = 0; i < 2000 && CountThreads(kWorkerThreadName) != 0; ++i)
+  for (int i = 0; i < 2000 && CHttpClient::RequestsInFlight() != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(CountThreads(kWorkerThreadName), 0u);
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "LoginWindowFixture.h"
+#include "foundation/CHttpClient.h"
 #include "foundation/InstallFolders.h"
 #include "pages/CRetryPacer.h"
-#include "support/ThreadCount.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class CWxLoginQrTest : public LoginWindowFixture {
       res.set_content(Png(), "image/jpeg");
     });
     On("poll", [this](const httplib::Request&, httplib::Response& res) {
-      if (auto body = polls.Take()) res.set_content(*body, "text/javascript");
+      if (auto body = m_wxPoll.AwaitScripted(kPolls)) res.set_content(*body, "text/javascript");
     });
   }
 
@@ -83,7 +83,7 @@ class CWxLoginQrTest : public LoginWindowFixture {
   void AnswerPoll(std::size_t number, const std::string& body, DWORD heldMs = 0) {
     ASSERT_TRUE(WaitForCount("poll", number)) << number;
     if (heldMs) Advance(heldMs);
-    polls.Push(body);
+    m_wxPoll.Script(kPolls, body);
   }
   // Moves the ticks on in steps until the condition holds; false after maxMs of ticks.
   bool AdvanceUntil(const std::function<bool()>& done, DWORD maxMs = 60000) {
@@ -95,29 +95,13 @@ class CWxLoginQrTest : public LoginWindowFixture {
     return true;
   }
   std::size_t Requests() { return Count("qrconnect") + Count("qrcode") + Count("poll"); }
-  // Lets the requests that went out at once run their course: pumps until no request has
-  // arrived for a while.
-  // Until every reply has reached the page and nothing new goes out: a reply still on its way
-  // when the ticks move on would look held to the page.
-  void Settle() {
-    for (int round = 0; round < 25; ++round) {
-      const std::size_t before = Requests();
-      PumpUntil([] { return !Busy(); }, 5000);
-      PumpFor(40);
-      if (Requests() == before && !Busy()) return;
-    }
-  }
-  // A request in flight, or a login reply being read.
-  static bool Busy() {
-    return CountThreads(kWorkerThreadName) != 0 || CountThreads(kBackgroundThreadName) != 0;
-  }
 
   static constexpr DWORD kStepMs = 500;
   bool IsConfirmPoll(std::size_t index) {
     return Arrived("poll").at(index).get_param_value("last") == "404";
   }
-
-  ReplyQueue& polls = NewQueue();
+  // The poll replies the test scripts, in order.
+  static constexpr const char* kPolls = "polls";
 };
 
 TEST_F(CWxLoginQrTest, AWholeLoginWalksFromThePageToTheAccount) {
@@ -191,9 +175,9 @@ TEST_F(CWxLoginQrTest, AUuidThatWouldBreakTheRequestArrivesWhole) {
 // An expired code takes the code off the panel at once. A poll the host held brings the new page
 // at once; one that came back at once brings it only after the pacing's wait.
 TEST_F(CWxLoginQrTest, AnExpiredCodeBringsANewOneAsThePacingAllows) {
-  Gate& secondPage = NewGate();
-  On("qrconnect", [this, &secondPage](const httplib::Request& req, httplib::Response& res) {
-    if (Count("qrconnect") == 2 && !secondPage.Wait()) return;
+  m_wxLogin.Hold("second page");
+  On("qrconnect", [this](const httplib::Request& req, httplib::Response& res) {
+    if (Count("qrconnect") == 2 && !m_wxLogin.AwaitRelease("second page")) return;
     Reply(QrPage(kUuid))(req, res);
   });
   PinTicks();
@@ -206,7 +190,7 @@ TEST_F(CWxLoginQrTest, AnExpiredCodeBringsANewOneAsThePacingAllows) {
   EXPECT_TRUE(Visible(u"weixinwait"));
   EXPECT_FALSE(Visible(u"weixincode"));
   EXPECT_EQ(Status(), "Init");
-  secondPage.Open();
+  m_wxLogin.Release("second page");
   ASSERT_TRUE(CodeShown());
 
   AnswerPoll(3, kExpired);
@@ -256,7 +240,7 @@ TEST_P(QuickReplyCases, AreAnsweredAtAPace) {
   for (DWORD now = 0; now < 60000 && Requests() < kFlood; now += kStepMs) {
     const std::size_t before = Requests();
     Advance(kStepMs);
-    if (Requests() != before || Busy()) Settle();
+    if (Requests() != before || CHttpClient::RequestsInFlight() != 0) Settle();
   }
   EXPECT_EQ(Count("qrconnect"), c.pages);
   EXPECT_EQ(Count("qrcode"), c.pictures);
@@ -310,9 +294,9 @@ class ExchangeCutShort : public CWxLoginQrTest, public testing::WithParamInterfa
 
 TEST_P(ExchangeCutShort, TheNextLoginsCodeGetsAllItsExchanges) {
   const std::size_t inFlight = GetParam();
-  Gate& held = NewGate();
-  On("mmCallback", [this, &held, inFlight](const httplib::Request&, httplib::Response& res) {
-    if (Count("mmCallback") == inFlight) held.Wait();
+  m_api.Hold("cut exchange");
+  On("mmCallback", [this, inFlight](const httplib::Request&, httplib::Response& res) {
+    if (Count("mmCallback") == inFlight) m_api.AwaitRelease("cut exchange");
     res.status = 500;
   });
   StartLogin();
@@ -321,7 +305,7 @@ TEST_P(ExchangeCutShort, TheNextLoginsCodeGetsAllItsExchanges) {
   ASSERT_TRUE(AdvanceUntil([&] { return Count("mmCallback") == inFlight; }));
   Click(Find(u"closeWXCUI"));
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
-  held.Open();
+  m_api.Release("cut exchange");
 
   StartLogin();
   ASSERT_TRUE(WaitForCount("qrconnect", 2));
@@ -335,12 +319,14 @@ TEST_P(ExchangeCutShort, TheNextLoginsCodeGetsAllItsExchanges) {
 
 INSTANTIATE_TEST_SUITE_P(InFlight, ExchangeCutShort, testing::Values(1u, 2u, 3u));
 
+INSTANTIATE_TEST_SUITE_P(InFlight, ExchangeCutShort, testing::Values(1u, 2u, 3u));
+
 TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {
   StartLogin();
   ASSERT_TRUE(WaitForCount("poll", 1));
   Click(Find(u"closeWXCUI"));
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
-  polls.Push(kScanned);
+  m_wxPoll.Script(kPolls, kScanned);
   PumpFor(300);
   EXPECT_EQ(Status(), "Init");
   EXPECT_EQ(Count("poll"), 1u);

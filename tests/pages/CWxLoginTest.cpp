@@ -158,8 +158,8 @@ TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds)
 }
 
 TEST_F(CWxLoginTest, AServerThatNeverAnswersKeepsTheFirstLoginPendingThroughEveryTick) {
-  Gate& never = NewGate();
-  On("login", [&never](const httplib::Request&, httplib::Response&) { never.Wait(); });
+  m_api.Hold("login");
+  On("login", [this](const httplib::Request&, httplib::Response&) { m_api.AwaitRelease("login"); });
   Open(kSession);
   ASSERT_TRUE(WaitForCount("login", 1));
   for (int tick = 1; tick <= 12; ++tick) Advance(10001);
@@ -182,9 +182,9 @@ TEST_F(CWxLoginTest, AfterATokenErrorAndAClosedPanelTheNextTickSendsTheTokenRead
 }
 
 TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
-  Gate& held = NewGate();
-  On("login", [&held](const httplib::Request& req, httplib::Response& res) {
-    if (held.Wait()) Reply(kAccount, 200, kFresh)(req, res);
+  m_api.Hold("login");
+  On("login", [this](const httplib::Request& req, httplib::Response& res) {
+    if (m_api.AwaitRelease("login")) Reply(kAccount, 200, kFresh)(req, res);
   });
   Open(kSession);
   ASSERT_TRUE(WaitForCount("login", 1));
@@ -193,7 +193,7 @@ TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
   Click(Find(u"closeWXCUI"));
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
-  held.Open();
+  m_api.Release("login");
   PumpFor(300);
   EXPECT_FALSE(Login().IsLoggedIn());
   EXPECT_EQ(Login().GetState(), LoginState::Idle);

@@ -2,13 +2,9 @@
 
 #include <json/json.h>
 
-#include <chrono>
-
-#include "foundation/CBackgroundJobs.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/TextConversion.h"
 #include "support/MessagePump.h"
-#include "support/ThreadCount.h"
 
 namespace goods_test {
 
@@ -175,6 +171,7 @@ void GoodsPageTest::SetUp() {
   idBase = nextBase;
   nextBase += 100000;
   WriteSettings(server.ApiBase(), "PurchaseLink=https://shop.example/?pid=1&fromCustomerMall=1\n");
+  SettleBeside(server.Server());
 }
 
 void GoodsPageTest::TearDown() {
@@ -215,21 +212,6 @@ bool GoodsPageTest::StartLoggedIn(const std::string& timestamp,
   m_folder.Write("tongji.ini", "[Tongji]\ntoke=token1\nCookie=koa:sess=session0\n");
   StartWith(timestamp, goods);
   return PumpUntil([&] { return m_popup && m_popup->GetWxLogin()->IsLoggedIn(); }, 3000);
-}
-
-void GoodsPageTest::Settle() {
-  // A worker just started may not carry its name yet.
-  PumpFor(20);
-  // Settled once no worker is left beyond the held replies, and no list is being read, for 50 ms
-  // in a row: a single look can fall between two threads of one request on a loaded machine.
-  auto quietSince = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (CountThreads(kWorkerThreadName) > server.Waiting() ||
-        CountThreads(kBackgroundThreadName) > 0)
-      quietSince = now;
-    return now - quietSince >= std::chrono::milliseconds(50);
-  }));
 }
 
 void GoodsPageTest::WaitForRequests(const std::string& route, std::size_t count) {

@@ -69,8 +69,8 @@ class GoodsServer {
   std::vector<std::string> Requests(const std::string& route) const;
   std::size_t Count(const std::string& route) const { return Requests(route).size(); }
   int PictureRequests(int index) const;
-  // Requests held back right now.
-  std::size_t Waiting() const { return m_server.Waiting(); }
+  // What Settle asks how many requests it holds back.
+  const LoopbackServer& Server() const { return m_server; }
 
  private:
   static constexpr const char* kListHold = "list";
@@ -111,9 +111,6 @@ class GoodsPageTest : public PopupFixture {
   // login came of it.
   bool StartLoggedIn(const std::string& timestamp, const std::vector<ListedGoods>& goods);
 
-  // Pumps until every request of the program has been answered and handled, but for those the
-  // server holds back.
-  void Settle();
   // Pumps until the server saw `count` requests to the route, then settles.
   void WaitForRequests(const std::string& route, std::size_t count);
   // Moves the tick count on by ms and lets a timer cycle run.

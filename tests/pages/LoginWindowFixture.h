@@ -1,17 +1,14 @@
 #pragma once
 // The real pop-up with its settings pointing at three loopback servers: the API server and
 // WeChat's login and long-poll hosts. Each route answers with the handler the test gives it
-// (404 while it has none); a handler may hold its reply on a Gate until the test opens it or the
-// fixture ends. Time-driven behaviour is moved on with GetTickCount's offset or pin.
+// (404 while it has none); a handler holds its reply the loopback servers' way (Hold and
+// AwaitRelease, Script and AwaitScripted), and the fixture lets every held reply go at its end.
+// Time-driven behaviour is moved on with GetTickCount's offset or pin.
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,45 +20,13 @@
 #include "support/MessagePump.h"
 #include "support/popup/PopupFixture.h"
 
-// A reply held until Open (or until the servers stop).
-class Gate {
- public:
-  void Open();
-  // True when opened, false when the fixture ends first.
-  bool Wait();
-  void Stop();
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_open = false;
-  bool m_stopped = false;
-};
-
-// Replies handed to held requests one at a time, in order; Take waits for the next.
-class ReplyQueue {
- public:
-  void Push(std::string body);
-  // The next reply; nullopt when the fixture ends first.
-  std::optional<std::string> Take();
-  void Stop();
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<std::string> m_replies;
-  bool m_stopped = false;
-};
-
 class LoginWindowFixture : public PopupFixture {
   using Handler = LoopbackServer::Handler;
 
-  // Declared before the servers, so that it outlives their last request.
+  // Declared before the servers, so that they outlive their last request.
   std::mutex m_handlerMutex;
   std::map<std::string, Handler> m_handlers;
   std::map<std::string, std::vector<httplib::Request>> m_arrived;
-  std::vector<std::unique_ptr<Gate>> m_gates;
-  std::vector<std::unique_ptr<ReplyQueue>> m_queues;
 
  public:
   static constexpr char kAppId[] = "wxtestapp0000001";
@@ -74,9 +39,6 @@ class LoginWindowFixture : public PopupFixture {
 
   // Route names: "login", "mmCallback" (API), "qrconnect", "qrcode" (login host), "poll".
   void On(const std::string& route, Handler handler);
-  // A gate and a queue that end with the fixture.
-  Gate& NewGate();
-  ReplyQueue& NewQueue();
   // settings.ini (hosts given as "host:port" replace the servers'), tongji.ini when given, then
   // the main window with its controls bound (not waited for: pinned ticks hold off its showing).
   void Open(const std::string& tongji = "");
@@ -104,45 +66,6 @@ std::string AccountReply(const std::string& nickname, const std::string& token);
 // A body with the status and an optional Set-Cookie.
 LoopbackServer::Handler Reply(std::string body, int status = 200, std::string setCookie = "");
 
-inline void Gate::Open() {
-  std::lock_guard lock(m_mutex);
-  m_open = true;
-  m_changed.notify_all();
-}
-
-inline bool Gate::Wait() {
-  std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [this] { return m_open || m_stopped; });
-  return m_open;
-}
-
-inline void Gate::Stop() {
-  std::lock_guard lock(m_mutex);
-  m_stopped = true;
-  m_changed.notify_all();
-}
-
-inline void ReplyQueue::Push(std::string body) {
-  std::lock_guard lock(m_mutex);
-  m_replies.push_back(std::move(body));
-  m_changed.notify_all();
-}
-
-inline std::optional<std::string> ReplyQueue::Take() {
-  std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [this] { return !m_replies.empty() || m_stopped; });
-  if (m_replies.empty()) return std::nullopt;
-  std::string body = std::move(m_replies.front());
-  m_replies.pop_front();
-  return body;
-}
-
-inline void ReplyQueue::Stop() {
-  std::lock_guard lock(m_mutex);
-  m_stopped = true;
-  m_changed.notify_all();
-}
-
 inline void LoginWindowFixture::Route(LoopbackServer& server, const std::string& pattern,
                                       const std::string& route) {
   server.Get(pattern, [this, route](const httplib::Request& req, httplib::Response& res) {
@@ -168,35 +91,20 @@ inline void LoginWindowFixture::SetUp() {
   Route(m_wxLogin, "/connect/qrconnect", "qrconnect");
   Route(m_wxLogin, R"(/connect/qrcode/(.*))", "qrcode");
   Route(m_wxPoll, "/connect/l/qrconnect", "poll");
-  m_api.Start();
-  m_wxLogin.Start();
-  m_wxPoll.Start();
+  for (LoopbackServer* server : {&m_api, &m_wxLogin, &m_wxPoll}) {
+    server->Start();
+    SettleBeside(*server);
+  }
 }
 
 inline void LoginWindowFixture::TearDown() {
-  {
-    std::lock_guard lock(m_handlerMutex);
-    for (auto& gate : m_gates) gate->Stop();
-    for (auto& queue : m_queues) queue->Stop();
-  }
+  for (LoopbackServer* server : {&m_api, &m_wxLogin, &m_wxPoll}) server->ReleaseAll();
   PopupFixture::TearDown();
 }
 
 inline void LoginWindowFixture::On(const std::string& route, Handler handler) {
   std::lock_guard lock(m_handlerMutex);
   m_handlers[route] = std::move(handler);
-}
-
-inline Gate& LoginWindowFixture::NewGate() {
-  std::lock_guard lock(m_handlerMutex);
-  m_gates.push_back(std::make_unique<Gate>());
-  return *m_gates.back();
-}
-
-inline ReplyQueue& LoginWindowFixture::NewQueue() {
-  std::lock_guard lock(m_handlerMutex);
-  m_queues.push_back(std::make_unique<ReplyQueue>());
-  return *m_queues.back();
 }
 
 inline void LoginWindowFixture::WriteSettings(const std::map<std::string, std::string>& replaced) {

@@ -72,7 +72,7 @@ class LotteryHostileRepliesTest : public LotteryPageFixture {
   void DrawWith(const std::string& body) {
     m_lottery->SetChances(3);
     Click(StartButton());
-    AwaitReplies();
+    Settle();
     Hand(&CLottery::OnDrawReply, m_lottery, body);
     int ticks = 0;
     while (SpinInterval() != 0) {
@@ -93,7 +93,7 @@ TEST_F(LotteryHostileRepliesTest, NoReplyCrashesOrHoldsTheSpinOrThePage) {
     SCOPED_TRACE(body.substr(0, 80));
     // Each reader in turn, and then a draw, which runs on whatever the configuration left.
     Hand(&CLottery::OnLotteryInfoReply, m_lottery, body);
-    AwaitReplies();
+    Settle();
     Hand(&CLottery::OnProgressReply, m_lottery, body);
     DrawWith(body);
     ASSERT_FALSE(HasFatalFailure());
@@ -101,7 +101,7 @@ TEST_F(LotteryHostileRepliesTest, NoReplyCrashesOrHoldsTheSpinOrThePage) {
   // Still usable: a plain configuration and a plain draw behave as ever.
   SetConfig(EightItems("fine"));
   m_lottery->Show();
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(PictureOf(5), LotteryFile("5.png"));
   DrawWith(R"({"id":5,"prizeType":1,"balance_money":250,"chance_available":1})");
   EXPECT_EQ(Highlighted(), (std::vector<int>{5}));
@@ -114,7 +114,7 @@ TEST_F(LotteryHostileRepliesTest, NoReplyCrashesOrHoldsTheSpinOrThePage) {
 TEST_F(LotteryHostileRepliesTest, AnUnreadableConfigurationChangesNothing) {
   SetConfig(EightItems("h1"));
   m_lottery->Show();
-  AwaitReplies();
+  Settle();
   for (DuiLib::CControlUI* picture : m_pictures) picture->SetBkImage(u"lotteryres/prize_info.png");
   const std::size_t before = Paths().size();
   for (const char* body :
@@ -123,7 +123,7 @@ TEST_F(LotteryHostileRepliesTest, AnUnreadableConfigurationChangesNothing) {
         R"({"itemsHash":"h2","items":[{"id":3,"prizeType":0,"prizeImage":"http://127.0.0.1:1/a"},)"
         R"(7]})"}) {
     Hand(&CLottery::OnLotteryInfoReply, m_lottery, body);
-    AwaitReplies();
+    Settle();
   }
   EXPECT_EQ(Paths().size(), before) << "no download";
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "h1");
@@ -136,19 +136,19 @@ TEST_F(LotteryHostileRepliesTest, AnUnreadableConfigurationChangesNothing) {
 TEST_F(LotteryHostileRepliesTest, RepliesThePageCannotConvertChangeNothing) {
   SetConfig(EightItems("h1"));
   m_lottery->Show();
-  AwaitReplies();
+  Settle();
   const std::size_t before = Paths().size();
   {
     ScopedCodePage unconvertible(12345);
     EXPECT_NO_THROW(Hand(&CLottery::OnLotteryInfoReply, m_lottery, EightItems("h2")));
   }
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(Paths().size(), before) << "no download";
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "h1");
 
   m_lottery->SetChances(2);
   Click(StartButton());
-  AwaitReplies();
+  Settle();
   {
     ScopedCodePage unconvertible(12345);
     EXPECT_NO_THROW(Hand(&CLottery::OnDrawReply, m_lottery, R"({"errcode":-2,"errmsg":"x"})"));
@@ -176,13 +176,14 @@ class LotteryPictureLoadTest : public LotteryHostileRepliesTest {
   void SetUp() override {
     LotteryHostileRepliesTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    m_held.Hold(kPictures);
     m_held.Get(R"(/held/(prize|icon)/(\d+)\.png)",
                [this](const httplib::Request& req, httplib::Response& res) {
-                 std::unique_lock lock(m_gateMutex);
-                 m_gateOpened.wait(lock, [&] { return m_gateOpen; });
-                 res.set_content(SquarePng(16, std::stoi(req.matches[2])), "image/png");
+                 if (m_held.AwaitRelease(kPictures))
+                   res.set_content(SquarePng(16, std::stoi(req.matches[2])), "image/png");
                });
     m_held.Start();
+    SettleBeside(m_held);
     m_large.Get(R"(/large/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
       ++m_largeServed;
       res.set_content(LargePicture(), "image/png");
@@ -190,15 +191,10 @@ class LotteryPictureLoadTest : public LotteryHostileRepliesTest {
     m_large.Start();
   }
   void TearDown() override {
-    OpenGate();
+    m_held.ReleaseAll();
     LotteryHostileRepliesTest::TearDown();
   }
 
-  void OpenGate() {
-    std::lock_guard lock(m_gateMutex);
-    m_gateOpen = true;
-    m_gateOpened.notify_all();
-  }
   static const std::string& LargePicture() {
     static const std::string picture = [] {
       std::string png = SquarePng(64, 1);
@@ -226,24 +222,22 @@ class LotteryPictureLoadTest : public LotteryHostileRepliesTest {
     return bytes;
   }
 
+  static constexpr const char* kPictures = "pictures";
   LoopbackServer m_held{16};
   LoopbackServer m_large{1};
-  std::mutex m_gateMutex;
-  std::condition_variable m_gateOpened;
-  bool m_gateOpen = false;
   std::atomic<int> m_largeServed{0};
 };
 
 TEST_F(LotteryPictureLoadTest, ReopeningWhileThePicturesDownloadAsksForNoneOfThemAgain) {
   const std::string config = Items(m_held, "/held/prize/", "/held/icon/", 1000);
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
-  ASSERT_TRUE(PumpUntil([&] { return CountThreads(kWorkerThreadName) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return m_held.Arrivals(kPictures) > 0; }));
   // The replies of two more openings while every picture is still on its way.
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "nothing is saved yet";
-  OpenGate();
-  AwaitReplies(60000);
+  m_held.Release(kPictures);
+  Settle(60000);
   ASSERT_FALSE(HasFatalFailure());
 
   std::map<std::string, int> asked;
@@ -259,7 +253,7 @@ TEST_F(LotteryPictureLoadTest, ReopeningWhileThePicturesDownloadAsksForNoneOfThe
 TEST_F(LotteryPictureLoadTest, LargePicturesStopAtTheBoundAndThePageStaysUsable) {
   const std::string config = Items(m_large, "/large/", "", 100);
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
-  AwaitReplies(60000);
+  Settle(60000);
   ASSERT_FALSE(HasFatalFailure());
   const std::uint64_t saved = LotteryFolderBytes();
   EXPECT_LE(saved, CLotteryPictures::kConfigBytesMax);
@@ -274,7 +268,7 @@ TEST_F(LotteryPictureLoadTest, LargePicturesStopAtTheBoundAndThePageStaysUsable)
   // Reopening asks for nothing more of this configuration, and a draw runs as ever.
   const int served = m_largeServed;
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(m_largeServed, served);
   EXPECT_LE(LotteryFolderBytes(), CLotteryPictures::kConfigBytesMax);
   DrawWith(R"({"id":5,"prizeType":1,"balance_money":250,"chance_available":1})");

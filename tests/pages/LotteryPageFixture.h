@@ -24,7 +24,6 @@
 #include "shell/CTradeLarkMainWnd.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
-#include "support/ThreadCount.h"
 #include "support/popup/PopupFixture.h"
 
 // A picture the loopback server hands out: a square of one colour a number, so that cells differ.
@@ -70,6 +69,7 @@ class LotteryPageFixture : public PopupFixture {
     PopupFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ServeRoutes();
+    SettleBeside(m_server);
     WriteSettings(m_server.Url("/linkHarbor"));
     OpenPopup();
     if (HasFatalFailure()) return;
@@ -172,18 +172,6 @@ class LotteryPageFixture : public PopupFixture {
       paths.push_back(request.path);
     return paths;
   }
-  // Waits until every request the program started has delivered its result: no worker thread
-  // is left, seen over several polls (a new worker takes its name a moment after it starts).
-  static void AwaitReplies(DWORD timeoutMs = 10000) {
-    int quiet = 0;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          quiet = CountThreads(kWorkerThreadName) == 0 ? quiet + 1 : 0;
-          return quiet >= 6;
-        },
-        timeoutMs));
-  }
-
   // --- time --------------------------------------------------------------------------------------
 
   // One cycle of the timer service with the clock moved on by ms (at least 2).

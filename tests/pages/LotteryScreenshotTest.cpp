@@ -67,7 +67,7 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   SetConfig(EightItems("screens"));
   m_lottery->SetChances(2);
   m_lottery->Show();
-  AwaitReplies();
+  Settle();
   Shot page;
   Take("lottery-prizes", page);
   for (int i = 0; i < 8; ++i) {
@@ -82,7 +82,7 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   EXPECT_EQ(Remaining(), "剩余1次");
   for (int i = 0; i < 5; ++i) Step();
   Release();
-  AwaitReplies();
+  Settle();
   for (int i = 0; i < 8; ++i) Step();
   EXPECT_EQ(Highlighted(), (std::vector<int>{4}));
   Shot spin;
@@ -107,7 +107,7 @@ TEST_F(LotteryScreenshotTest, ThePageTheSpinAndTheThreeResults) {
   ScriptDraw({200, R"({"id":7,"prizeType":0})", false});
   ASSERT_NO_FATAL_FAILURE(PointerClick(Find(u"continueBtn", u"prizetipsUI")));
   ASSERT_TRUE(PumpUntil([&] { return !StartButton()->IsEnabled(); }));
-  AwaitReplies();
+  Settle();
   RunToEnd();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(ShownPage(), Page(u"unprizetipsUI"));

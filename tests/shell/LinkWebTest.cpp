@@ -44,12 +44,6 @@ void OpenPage(const std::string& url) {
   }
 }
 
-bool RectIs(HWND hwnd, RECT expected) {
-  RECT rc{};
-  return GetWindowRect(hwnd, &rc) && rc.left == expected.left && rc.top == expected.top &&
-         rc.right == expected.right && rc.bottom == expected.bottom;
-}
-
 // The processes below this one whose name begins with `name`.
 std::vector<pid_t> Descendants(const std::string& name) {
   std::vector<pid_t> found;

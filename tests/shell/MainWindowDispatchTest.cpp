@@ -33,12 +33,6 @@ namespace {
 
 using namespace DuiLib;
 
-bool RectIs(HWND hwnd, RECT expected) {
-  RECT rc{};
-  return GetWindowRect(hwnd, &rc) && rc.left == expected.left && rc.top == expected.top &&
-         rc.right == expected.right && rc.bottom == expected.bottom;
-}
-
 // WebKit's own threads make LeakSanitizer fail at exit: the tests that open the web window skip.
 #if defined(__SANITIZE_ADDRESS__)
 #define SKIP_WITH_WEBKIT_UNDER_ASAN() GTEST_SKIP() << "opens WebKit"

@@ -1,5 +1,6 @@
 #include "support/LoopbackServer.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -8,6 +9,9 @@
 
 namespace {
 constexpr int kBacklog = 256;
+// Set while the handler running on this thread had a hold time out: its reply must not pass for
+// the released one.
+thread_local bool t_holdTimedOut = false;
 }  // namespace
 
 LoopbackServer::LoopbackServer(int threads) {
@@ -37,7 +41,12 @@ LoopbackServer::~LoopbackServer() {
 LoopbackServer::Handler LoopbackServer::Recording(Handler handler) {
   return [this, handler = std::move(handler)](const httplib::Request& request,
                                               httplib::Response& response) {
+    t_holdTimedOut = false;
     handler(request, response);
+    if (t_holdTimedOut) {
+      response = httplib::Response();
+      response.status = 504;
+    }
     std::lock_guard lock(m_mutex);
     if (m_keepRequests) m_requests.push_back(request);
     m_arrived.notify_all();
@@ -88,21 +97,57 @@ void LoopbackServer::ReleaseAll() {
   {
     std::lock_guard lock(m_holdMutex);
     m_held.clear();
+    ++m_releases;
   }
   m_holdsChanged.notify_all();
 }
 
-void LoopbackServer::AwaitRelease(const std::string& key) {
+template <typename Done>
+bool LoopbackServer::AwaitLocked(std::unique_lock<std::mutex>& lock, const std::string& key,
+                                 Done done) {
+  ++m_waiting;
+  const bool ended = m_holdsChanged.wait_for(lock, std::chrono::milliseconds(kHoldTimeoutMs),
+                                             [&] { return m_stopping || done(); });
+  --m_waiting;
+  if (!ended) {
+    t_holdTimedOut = true;
+    ADD_FAILURE() << "a reply held under \"" << key << "\" was still held after " << kHoldTimeoutMs
+                  << " ms";
+  }
+  return ended && !m_stopping;
+}
+
+bool LoopbackServer::AwaitRelease(const std::string& key) {
   std::unique_lock lock(m_holdMutex);
   ++m_arrivals[key];
   m_holdsChanged.notify_all();
   // Only a reply that is really held counts as waiting: one passing an open key is on its way,
   // and a test that waits for the program's requests to settle must wait for it.
-  if (m_stopping || !m_held.count(key)) return;
-  ++m_waiting;
-  m_holdsChanged.wait_for(lock, std::chrono::milliseconds(kHoldTimeoutMs),
-                          [&] { return m_stopping || !m_held.count(key); });
-  --m_waiting;
+  if (m_stopping) return false;
+  if (!m_held.count(key)) return true;
+  return AwaitLocked(lock, key, [&] { return !m_held.count(key); });
+}
+
+void LoopbackServer::Script(const std::string& key, std::string body) {
+  {
+    std::lock_guard lock(m_holdMutex);
+    m_scripted[key].push_back(std::move(body));
+  }
+  m_holdsChanged.notify_all();
+}
+
+std::optional<std::string> LoopbackServer::AwaitScripted(const std::string& key) {
+  std::unique_lock lock(m_holdMutex);
+  ++m_arrivals[key];
+  m_holdsChanged.notify_all();
+  std::deque<std::string>& bodies = m_scripted[key];
+  const int releases = m_releases;
+  if (!AwaitLocked(lock, key, [&] { return !bodies.empty() || m_releases != releases; }) ||
+      bodies.empty())
+    return std::nullopt;
+  std::string body = std::move(bodies.front());
+  bodies.pop_front();
+  return body;
 }
 
 std::size_t LoopbackServer::Waiting() const {

@@ -2,14 +2,19 @@
 // An in-process HTTP server on 127.0.0.1 with an ephemeral port, for tests and benchmarks.
 // Register one handler a route, then Start(); the destructor stops the server and joins its
 // thread. Every request that reached a handler is also recorded (unless KeepRequests(false)).
-// Replies can be held: a handler that calls AwaitRelease(key) waits while the test holds that
-// key, the way a slow server keeps the program's requests in flight.
+// Replies can be held, which is the one way a test holds one: a handler that calls
+// AwaitRelease(key) waits while the test holds that key, the way a slow server keeps the
+// program's requests in flight, and one that calls AwaitScripted(key) waits for the next reply
+// the test scripts under that key. A hold that outlasts kHoldTimeoutMs fails the test, and its
+// reply goes as a 504 rather than as the one the test meant.
 
 #include <httplib.h>
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -40,23 +45,35 @@ class LoopbackServer {
   std::vector<httplib::Request> WaitForRequests(std::size_t count, int timeoutMs = 10000);
 
   // Held replies, by a key of the test's choosing. A hold is bounded by kHoldTimeoutMs, so a
-  // forgotten one costs a time-out rather than a hung test, and the destructor releases every
+  // forgotten one costs a failed test rather than a hung one, and the destructor releases every
   // hold before the server stops.
   static constexpr int kHoldTimeoutMs = 30000;
   void Hold(const std::string& key);
   void Release(const std::string& key);
+  // Every hold goes, and every handler waiting for a scripted reply gets none.
   void ReleaseAll();
-  // Called by a handler: returns once the key is not held.
-  void AwaitRelease(const std::string& key);
-  // Handlers waiting on a hold right now.
+  // Called by a handler: returns once the key is not held; false when the hold timed out or the
+  // server stops first.
+  bool AwaitRelease(const std::string& key);
+  // Scripted replies: the bodies of a key go to the handlers that ask for one, in the order the
+  // test gave them.
+  void Script(const std::string& key, std::string body);
+  // Called by a handler: the key's next body, waiting until the test scripts one; none when the
+  // wait timed out or the holds were all released first.
+  std::optional<std::string> AwaitScripted(const std::string& key);
+  // Handlers waiting on a hold or for a scripted reply right now.
   std::size_t Waiting() const;
-  // Handlers that reached AwaitRelease(key) so far, and a wait (bounding a failure only) for
-  // that many.
+  // Handlers that reached AwaitRelease(key) or AwaitScripted(key) so far, and a wait (bounding
+  // a failure only) for that many.
   int Arrivals(const std::string& key) const;
   bool WaitForArrivals(const std::string& key, int count, int timeoutMs = 10000);
 
  private:
   Handler Recording(Handler handler);
+  // Caller holds m_holdMutex; waits until `done` holds, counted as waiting. False when it timed
+  // out (which fails the test) or the server stopped first.
+  template <typename Done>
+  bool AwaitLocked(std::unique_lock<std::mutex>& lock, const std::string& key, Done done);
 
   httplib::Server m_server;
   int m_port = 0;
@@ -70,6 +87,9 @@ class LoopbackServer {
   std::condition_variable m_holdsChanged;
   std::set<std::string> m_held;
   std::map<std::string, int> m_arrivals;
+  std::map<std::string, std::deque<std::string>> m_scripted;
   std::size_t m_waiting = 0;
   bool m_stopping = false;
+  // Counts the calls of ReleaseAll: a handler waiting for a scripted reply stops at the next.
+  int m_releases = 0;
 };

@@ -11,8 +11,8 @@
 #include "foundation/CObserverManage.h"
 #include "foundation/CTimerManager.h"
 #include "shell/CLinkWeb.h"
+#include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
-#include "support/ThreadCount.h"
 #include "win32/Ticks.h"
 #include "win32/Window.h"
 
@@ -44,12 +44,9 @@ void PopupFixture::TearDown() {
   // for any number posted, ours too should the window never have been made), so that the pumps
   // below and the next test's run.
   TakeQuit();
-  // A reply delivered after the test would reach the next test's windows. A worker just
-  // started may not carry its name yet.
-  PumpFor(20);
-  EXPECT_TRUE(PumpUntil([] {
-    return CountThreads(kWorkerThreadName) == 0 && CountThreads(kBackgroundThreadName) == 0;
-  })) << "a request of the program is still in flight, or a reply still being read";
+  // A reply delivered after the test would reach the next test's windows.
+  m_holdingServers.clear();
+  Settle();
   TakeQuit();
   // Timers killed with the window go at a cycle, run at the real time so that the next test's
   // first cycle counts from now and its first timer starts the window timer again.
@@ -65,6 +62,31 @@ void PopupFixture::TearDown() {
 void PopupFixture::TakeQuit() {
   PostQuitMessage(0);
   for (MSG msg{}; GetMessageW(&msg, 0, 0, 0);) DispatchMessageW(&msg);
+}
+
+void PopupFixture::Settle(DWORD timeoutMs) {
+  ASSERT_TRUE(PumpUntil([this] { return Idle(); }, timeoutMs))
+      << CHttpClient::RequestsInFlight() << " requests of the program still in flight";
+}
+
+// One test of each kind of work the program can still have going.
+bool PopupFixture::Idle() const {
+  // Requests, but for the replies the servers hold and, once those take every transfer the
+  // client runs to one host or at all, the requests that wait behind them for the release.
+  std::size_t held = 0;
+  bool blocked = false;
+  for (const LoopbackServer* server : m_holdingServers) {
+    const std::size_t waiting = server->Waiting();
+    held += waiting;
+    blocked |= waiting >= std::size_t{CHttpClient::kMaxTransfersPerHost};
+  }
+  blocked |= held >= std::size_t{CHttpClient::kMaxTransfers};
+  if (!blocked && static_cast<std::size_t>(CHttpClient::RequestsInFlight()) > held) return false;
+  // Replies still being read, pictures still being decoded.
+  if (CBackgroundJobs::JobsInFlight() != 0 || DuiLib::PictureDecoder::Pending() != 0) return false;
+  // Messages for the loop: a press, work a callback posted.
+  MSG msg{};
+  return !PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
 }
 
 void PopupFixture::WriteSettings(const std::string& apiBase, const std::string& moreLines) {
@@ -122,6 +144,12 @@ void PopupFixture::Press(const char16_t* name, const char16_t* below) {
   const LPARAM point = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
   for (UINT msg : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
     PostMessageW(m_popup->GetHWND(), msg, 0, point);
+}
+
+bool PopupFixture::RectIs(HWND hwnd, RECT expected) {
+  RECT rc{};
+  return GetWindowRect(hwnd, &rc) && rc.left == expected.left && rc.top == expected.top &&
+         rc.right == expected.right && rc.bottom == expected.bottom;
 }
 
 void PopupFixture::PinTicks() {

@@ -3,13 +3,15 @@
 // once a suite, the event bus, a temporary executable folder (also the current folder, where
 // kiki.log goes) for the settings, the main window docked to the host, and the test's own
 // hold on GetTickCount. Suites add their servers and page helpers on top; a suite that holds
-// replies releases them in its own TearDown before calling this one's.
+// replies names its servers to SettleBeside and releases them in its own TearDown before calling
+// this one's.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "duilib/UIlib.h"
 #include "foundation/CTimerObserver.h"
@@ -17,6 +19,8 @@
 #include "support/PopupHost.h"
 #include "support/TempExeFolder.h"
 #include "win32/Types.h"
+
+class LoopbackServer;
 
 class PopupFixture : public ::testing::Test {
  protected:
@@ -35,6 +39,13 @@ class PopupFixture : public ::testing::Test {
   // hold off, while its controls already answer.
   void MakePopup(int x = 0, int y = 0, DWORD watchedPid = static_cast<DWORD>(getpid()));
 
+  // Pumps the loop until the program is idle: every request it made has delivered its result
+  // (but for those the servers named to SettleBeside hold on purpose) and no message waits.
+  // Fails the test when that takes longer than timeoutMs.
+  void Settle(DWORD timeoutMs = 10000);
+  // Settle counts the replies this server holds as meant to stay in flight.
+  void SettleBeside(const LoopbackServer& server) { m_holdingServers.push_back(&server); }
+
   // The control `name`, below the container `below` when names repeat.
   DuiLib::CControlUI* Find(const char16_t* name, const char16_t* below = nullptr) const;
   bool Visible(const char16_t* name, const char16_t* below = nullptr) const;
@@ -44,6 +55,8 @@ class PopupFixture : public ::testing::Test {
   void Click(DuiLib::CControlUI* control);
   // A press and release at the middle of the control, through the window's pointer messages.
   void Press(const char16_t* name, const char16_t* below = nullptr);
+  // True when the window's rectangle on the screen is exactly `expected`.
+  static bool RectIs(HWND hwnd, RECT expected);
 
   // Waits until the kit's decoder has handed over every picture asked of it and the window has
   // painted what that marked (a hidden window paints nothing and is not waited for).
@@ -65,6 +78,7 @@ class PopupFixture : public ::testing::Test {
 
  private:
   static void TakeQuit();
+  bool Idle() const;
 
   static inline std::string s_archive;
   char m_previousDir[PATH_MAX] = {};
@@ -72,4 +86,5 @@ class PopupFixture : public ::testing::Test {
   DWORD m_ticks = 0;  // the pin, or the offset
   int m_cycles = 0;
   CTimerObserver m_probe;
+  std::vector<const LoopbackServer*> m_holdingServers;
 };
