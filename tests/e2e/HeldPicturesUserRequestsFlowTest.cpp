@@ -13,7 +13,7 @@
 namespace {
 
 // Far longer than the test takes, so every picture asked for stays held throughout.
-constexpr int kHoldMs = 30000;
+constexpr int kPicturesHeldMs = 30000;
 // A click's way through the pointer, the window and the request, with room for a loaded machine.
 constexpr int kWithinMs = 2000;
 
@@ -38,8 +38,8 @@ class HeldPicturesUserRequestsFlow : public PopupFlow {
 TEST_F(HeldPicturesUserRequestsFlow, TheLotteryAndADrawGoOutAtOnceWhileEveryPictureIsHeld) {
   std::vector<std::string> script = QuickLogin();
   script.insert(script.end(),
-                {"goodsCount=100", "chances=3", "delay.goods_picture=" + std::to_string(kHoldMs),
-                 "delay.prize_picture=" + std::to_string(kHoldMs)});
+                {"goodsCount=100", "chances=3", "delay.goods_picture=" + std::to_string(kPicturesHeldMs),
+                 "delay.prize_picture=" + std::to_string(kPicturesHeldMs)});
   StartProgram(script);
   ASSERT_FALSE(HasFatalFailure());
   const std::size_t start = servers->Requests().Mark();

@@ -230,7 +230,7 @@ TEST_F(LotteryPageFixture, TheBalanceShowsAPointUnderACommaLocale) {
   if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma, nor localedef to make one";
   SetProgress(R"({"chance_available":2,"balance_money":1234})");
   m_lottery->RequestProgress();
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(Balance(), "12.34");
 }
 

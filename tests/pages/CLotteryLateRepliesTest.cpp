@@ -48,7 +48,7 @@ class LotteryLateReplyTest : public LotteryPageFixture,
     LogIn(kFirstSession);
     SetConfig(EightItems("h1"));
     m_lottery->Show();
-    AwaitReplies();
+    Settle();
     m_lottery->SetChances(5);
   }
   // A click on the start button; the draw's reply is `reply`, held until Release when late,
@@ -84,7 +84,7 @@ TEST_P(LotteryLateReplyTest, TheBadgesEndOnTheNewestFigures) {
   }
   if (c.newSessionBeforeLateReply) LogIn(kSecondSession);
   if (c.firstLate) Release();
-  AwaitReplies();
+  Settle();
 
   EXPECT_EQ(Balance(), c.balance);
   EXPECT_EQ(Chances(), c.chances);
@@ -123,7 +123,7 @@ TEST_F(LotteryLateReplyTest, ALateSessionErrorStopsTheRunningSpin) {
   Draw(kDrawnSecond, false);
   Step();
   Release();
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(SpinInterval(), 0u);
   EXPECT_TRUE(Highlighted().empty());
   EXPECT_EQ(ShownPage(), Page(u"loginErrorUI"));

@@ -28,7 +28,7 @@ class LotterySpinTest : public LotteryPageFixture {
   void Configure() {
     SetConfig(EightItems("h1"));
     m_lottery->Show();
-    AwaitReplies();
+    Settle();
   }
 
   // A click on the start button with this many chances; the draw request gets `reply`.
@@ -78,7 +78,7 @@ TEST_F(LotterySpinTest, TheWorkedExampleStepByStep) {
   Ticks(5, trace);
   EXPECT_EQ(trace.cells, (std::vector<int>{0, 1, 2, 3, 4}));
   Release();
-  AwaitReplies();
+  Settle();
   ToEnd(trace);
   ASSERT_FALSE(HasFatalFailure());
 
@@ -105,7 +105,7 @@ TEST_F(LotterySpinTest, TheWorkedExampleStepByStep) {
 TEST_F(LotterySpinTest, WithoutAReplyTheSpinRunsToTheNoPrizeItem) {
   Configure();
   Start(1);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   ToEnd(trace);
   ASSERT_FALSE(HasFatalFailure());
@@ -121,7 +121,7 @@ TEST_F(LotterySpinTest, WithoutAReplyTheSpinRunsToTheNoPrizeItem) {
 
 TEST_F(LotterySpinTest, WithoutAnyConfigurationTheSpinEndsAtOnce) {
   Start(1);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   ToEnd(trace);
   ASSERT_FALSE(HasFatalFailure());
@@ -149,7 +149,7 @@ TEST_P(LotteryTargetTest, AReplyAtAStepAimsTheSpin) {
   const TargetCase& c = GetParam();
   Configure();
   Start(5);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   Ticks(static_cast<int>(c.replyStep), trace);
   Reply(c.reply);
@@ -189,7 +189,7 @@ TEST_F(LotterySpinTest, AnIdBeyondTheCellsShowsTheIconOfItsOwnNumber) {
   Configure();
   for (const char* id : {"10", "4294967295"}) {
     Start(2);
-    AwaitReplies();
+    Settle();
     Reply(std::string(R"({"id":)") + id + R"(,"prizeType":1,"balance_money":5})");
     SpinTrace trace;
     ToEnd(trace);
@@ -203,7 +203,7 @@ TEST_F(LotterySpinTest, NoPrizeLeavesBalanceAndChancesAlone) {
   Configure();
   const std::string balance = Balance();
   Start(4);
-  AwaitReplies();
+  Settle();
   Reply(R"({"id":7,"prizeType":0,"balance_money":999,"chance_available":9})");
   SpinTrace trace;
   ToEnd(trace);
@@ -244,7 +244,7 @@ TEST_F(LotterySpinTest, SetChancesIsIgnoredDuringASpin) {
   EXPECT_EQ(Chances(), "4");
   EXPECT_EQ(Remaining(), "剩余4次");
   Click(StartButton());
-  AwaitReplies();
+  Settle();
   m_lottery->SetChances(9);
   EXPECT_EQ(Chances(), "3");
   EXPECT_EQ(Remaining(), "剩余3次");
@@ -256,7 +256,7 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
   SpinTrace trace;
   Ticks(3, trace);
   Release();
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(SpinInterval(), 0u);
   EXPECT_TRUE(Highlighted().empty());
   EXPECT_TRUE(StartButton()->IsEnabled());
@@ -267,7 +267,7 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
   // Again: this spin gets no reply and ends on the no-prize item with the server's message.
   Click(Find(u"againBtn", u"unprizetipsUI"));
   EXPECT_EQ(ShownPage(), nullptr);
-  AwaitReplies();
+  Settle();
   SpinTrace next;
   ToEnd(next);
   ASSERT_FALSE(HasFatalFailure());
@@ -279,7 +279,7 @@ TEST_F(LotterySpinTest, ARefusedDrawStopsTheSpinAndItsMessageShowsAtTheNextNoPri
 TEST_F(LotterySpinTest, ASessionErrorShowsTheLoginErrorPage) {
   Configure();
   Start(3, {200, R"({"errcode":-105,"errmsg":"会话已过期"})", false});
-  AwaitReplies();
+  Settle();
   EXPECT_EQ(SpinInterval(), 0u);
   EXPECT_TRUE(StartButton()->IsEnabled());
   EXPECT_EQ(ShownPage(), Page(u"loginErrorUI"));
@@ -290,7 +290,7 @@ TEST_F(LotterySpinTest, ASessionErrorShowsTheLoginErrorPage) {
 TEST_F(LotterySpinTest, TwoRepliesForOneSpinTheLastOneDecides) {
   Configure();
   Start(3);
-  AwaitReplies();
+  Settle();
   SpinTrace trace;
   Ticks(3, trace);
   Reply(R"({"id":5,"prizeType":1})");  // target 5 + 3 + 5 + 24 = 37
@@ -308,7 +308,7 @@ TEST_F(LotterySpinTest, TwoRepliesForOneSpinTheLastOneDecides) {
 TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedOnlyBringsBalanceAndChances) {
   Configure();
   Start(3);
-  AwaitReplies();
+  Settle();
   SpinTrace first;
   ToEnd(first);
   ASSERT_FALSE(HasFatalFailure());
@@ -319,7 +319,7 @@ TEST_F(LotterySpinTest, AReplyAfterItsSpinEndedOnlyBringsBalanceAndChances) {
   EXPECT_EQ(Remaining(), "剩余7次");
 
   Click(Find(u"againBtn", u"unprizetipsUI"));
-  AwaitReplies();
+  Settle();
   SpinTrace second;
   ToEnd(second);
   ASSERT_FALSE(HasFatalFailure());
@@ -339,7 +339,7 @@ TEST_F(LotterySpinTest, AnEarlierDrawsReplyDuringALaterSpinAimsNothing) {
   SpinTrace second;
   Ticks(3, second);
   Release();
-  AwaitReplies();
+  Settle();
   ToEnd(second);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(second.Steps(), 72u);
@@ -353,7 +353,7 @@ TEST_F(LotterySpinTest, AnEarlierDrawsReplyDuringALaterSpinAimsNothing) {
 TEST_F(LotterySpinTest, ANegativeBalanceOfAPrizeShowsSigned) {
   Configure();
   Start(2);
-  AwaitReplies();
+  Settle();
   Reply(R"({"id":4,"prizeType":1,"balance_money":-5,"chance_available":1})");
   SpinTrace trace;
   ToEnd(trace);
@@ -365,9 +365,9 @@ TEST_F(LotterySpinTest, ANegativeBalanceOfAPrizeShowsSigned) {
 TEST_F(LotterySpinTest, ClosingThePageLetsTheSpinGoOnAndThePanelsCloseTheirPage) {
   Configure();
   m_lottery->Show();
-  AwaitReplies();
+  Settle();
   Start(2);
-  AwaitReplies();
+  Settle();
   Reply(R"({"id":4,"prizeType":1,"balance_money":100,"chance_available":1})");
   Click(Find(u"closebtn", u"lotteryAllUI"));
   EXPECT_FALSE(Find(u"lotteryAllUI")->IsVisible());

@@ -319,8 +319,6 @@ TEST_P(ExchangeCutShort, TheNextLoginsCodeGetsAllItsExchanges) {
 
 INSTANTIATE_TEST_SUITE_P(InFlight, ExchangeCutShort, testing::Values(1u, 2u, 3u));
 
-INSTANTIATE_TEST_SUITE_P(InFlight, ExchangeCutShort, testing::Values(1u, 2u, 3u));
-
 TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {
   StartLogin();
   ASSERT_TRUE(WaitForCount("poll", 1));
