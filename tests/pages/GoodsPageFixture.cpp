@@ -175,7 +175,7 @@ void GoodsPageTest::SetUp() {
 }
 
 void GoodsPageTest::TearDown() {
-  server.ReleaseAll();
+  server.EndHolds();
   PopupFixture::TearDown();
 }
 

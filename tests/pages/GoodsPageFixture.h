@@ -57,6 +57,7 @@ class GoodsServer {
   void ReleasePicture(int index) { m_server.Release(PictureHold(index)); }
   // Every list and picture held back goes.
   void ReleaseAll() { m_server.ReleaseAll(); }
+  void EndHolds() { m_server.EndHolds(); }
   // The version whose colours the pictures take (a new list brings new pictures).
   void SetPictureVersion(const std::string& version);
   // The click report's reply.

@@ -98,7 +98,7 @@ inline void LoginWindowFixture::SetUp() {
 }
 
 inline void LoginWindowFixture::TearDown() {
-  for (LoopbackServer* server : {&m_api, &m_wxLogin, &m_wxPoll}) server->ReleaseAll();
+  for (LoopbackServer* server : {&m_api, &m_wxLogin, &m_wxPoll}) server->EndHolds();
   PopupFixture::TearDown();
 }
 

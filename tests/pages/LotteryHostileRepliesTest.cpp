@@ -191,7 +191,7 @@ class LotteryPictureLoadTest : public LotteryHostileRepliesTest {
     m_large.Start();
   }
   void TearDown() override {
-    m_held.ReleaseAll();
+    m_held.EndHolds();
     LotteryHostileRepliesTest::TearDown();
   }
 

@@ -84,7 +84,7 @@ class LotteryPageFixture : public PopupFixture {
   }
 
   void TearDown() override {
-    m_server.ReleaseAll();
+    m_server.EndHolds();
     PopupFixture::TearDown();
   }
 

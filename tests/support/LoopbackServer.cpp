@@ -29,11 +29,7 @@ LoopbackServer::LoopbackServer(int threads) {
 }
 
 LoopbackServer::~LoopbackServer() {
-  {
-    std::lock_guard lock(m_holdMutex);
-    m_stopping = true;
-  }
-  m_holdsChanged.notify_all();
+  EndHolds();
   m_server.stop();
   if (m_thread.joinable()) m_thread.join();
 }
@@ -97,24 +93,31 @@ void LoopbackServer::ReleaseAll() {
   {
     std::lock_guard lock(m_holdMutex);
     m_held.clear();
-    ++m_releases;
+  }
+  m_holdsChanged.notify_all();
+}
+
+void LoopbackServer::EndHolds() {
+  {
+    std::lock_guard lock(m_holdMutex);
+    m_holdsEnded = true;
   }
   m_holdsChanged.notify_all();
 }
 
 template <typename Done>
 bool LoopbackServer::AwaitLocked(std::unique_lock<std::mutex>& lock, const std::string& key,
-                                 Done done) {
-  ++m_waiting;
+                                 std::map<std::string, int>& waiting, Done done) {
+  ++waiting[key];
   const bool ended = m_holdsChanged.wait_for(lock, std::chrono::milliseconds(kHoldTimeoutMs),
-                                             [&] { return m_stopping || done(); });
-  --m_waiting;
+                                             [&] { return m_holdsEnded || done(); });
+  --waiting[key];
   if (!ended) {
     t_holdTimedOut = true;
     ADD_FAILURE() << "a reply held under \"" << key << "\" was still held after " << kHoldTimeoutMs
                   << " ms";
   }
-  return ended && !m_stopping;
+  return ended && !m_holdsEnded;
 }
 
 bool LoopbackServer::AwaitRelease(const std::string& key) {
@@ -123,9 +126,9 @@ bool LoopbackServer::AwaitRelease(const std::string& key) {
   m_holdsChanged.notify_all();
   // Only a reply that is really held counts as waiting: one passing an open key is on its way,
   // and a test that waits for the program's requests to settle must wait for it.
-  if (m_stopping) return false;
+  if (m_holdsEnded) return false;
   if (!m_held.count(key)) return true;
-  return AwaitLocked(lock, key, [&] { return !m_held.count(key); });
+  return AwaitLocked(lock, key, m_waitingOnHold, [&] { return !m_held.count(key); });
 }
 
 void LoopbackServer::Script(const std::string& key, std::string body) {
@@ -141,9 +144,7 @@ std::optional<std::string> LoopbackServer::AwaitScripted(const std::string& key)
   ++m_arrivals[key];
   m_holdsChanged.notify_all();
   std::deque<std::string>& bodies = m_scripted[key];
-  const int releases = m_releases;
-  if (!AwaitLocked(lock, key, [&] { return !bodies.empty() || m_releases != releases; }) ||
-      bodies.empty())
+  if (!AwaitLocked(lock, key, m_waitingForScript, [&] { return !bodies.empty(); }))
     return std::nullopt;
   std::string body = std::move(bodies.front());
   bodies.pop_front();
@@ -151,8 +152,19 @@ std::optional<std::string> LoopbackServer::AwaitScripted(const std::string& key)
 }
 
 std::size_t LoopbackServer::Waiting() const {
+  // Counted from the holds and scripts rather than from the handlers themselves: a handler let
+  // go is on its way from the moment its key is released, before it wakes.
   std::lock_guard lock(m_holdMutex);
-  return m_waiting;
+  if (m_holdsEnded) return 0;
+  std::size_t waiting = 0;
+  for (const auto& [key, count] : m_waitingOnHold)
+    if (m_held.count(key)) waiting += count;
+  for (const auto& [key, count] : m_waitingForScript) {
+    const auto bodies = m_scripted.find(key);
+    const int given = bodies == m_scripted.end() ? 0 : static_cast<int>(bodies->second.size());
+    waiting += count > given ? count - given : 0;
+  }
+  return waiting;
 }
 
 int LoopbackServer::Arrivals(const std::string& key) const {

@@ -45,23 +45,26 @@ class LoopbackServer {
   std::vector<httplib::Request> WaitForRequests(std::size_t count, int timeoutMs = 10000);
 
   // Held replies, by a key of the test's choosing. A hold is bounded by kHoldTimeoutMs, so a
-  // forgotten one costs a failed test rather than a hung one, and the destructor releases every
-  // hold before the server stops.
+  // forgotten one costs a failed test rather than a hung one, and the destructor ends the holds
+  // before the server stops.
   static constexpr int kHoldTimeoutMs = 30000;
   void Hold(const std::string& key);
   void Release(const std::string& key);
-  // Every hold goes, and every handler waiting for a scripted reply gets none.
   void ReleaseAll();
-  // Called by a handler: returns once the key is not held; false when the hold timed out or the
-  // server stops first.
+  // For a fixture's end, before the program's windows go: every hold and every wait for a
+  // scripted reply ends now and any later one at once, so that no request of the program is
+  // left waiting.
+  void EndHolds();
+  // Called by a handler: returns once the key is not held; false when the hold timed out or
+  // the holds ended first.
   bool AwaitRelease(const std::string& key);
   // Scripted replies: the bodies of a key go to the handlers that ask for one, in the order the
   // test gave them.
   void Script(const std::string& key, std::string body);
   // Called by a handler: the key's next body, waiting until the test scripts one; none when the
-  // wait timed out or the holds were all released first.
+  // wait timed out or the holds ended first.
   std::optional<std::string> AwaitScripted(const std::string& key);
-  // Handlers waiting on a hold or for a scripted reply right now.
+  // Handlers waiting on a key still held, or for a scripted reply not yet given.
   std::size_t Waiting() const;
   // Handlers that reached AwaitRelease(key) or AwaitScripted(key) so far, and a wait (bounding
   // a failure only) for that many.
@@ -71,9 +74,10 @@ class LoopbackServer {
  private:
   Handler Recording(Handler handler);
   // Caller holds m_holdMutex; waits until `done` holds, counted as waiting. False when it timed
-  // out (which fails the test) or the server stopped first.
+  // out (which fails the test) or the holds ended first.
   template <typename Done>
-  bool AwaitLocked(std::unique_lock<std::mutex>& lock, const std::string& key, Done done);
+  bool AwaitLocked(std::unique_lock<std::mutex>& lock, const std::string& key,
+                   std::map<std::string, int>& waiting, Done done);
 
   httplib::Server m_server;
   int m_port = 0;
@@ -88,8 +92,8 @@ class LoopbackServer {
   std::set<std::string> m_held;
   std::map<std::string, int> m_arrivals;
   std::map<std::string, std::deque<std::string>> m_scripted;
-  std::size_t m_waiting = 0;
-  bool m_stopping = false;
-  // Counts the calls of ReleaseAll: a handler waiting for a scripted reply stops at the next.
-  int m_releases = 0;
+  // Handlers waiting, by key: on a hold, for a scripted reply.
+  std::map<std::string, int> m_waitingOnHold;
+  std::map<std::string, int> m_waitingForScript;
+  bool m_holdsEnded = false;
 };

@@ -3,8 +3,8 @@
 // once a suite, the event bus, a temporary executable folder (also the current folder, where
 // kiki.log goes) for the settings, the main window docked to the host, and the test's own
 // hold on GetTickCount. Suites add their servers and page helpers on top; a suite that holds
-// replies names its servers to SettleBeside and releases them in its own TearDown before calling
-// this one's.
+// replies names its servers to SettleBeside and ends their holds in its own TearDown before
+// calling this one's.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
