@@ -72,15 +72,16 @@ void PopupFixture::Settle(DWORD timeoutMs) {
 // One test of each kind of work the program can still have going.
 bool PopupFixture::Idle() const {
   // Requests, but for the replies the servers hold and, once those take every transfer the
-  // client runs to one host or at all, the requests that wait behind them for the release.
+  // client gives pictures to one host or at all (the tests hold pictures in such numbers), the
+  // requests that wait behind them for the release.
   std::size_t held = 0;
   bool blocked = false;
   for (const LoopbackServer* server : m_holdingServers) {
     const std::size_t waiting = server->Waiting();
     held += waiting;
-    blocked |= waiting >= std::size_t{CHttpClient::kMaxTransfersPerHost};
+    blocked |= waiting >= std::size_t{CHttpClient::kMaxBackgroundTransfersPerHost};
   }
-  blocked |= held >= std::size_t{CHttpClient::kMaxTransfers};
+  blocked |= held >= std::size_t{CHttpClient::kMaxBackgroundTransfers};
   if (!blocked && static_cast<std::size_t>(CHttpClient::RequestsInFlight()) > held) return false;
   // Replies still being read, pictures still being decoded.
   if (CBackgroundJobs::JobsInFlight() != 0 || DuiLib::PictureDecoder::Pending() != 0) return false;
