@@ -103,11 +103,17 @@ in_background build_sanitizer_then_fuzz_trees
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build || exit 1
 
-# The sanitizer stage starts once its tree is built, beside the first; the benchmarks build once
-# the first is over.
+# The sanitizer stage starts once its tree is built, beside the first where there are cores to
+# spare (on fewer than four the two would starve each other's timers), after it elsewhere; the
+# benchmarks build once the first is over.
 DISPLAY=$release_display ctest --test-dir build --output-on-failure -j "$cores" \
   ${TEST_FILTER:+-R "$TEST_FILTER"} >build/ctest.log 2>&1 &
 release_ctest=$!
+release_rc=""
+if [ "$cores" -lt 4 ]; then
+  wait "$release_ctest"
+  release_rc=$?
+fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -119,8 +125,10 @@ if await_tree build-asan; then
     -j $((2 * cores)) >build-asan/ctest.log 2>&1
   sanitizer_rc=$?
 fi
-wait "$release_ctest"
-release_rc=$?
+if [ -z "$release_rc" ]; then
+  wait "$release_ctest"
+  release_rc=$?
+fi
 in_background build_tree build tradelark_benchmarks
 
 echo "== CTest"

@@ -37,9 +37,9 @@ class HeldPicturesUserRequestsFlow : public PopupFlow {
 
 TEST_F(HeldPicturesUserRequestsFlow, TheLotteryAndADrawGoOutAtOnceWhileEveryPictureIsHeld) {
   std::vector<std::string> script = QuickLogin();
-  script.insert(script.end(),
-                {"goodsCount=100", "chances=3", "delay.goods_picture=" + std::to_string(kPicturesHeldMs),
-                 "delay.prize_picture=" + std::to_string(kPicturesHeldMs)});
+  script.insert(script.end(), {"goodsCount=100", "chances=3",
+                               "delay.goods_picture=" + std::to_string(kPicturesHeldMs),
+                               "delay.prize_picture=" + std::to_string(kPicturesHeldMs)});
   StartProgram(script);
   ASSERT_FALSE(HasFatalFailure());
   const std::size_t start = servers->Requests().Mark();

@@ -42,7 +42,9 @@ class PopupFixture : public ::testing::Test {
   // Pumps the loop until the program is idle: every request it made has delivered its result
   // (but for those the servers named to SettleBeside hold on purpose) and no message waits.
   // Fails the test when that takes longer than timeoutMs.
-  void Settle(DWORD timeoutMs = 10000);
+  // The time-out only ends a test that would never settle: a sanitizer build among other
+  // stages on a loaded machine takes many seconds for what takes a fraction of one here.
+  void Settle(DWORD timeoutMs = 30000);
   // Settle counts the replies this server holds as meant to stay in flight.
   void SettleBeside(const LoopbackServer& server) { m_holdingServers.push_back(&server); }
 
