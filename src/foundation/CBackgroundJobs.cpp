@@ -1,10 +1,8 @@
 #include "CBackgroundJobs.h"
 
-#include <pthread.h>
-
 #include <atomic>
-#include <system_error>
-#include <thread>
+
+#include "DetachedThread.h"
 
 namespace {
 
@@ -27,17 +25,13 @@ void CBackgroundJobs::Start(CBackgroundJobs* owner, std::function<void()> work,
         return true;
       });
   ++g_jobsInFlight;
-  try {
-    std::thread job([jobId, work] {
-      work();
-      // Blocks until the UI thread has delivered the result, or drops it.
-      CObserverManage::Notify(ObserverEvent{static_cast<ObserverWord>(jobId), 0, 0, 0, 0});
-      --g_jobsInFlight;
-    });
-    // Named from here, so that the thread carries its name from the moment this call returns.
-    pthread_setname_np(job.native_handle(), kBackgroundThreadName);
-    job.detach();
-  } catch (const std::system_error&) {
+  std::function<void()> job = [jobId, work] {
+    work();
+    // Blocks until the UI thread has delivered the result, or drops it.
+    CObserverManage::Notify(ObserverEvent{static_cast<ObserverWord>(jobId), 0, 0, 0, 0});
+    --g_jobsInFlight;
+  };
+  if (!StartDetachedThread(job, kBackgroundThreadName)) {
     --g_jobsInFlight;
     owner->Unregister(jobId, observer);
     work();

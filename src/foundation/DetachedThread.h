@@ -1,5 +1,5 @@
 #pragma once
-// Starting the HTTP client's own threads: detached, and named before the call returns so that a
+// Starting the foundation's own threads: detached, and named before the call returns so that a
 // thread listing or a debugger never sees one unnamed.
 
 #include <functional>

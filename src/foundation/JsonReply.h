@@ -45,6 +45,17 @@ class ReplyMemoryRelease {
   bool m_large;
 };
 
+// The reading of a reply off the UI thread: it owns its copy of the body (the callback's is valid
+// only during the call) and frees it, with whatever read makes of it, before the release.
+template <typename Read>
+auto ReadingOf(std::string body, Read read) {
+  return [body = std::move(body), read]() mutable {
+    const ReplyMemoryRelease release(body.size());
+    const std::string text = std::move(body);
+    return read(text);
+  };
+}
+
 // A member of an object; a null value when object is no object or lacks the member.
 const Json::Value& GetJsonMember(const Json::Value& object, const char* key);
 // The same as a pointer: null when object is no object, lacks the member or holds null there.

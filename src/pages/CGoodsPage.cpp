@@ -77,15 +77,9 @@ bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, cons
     }
     return true;
   }
-  // Worker: the reading keeps its own copy of the body, which is valid only during this call.
-  std::function<std::optional<GoodsListReply>()> read =
-      [copy = std::string(body ? body : "")]() mutable {
-        const ReplyMemoryRelease release(copy.size());
-        const std::string text = std::move(copy);  // freed before the release
-        return ReadGoodsListBody(text);
-      };
   CBackgroundJobs::Run<std::optional<GoodsListReply>>(
-      &m_listReading, std::move(read), [this, restartTimer](std::optional<GoodsListReply> reply) {
+      &m_listReading, ReadingOf(body ? body : "", ReadGoodsListBody),
+      [this, restartTimer](std::optional<GoodsListReply> reply) {
         m_listRequestInFlight = false;
         // A reply that is no list changes nothing but the overlay and the refresh period.
         if (reply) ParseGoodsList(std::move(*reply));

@@ -101,15 +101,11 @@ bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, con
     m_state = LoginState::Idle;
     return true;
   }
-  // Worker: the reading keeps its own copy of the body, which is valid only during this call.
-  std::function<LoginReply()> read = [copy = std::string(body, length)]() mutable {
-    const ReplyMemoryRelease release(copy.size());
-    const std::string text = std::move(copy);  // freed before the release
-    return ReadLoginReply(text);
-  };
-  CBackgroundJobs::Run<LoginReply>(&m_loginReading, std::move(read),
-                                   [this, cookie = std::string(cookie ? cookie : "")](
-                                       LoginReply reply) { OnLoginRead(reply, cookie); });
+  CBackgroundJobs::Run<LoginReply>(
+      &m_loginReading, ReadingOf(std::string(body, length), ReadLoginReply),
+      [this, cookie = std::string(cookie ? cookie : "")](LoginReply reply) {
+        OnLoginRead(reply, cookie);
+      });
   return true;
 }
 
