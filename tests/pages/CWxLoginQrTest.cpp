@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "LoginWindowFixture.h"
-#include "foundation/CHttpClient.h"
 #include "foundation/InstallFolders.h"
 #include "pages/CRetryPacer.h"
 
@@ -90,7 +89,6 @@ class CWxLoginQrTest : public LoginWindowFixture {
     for (DWORD moved = 0; !done(); moved += kStepMs) {
       if (moved >= maxMs) return false;
       Advance(kStepMs);
-      PumpUntil(done, 30);
     }
     return true;
   }
@@ -237,11 +235,7 @@ TEST_P(QuickReplyCases, AreAnsweredAtAPace) {
   Settle();
   // A login that loops would flood on: stop counting well above what a paced one sends.
   constexpr std::size_t kFlood = 200;
-  for (DWORD now = 0; now < 60000 && Requests() < kFlood; now += kStepMs) {
-    const std::size_t before = Requests();
-    Advance(kStepMs);
-    if (Requests() != before || CHttpClient::RequestsInFlight() != 0) Settle();
-  }
+  for (DWORD now = 0; now < 60000 && Requests() < kFlood; now += kStepMs) Advance(kStepMs);
   EXPECT_EQ(Count("qrconnect"), c.pages);
   EXPECT_EQ(Count("qrcode"), c.pictures);
   EXPECT_EQ(Count("poll"), c.polls);
@@ -363,7 +357,6 @@ TEST_F(CWxLoginQrTest, RetriesOfAFailingHostWaitLongerEachTime) {
     constexpr int kStepMs = 250;
     for (int now = kStepMs; now <= 60000; now += kStepMs) {
       Advance(kStepMs);
-      PumpUntil([&] { return Count(route) >= before + at.size() + 1; }, 30);
       while (Count(route) > before + at.size()) at.push_back(now);
     }
     const int waits[] = {1000, 2000, 4000, 8000, 16000};

@@ -45,7 +45,8 @@ class LoginWindowFixture : public PopupFixture {
   void WriteSettings(const std::map<std::string, std::string>& replaced = {});
 
   CWxLogin& Login() { return *m_popup->GetWxLogin(); }
-  // Moves GetTickCount on and lets the software timers see it.
+  // Moves GetTickCount on and lets the software timers see it; with the ticks pinned, runs one
+  // cycle of them and settles what it sent, so that no reply comes in after later moves.
   void Advance(DWORD ms);
 
   // The requests of a route that reached its server (held ones included), in arrival order.
@@ -130,6 +131,11 @@ inline void LoginWindowFixture::Open(const std::string& tongji) {
 
 inline void LoginWindowFixture::Advance(DWORD ms) {
   AdvanceTicks(ms);
+  if (TicksPinned()) {
+    RunTimerCycle();
+    Settle();
+    return;
+  }
   // Two cycles of the 20 ms window timer: the first sees the jump.
   PumpFor(45);
 }

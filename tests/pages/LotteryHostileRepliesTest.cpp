@@ -2,12 +2,12 @@
 // ends within a few turns, and the page is usable afterwards (the start button enabled, another
 // draw possible).
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "LotteryPageFixture.h"
+#include "foundation/CHttpClient.h"
 #include "foundation/TongjiStore.h"
 #include "pages/CLotteryPictures.h"
 #include "support/ScopedCodePage.h"
@@ -184,8 +184,7 @@ class LotteryPictureLoadTest : public LotteryHostileRepliesTest {
                });
     m_held.Start();
     SettleBeside(m_held);
-    m_large.Get(R"(/large/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
-      ++m_largeServed;
+    m_large.Get(R"(/large/(\d+)\.png)", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(LargePicture(), "image/png");
     });
     m_large.Start();
@@ -225,7 +224,6 @@ class LotteryPictureLoadTest : public LotteryHostileRepliesTest {
   static constexpr const char* kPictures = "pictures";
   LoopbackServer m_held{16};
   LoopbackServer m_large{1};
-  std::atomic<int> m_largeServed{0};
 };
 
 TEST_F(LotteryPictureLoadTest, ReopeningWhileThePicturesDownloadAsksForNoneOfThemAgain) {
@@ -265,11 +263,12 @@ TEST_F(LotteryPictureLoadTest, LargePicturesStopAtTheBoundAndThePageStaysUsable)
   }
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "not saved whole";
 
-  // Reopening asks for nothing more of this configuration, and a draw runs as ever.
-  const int served = m_largeServed;
+  // Reopening asks for nothing more of this configuration, and a draw runs as ever. The client
+  // tells what was asked: the server may still be serving requests the bound cancelled.
+  ASSERT_EQ(CHttpClient::RequestsInFlight(), 0);
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
+  EXPECT_EQ(CHttpClient::RequestsInFlight(), 0) << "a picture asked again";
   Settle();
-  EXPECT_EQ(m_largeServed, served);
   EXPECT_LE(LotteryFolderBytes(), CLotteryPictures::kConfigBytesMax);
   DrawWith(R"({"id":5,"prizeType":1,"balance_money":250,"chance_available":1})");
   EXPECT_EQ(ShownPage(), Page(u"prizetipsUI"));

@@ -72,6 +72,7 @@ class PopupFixture : public ::testing::Test {
   // Asks for one cycle of the timer service at once, rather than at the window timer's next
   // 20 ms, and waits until it ran (ticks pinned).
   void RunTimerCycle();
+  bool TicksPinned() const { return m_pinned; }
 
   TempExeFolder m_folder;
   PopupHost m_host;
