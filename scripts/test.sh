@@ -2,9 +2,11 @@
 # Installs what is missing, builds, and runs every test: the CTest suites (GUI ones under an Xvfb
 # started here), the unit suites again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and each libFuzzer target for a bounded time. Exits non-zero when any of it fails.
-# The CTest stages wait on windows, timers and servers far more than they compute: the sanitizer
-# and fuzz trees build at the lowest priority beside the first build and stage, and the
-# sanitizer stage runs beside the first, on a display of its own.
+# The unit suites under the sanitizers and the fuzz targets come from one sanitized tree,
+# build-sanitize. The CTest stages wait on windows, timers and servers far more than they
+# compute: that tree builds at the lowest priority beside the first build and stage, and the
+# sanitizer stage runs beside the first, on a display of its own, with the fuzz targets beside
+# it at the lowest priority.
 #   FUZZ_SECONDS   seconds per fuzz target (default 30)
 #   TEST_FILTER    a CTest -R pattern, to run only matching tests of the first stage
 set -uo pipefail
@@ -35,30 +37,33 @@ count_ctest() {
   return "$rc"
 }
 
-# Configures and builds a tree; its output goes to <tree>/stage.log, its exit code to
-# <tree>/stage.rc.
-#   build_tree <tree> <target> <cmake configure arguments...>
+# Configures a tree when given configure arguments, and builds targets of it; the output goes
+# to <tree>/stage.log, the exit code to <tree>/stage.rc.
+#   build_tree <tree> "<targets>" [cmake configure arguments...]
 build_tree() {
-  local tree=$1 target=$2
+  local tree=$1 targets=$2
   shift 2
   mkdir -p "$tree"
-  { cmake -S . -B "$tree" -G Ninja "$@" && cmake --build "$tree" --target "$target"; } \
-    >"$tree/stage.log" 2>&1
+  # shellcheck disable=SC2086 # the targets are words
+  { { [ $# -eq 0 ] || cmake -S . -B "$tree" -G Ninja "$@"; } &&
+    cmake --build "$tree" --target $targets; } >"$tree/stage.log" 2>&1
   echo $? >"$tree/stage.rc"
 }
-build_sanitizer_then_fuzz_trees() {
-  build_tree build-asan tradelark_unit_tests -DCMAKE_BUILD_TYPE=Debug -DTRADELARK_SANITIZE=ON
-  build_tree build-fuzz fuzz_targets -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRADELARK_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+build_sanitized_tree() {
+  build_tree build-sanitize "tradelark_unit_tests fuzz_targets" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTRADELARK_SANITIZE=ON -DTRADELARK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 }
-rm -f build/stage.rc build-asan/stage.rc build-fuzz/stage.rc
-# Runs a command at the lowest priority in a process group of its own, so that an early exit
-# ends it too.
+rm -f build/stage.rc build-sanitize/stage.rc
+# Runs a command at a low priority (a niceness) in a process group of its own, so that an early
+# exit ends it too.
+#   in_background <niceness> <command...>
 background=()
 in_background() {
+  local niceness=$1
+  shift
   set -m
   {
-    renice -n 19 "$BASHPID" >/dev/null
+    renice -n "$niceness" "$BASHPID" >/dev/null
     "$@"
   } &
   background+=($!)
@@ -97,15 +102,47 @@ unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null |
 [ -z "$unformatted" ] || { echo "$unformatted"; fail "clang-format (run clang-format -i on the files above)"; }
 
 echo "== build"
-# The sanitizer and fuzz trees build beside, at the lowest priority: they take the cores this
-# build leaves, and those the CTest stages leave, which keep about one or two busy.
-in_background build_sanitizer_then_fuzz_trees
+# The sanitized tree builds beside, at a low priority: it takes the cores this build leaves,
+# and those the CTest stages leave, which keep about one or two busy. The benchmarks, which no
+# stage waits for, build at the lowest.
+in_background 10 build_sanitized_tree
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build || exit 1
+in_background 19 build_tree build tradelark_benchmarks
+
+# The fuzz targets run side by side, as many at once as there are cores, each for its own time;
+# each leaves its log and its exit code in build-sanitize/fuzz.
+run_fuzzer() {
+  local fuzzer=$1 name corpus
+  name=$(basename "$fuzzer")
+  corpus=$(mktemp -d)
+  [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$corpus/"
+  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=4096 -print_final_stats=1 "$corpus" \
+    >"build-sanitize/fuzz/$name.log" 2>&1
+  echo $? >"build-sanitize/fuzz/$name.rc"
+  rm -rf "$corpus"
+}
+fuzzers=()
+run_fuzzers() {
+  local fuzzer running still pid
+  running=()
+  for fuzzer in "${fuzzers[@]}"; do
+    while [ ${#running[@]} -ge "$cores" ]; do
+      wait -n "${running[@]}"
+      still=()
+      for pid in "${running[@]}"; do kill -0 "$pid" 2>/dev/null && still+=("$pid"); done
+      running=("${still[@]}")
+    done
+    run_fuzzer "$fuzzer" &
+    running+=($!)
+  done
+  wait "${running[@]}"
+}
 
 # The sanitizer stage starts once its tree is built, beside the first where there are cores to
 # spare (on fewer than four the two would starve each other's timers), after it elsewhere; the
-# benchmarks build once the first is over.
+# fuzz targets go beside it at the lowest priority where there are such cores, after it
+# elsewhere.
 DISPLAY=$release_display ctest --test-dir build --output-on-failure -j "$cores" \
   ${TEST_FILTER:+-R "$TEST_FILTER"} >build/ctest.log 2>&1 &
 release_ctest=$!
@@ -117,73 +154,67 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-sanitizer_built=0
-if await_tree build-asan; then
-  sanitizer_built=1
+# Under strict string checks every string call of GTK's parser of its default theme measures
+# the rest of the theme: a second and more for each process's first window. The sanitizer
+# stage runs with an empty theme of its own (it compares no GTK drawing).
+plain_theme=$(mktemp -d)
+mkdir -p "$plain_theme/share/themes/Plain/gtk-3.0"
+: >"$plain_theme/share/themes/Plain/gtk-3.0/gtk.css"
+sanitized_built=0
+fuzz_job=""
+if await_tree build-sanitize; then
+  sanitized_built=1
+  rm -rf build-sanitize/fuzz
+  mkdir -p build-sanitize/fuzz
+  for fuzzer in build-sanitize/tests/fuzz/fuzz_*; do [ -x "$fuzzer" ] && fuzzers+=("$fuzzer"); done
+  if [ "$cores" -ge 4 ]; then
+    in_background 19 run_fuzzers
+    fuzz_job=${background[-1]}
+  fi
   # Its tests spend even more of their time waiting (on the sanitizers' slower program).
-  DISPLAY=$sanitizer_display ctest --test-dir build-asan -L unit --output-on-failure \
-    -j $((2 * cores)) >build-asan/ctest.log 2>&1
+  DISPLAY=$sanitizer_display GTK_DATA_PREFIX=$plain_theme GTK_THEME=Plain \
+    ctest --test-dir build-sanitize -L unit --output-on-failure -j $((2 * cores)) \
+    >build-sanitize/ctest.log 2>&1
   sanitizer_rc=$?
 fi
 if [ -z "$release_rc" ]; then
   wait "$release_ctest"
   release_rc=$?
 fi
-in_background build_tree build tradelark_benchmarks
 
 echo "== CTest"
 cat build/ctest.log
 count_ctest build/ctest.log "$release_rc" || fail "ctest"
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-if [ $sanitizer_built = 1 ]; then
-  cat build-asan/ctest.log
-  count_ctest build-asan/ctest.log "$sanitizer_rc" || fail "sanitizer ctest"
+if [ $sanitized_built = 1 ]; then
+  cat build-sanitize/ctest.log
+  count_ctest build-sanitize/ctest.log "$sanitizer_rc" || fail "sanitizer ctest"
 else
-  fail "sanitizer build"
+  fail "sanitized build"
 fi
 
 echo "== fuzz targets"
-if await_tree build-fuzz; then
-  # The targets run side by side, as many at once as there are cores, each for its own time;
-  # each leaves its log and its exit code in build-fuzz.
-  run_fuzzer() {
-    local fuzzer=$1 name corpus
-    name=$(basename "$fuzzer")
-    corpus=$(mktemp -d)
-    [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$corpus/"
-    "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=4096 -print_final_stats=1 "$corpus" >"build-fuzz/$name.log" 2>&1
-    echo $? >"build-fuzz/$name.rc"
-    rm -rf "$corpus"
-  }
-  fuzzers=()
-  for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do [ -x "$fuzzer" ] && fuzzers+=("$fuzzer"); done
-  running=()
-  for fuzzer in "${fuzzers[@]}"; do
-    while [ ${#running[@]} -ge "$cores" ]; do
-      wait -n "${running[@]}"
-      still=()
-      for pid in "${running[@]}"; do kill -0 "$pid" 2>/dev/null && still+=("$pid"); done
-      running=("${still[@]}")
-    done
-    rm -f "build-fuzz/$(basename "$fuzzer").rc"
-    run_fuzzer "$fuzzer" &
-    running+=($!)
-  done
-  wait "${running[@]}"
+if [ $sanitized_built = 1 ]; then
+  if [ -n "$fuzz_job" ]; then
+    wait "$fuzz_job"
+  else
+    run_fuzzers
+  fi
   for fuzzer in "${fuzzers[@]}"; do
     name=$(basename "$fuzzer")
     echo "-- $name"
-    if [ "$(cat "build-fuzz/$name.rc" 2>/dev/null)" = 0 ]; then
-      grep -E '^stat::number_of_executed_units' "build-fuzz/$name.log" || true
+    if [ "$(cat "build-sanitize/fuzz/$name.rc" 2>/dev/null)" = 0 ]; then
+      grep -E '^stat::number_of_executed_units' "build-sanitize/fuzz/$name.log" || true
     else
-      tail -40 "build-fuzz/$name.log"
+      tail -40 "build-sanitize/fuzz/$name.log"
       fail "$name"
     fi
   done
 else
   fail "fuzz build"
 fi
+rm -rf "$plain_theme"
 echo "== benchmarks build"
 await_tree build || fail "benchmarks build"
 

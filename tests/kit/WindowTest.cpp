@@ -10,6 +10,7 @@
 #include "KitCanvas.h"
 #include "support/MessagePump.h"
 #include "support/Screenshot.h"
+#include "support/WebKitUnderAsan.h"
 
 namespace kit_test {
 namespace {
@@ -207,9 +208,7 @@ TEST_F(WindowTest, AManagerThatGoesBeforeItsPaintAheadCancelsIt) {
 }
 
 TEST_F(WindowTest, TheBrowserControlHostsABrowserThatNavigates) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "WebKit's own threads make LeakSanitizer fail at exit";
-#endif
+  SKIP_WITH_WEBKIT_UNDER_ASAN();
   TestWindow window(
       uR"(<Window size="300,200"><VerticalLayout>
       <ActiveX name="ie" float="true" pos="10,20,290,190" delaycreate="false"

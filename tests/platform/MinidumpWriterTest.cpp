@@ -30,8 +30,10 @@ pid_t OwnThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
 TEST(MinidumpWriter, DescribesTheCallingThreadAndProcess) {
   // A pattern in this frame must show up in the thread's stack memory.
-  volatile char marker[16];
-  std::memcpy(const_cast<char*>(marker), "stack-marker-42", 16);
+  char marker[16];
+  std::memcpy(marker, "stack-marker-42", 16);
+  // Kept in memory, and the store kept, though nothing here reads it.
+  asm volatile("" : : "r"(marker) : "memory");
 
   MinidumpReader dump;
   ASSERT_TRUE(dump.Parse(BuildMinidump({})));

@@ -27,6 +27,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
 #include "support/TempExeFolder.h"
+#include "support/WebKitUnderAsan.h"
 #include "support/popup/PopupFixture.h"
 
 namespace {
@@ -80,9 +81,7 @@ std::string Namespace(pid_t pid, const char* kind) {
 class LinkWebTest : public PopupFixture {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "WebKit's own threads make LeakSanitizer fail at exit";
-#endif
+    SKIP_WITH_WEBKIT_UNDER_ASAN();
     PopupFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     for (const char* page : {"a", "b"}) {

@@ -26,19 +26,13 @@
 #include "support/BlankPng.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
+#include "support/WebKitUnderAsan.h"
 #include "support/popup/PopupFixture.h"
 #include "win32/Window.h"
 
 namespace {
 
 using namespace DuiLib;
-
-// WebKit's own threads make LeakSanitizer fail at exit: the tests that open the web window skip.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_WITH_WEBKIT_UNDER_ASAN() GTEST_SKIP() << "opens WebKit"
-#else
-#define SKIP_WITH_WEBKIT_UNDER_ASAN()
-#endif
 
 class MainWindowDispatchTest : public PopupFixture {
  protected:
