@@ -25,9 +25,12 @@ endfunction()
 # and templates it shares with its neighbours (GoogleTest, cpp-httplib, the kit). GCC takes a
 # fixture in an anonymous namespace, used by a TEST_F outside it, for one of a header's once the
 # file is included in a unit; it is not.
-function(tradelark_unity target)
+# In an optimised tree the test code itself compiles at -O1 with line tables only, about half
+# the time of -O2 with full debug information; the program's code keeps the tree's flags.
+function(tradelark_test_code target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>
+    $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
 endfunction()
 
 # One GoogleTest executable from the *Test.cpp files of a tests folder, registered with CTest.
@@ -45,7 +48,7 @@ function(tradelark_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${found})
-  tradelark_unity(${name})
+  tradelark_test_code(${name})
   target_link_libraries(${name} PRIVATE tradelark_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(ARG_WHOLE)
     tradelark_link_whole(${name} ${ARG_WHOLE})

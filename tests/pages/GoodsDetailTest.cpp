@@ -141,9 +141,10 @@ TEST_F(GoodsPageTest, OpeningOneGoodsAndThenAnotherShowsTheOthersCode) {
   for (int n = 1; n <= 2; ++n) {
     Click(Cell(n, u"goods_info"));
     EXPECT_EQ(DecodeQr(GetBigImageFolder() + "code.png"), goods[n - 1].singleUrl);
+    const std::vector<std::uint32_t> window = PaintedWindow();
     std::uint32_t sum = 0;
     for (int y = code.top; y < code.bottom; y += 3)
-      for (int x = code.left; x < code.right; x += 3) sum = sum * 31 + PaintedPixel(x, y);
+      for (int x = code.left; x < code.right; x += 3) sum = sum * 31 + window[y * kWindowWidth + x];
     painted.push_back(sum);
     Click(Detail(u"closeDetailBtn"));
   }

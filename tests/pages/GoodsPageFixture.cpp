@@ -269,18 +269,23 @@ std::string GoodsPageTest::ThumbPath(int index) const {
   return GetSmallImageFolder() + std::to_string(index + 1) + ".png";
 }
 
-std::uint32_t GoodsPageTest::PaintedPixel(int x, int y) const {
+std::vector<std::uint32_t> GoodsPageTest::PaintedWindow() const {
   SettlePictures();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 384, 480);
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWindowWidth, kWindowHeight);
   cairo_t* cr = cairo_create(surface);
-  m_pm->Render(reinterpret_cast<HDC>(cr), {0, 0, 384, 480});
+  m_pm->Render(reinterpret_cast<HDC>(cr), {0, 0, kWindowWidth, kWindowHeight});
   cairo_surface_flush(surface);
-  const auto* row =
-      cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-  const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(kWindowWidth * kWindowHeight);
+  for (int y = 0; y < kWindowHeight; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    for (int x = 0; x < kWindowWidth; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+  }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  return pixel;
+  return pixels;
 }
 
 }  // namespace goods_test

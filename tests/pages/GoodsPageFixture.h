@@ -128,8 +128,11 @@ class GoodsPageTest : public PopupFixture {
   // Names of the visible cells, in cell order.
   std::vector<std::string> ShownNames() const;
   std::string ThumbPath(int index) const;  // the saved picture of a goods index
-  // The window painted off-screen; the pixel at a window point as opaque RGB.
-  std::uint32_t PaintedPixel(int x, int y) const;
+  // The window painted off-screen, as opaque RGB pixels in rows of kWindowWidth; one pixel of
+  // it at a window point.
+  static constexpr int kWindowWidth = 384, kWindowHeight = 480;
+  std::vector<std::uint32_t> PaintedWindow() const;
+  std::uint32_t PaintedPixel(int x, int y) const { return PaintedWindow()[y * kWindowWidth + x]; }
 
   GoodsServer server;
   std::int64_t idBase = 0;
