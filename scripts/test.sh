@@ -102,10 +102,10 @@ unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null |
 [ -z "$unformatted" ] || { echo "$unformatted"; fail "clang-format (run clang-format -i on the files above)"; }
 
 echo "== build"
-# The sanitized tree builds beside, at a low priority: it takes the cores this build leaves,
-# and those the CTest stages leave, which keep about one or two busy. The benchmarks, which no
-# stage waits for, build at the lowest.
-in_background 10 build_sanitized_tree
+# The sanitized tree builds beside, at the same priority: its stage is the longer one, and the
+# first waits little behind it. The benchmarks, which no stage waits for, build at the lowest
+# priority.
+in_background 0 build_sanitized_tree
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build || exit 1
 in_background 19 build_tree build tradelark_benchmarks
