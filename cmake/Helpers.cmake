@@ -40,6 +40,8 @@ endfunction()
 # SERIAL: nothing else runs meanwhile (screenshots must not catch other tests' windows).
 # SERIAL_TESTS: a gtest filter of the tests that alone must run so, such as those that move the
 # one pointer of the display.
+# Such tests are labelled <LABEL>_serial, which -L <LABEL> still selects: a test run can give
+# them a display of their own and run the others beside them.
 function(tradelark_test_suite name dir)
   cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS;LABEL" "LIBS;WHOLE" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
@@ -54,12 +56,13 @@ function(tradelark_test_suite name dir)
     tradelark_link_whole(${name} ${ARG_WHOLE})
   endif()
   if(ARG_SERIAL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}" RUN_SERIAL TRUE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABEL}_serial" RUN_SERIAL TRUE)
   elseif(ARG_SERIAL_TESTS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_TESTS}"
       PROPERTIES LABELS "${ARG_LABEL}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL_TESTS}"
-      PROPERTIES LABELS "${ARG_LABEL}" RUN_SERIAL TRUE)
+      PROPERTIES LABELS "${ARG_LABEL}_serial" RUN_SERIAL TRUE)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}")
   endif()

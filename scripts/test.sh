@@ -84,17 +84,29 @@ await_tree() {
   return 1
 }
 
-# Two displays: the two CTest stages run at once, and a test that needs its display alone must
-# not see the other stage's windows.
+# A display of its own for each CTest run: the runs go at once, and a test that needs its
+# display alone must not see another run's windows.
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
-start_xvfb || exit 1
-release_display=$DISPLAY
-release_xvfb=$xvfb_pid
-unset DISPLAY
-start_xvfb || exit 1
-sanitizer_display=$DISPLAY
-trap 'end_background; stop_xvfb; [ -n "$release_xvfb" ] && kill "$release_xvfb" 2>/dev/null' EXIT
+xvfb_pids=()
+# Starts a private Xvfb and names its display in REPLY.
+new_display() {
+  unset DISPLAY
+  start_xvfb || return 1
+  xvfb_pids+=("$xvfb_pid")
+  REPLY=$DISPLAY
+  unset DISPLAY
+}
+stop_displays() { for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; done; }
+trap 'end_background; stop_displays' EXIT
+new_display || exit 1
+release_display=$REPLY
+new_display || exit 1
+release_serial_display=$REPLY
+new_display || exit 1
+sanitizer_display=$REPLY
+new_display || exit 1
+sanitizer_serial_display=$REPLY
 
 echo "== format of the committed sources"
 unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null |
@@ -102,10 +114,10 @@ unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null |
 [ -z "$unformatted" ] || { echo "$unformatted"; fail "clang-format (run clang-format -i on the files above)"; }
 
 echo "== build"
-# The sanitized tree builds beside, at the same priority: its stage is the longer one, and the
-# first waits little behind it. The benchmarks, which no stage waits for, build at the lowest
-# priority.
-in_background 0 build_sanitized_tree
+# The sanitized tree builds beside, at a low priority: it takes the cores this build leaves,
+# and those the first CTest stage leaves, whose timed tests must not starve. The benchmarks,
+# which no stage waits for, build at the lowest.
+in_background 10 build_sanitized_tree
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build || exit 1
 in_background 19 build_tree build tradelark_benchmarks
@@ -139,18 +151,43 @@ run_fuzzers() {
   wait "${running[@]}"
 }
 
+# Runs a tree's tests in two CTest runs at once, each on its display: those that need the
+# display alone (labelled *_serial) one after another, the others beside them. Each run leaves
+# its log and its exit code in <tree>: ctest.log and ctest.rc, ctest-serial.log and
+# ctest-serial.rc.
+#   run_ctest <tree> <display> <serial display> <jobs> [ctest arguments...]
+run_ctest() {
+  local tree=$1 display=$2 serial_display=$3 jobs=$4 serial
+  shift 4
+  {
+    DISPLAY=$serial_display ctest --test-dir "$tree" --output-on-failure -L _serial "$@" \
+      >"$tree/ctest-serial.log" 2>&1
+    echo $? >"$tree/ctest-serial.rc"
+  } &
+  serial=$!
+  DISPLAY=$display ctest --test-dir "$tree" --output-on-failure -LE _serial -j "$jobs" "$@" \
+    >"$tree/ctest.log" 2>&1
+  echo $? >"$tree/ctest.rc"
+  wait "$serial"
+}
+# Shows both runs of a tree and adds them to the totals; true when both passed.
+report_ctest() {
+  local tree=$1 run ok=0
+  for run in ctest ctest-serial; do
+    cat "$tree/$run.log"
+    count_ctest "$tree/$run.log" "$(cat "$tree/$run.rc" 2>/dev/null || echo 1)" || ok=1
+  done
+  return $ok
+}
+
 # The sanitizer stage starts once its tree is built, beside the first where there are cores to
 # spare (on fewer than four the two would starve each other's timers), after it elsewhere; the
 # fuzz targets go beside it at the lowest priority where there are such cores, after it
 # elsewhere.
-DISPLAY=$release_display ctest --test-dir build --output-on-failure -j "$cores" \
-  ${TEST_FILTER:+-R "$TEST_FILTER"} >build/ctest.log 2>&1 &
+run_ctest build "$release_display" "$release_serial_display" "$cores" \
+  ${TEST_FILTER:+-R "$TEST_FILTER"} &
 release_ctest=$!
-release_rc=""
-if [ "$cores" -lt 4 ]; then
-  wait "$release_ctest"
-  release_rc=$?
-fi
+[ "$cores" -ge 4 ] || wait "$release_ctest"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -172,24 +209,17 @@ if await_tree build-sanitize; then
     fuzz_job=${background[-1]}
   fi
   # Its tests spend even more of their time waiting (on the sanitizers' slower program).
-  DISPLAY=$sanitizer_display GTK_DATA_PREFIX=$plain_theme GTK_THEME=Plain \
-    ctest --test-dir build-sanitize -L unit --output-on-failure -j $((2 * cores)) \
-    >build-sanitize/ctest.log 2>&1
-  sanitizer_rc=$?
+  GTK_DATA_PREFIX=$plain_theme GTK_THEME=Plain run_ctest build-sanitize "$sanitizer_display" \
+    "$sanitizer_serial_display" $((2 * cores)) -L unit
 fi
-if [ -z "$release_rc" ]; then
-  wait "$release_ctest"
-  release_rc=$?
-fi
+wait "$release_ctest"
 
 echo "== CTest"
-cat build/ctest.log
-count_ctest build/ctest.log "$release_rc" || fail "ctest"
+report_ctest build || fail "ctest"
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 if [ $sanitized_built = 1 ]; then
-  cat build-sanitize/ctest.log
-  count_ctest build-sanitize/ctest.log "$sanitizer_rc" || fail "sanitizer ctest"
+  report_ctest build-sanitize || fail "sanitizer ctest"
 else
   fail "sanitized build"
 fi
