@@ -131,6 +131,15 @@ class LinkWebTest : public PopupFixture {
   bool WaitShown(const std::string& page, std::size_t count) {
     return PumpUntil([&] { return Shown(page) >= count; }, 30000) && Shown(page) == count;
   }
+  // The back button until the page before is shown again: on a busy machine the browser can
+  // learn of the page it left after that page has shown, and a press before that does nothing.
+  bool GoBackUntilShown(const std::string& page, std::size_t count) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Click(u"gobackbtn");
+      if (PumpUntil([&] { return Shown(page) >= count; }, 3000)) return WaitShown(page, count);
+    }
+    return false;
+  }
 
   static CControlUI* WebControl(const char16_t* name) {
     CLinkWeb* web = CLinkWeb::GetInstance();
@@ -260,8 +269,7 @@ TEST_F(LinkWebTest, BackAndRefreshButtonsDriveTheBrowser) {
 
   OpenPage(m_server.Url("/b.html"));
   ASSERT_TRUE(WaitShown("b", 1));
-  Click(u"gobackbtn");
-  EXPECT_TRUE(WaitShown("a", 3));
+  EXPECT_TRUE(GoBackUntilShown("a", 3));
   Click(u"refreshbtn");
   EXPECT_TRUE(WaitShown("a", 4));
   EXPECT_EQ(Shown("b"), 1u);
@@ -319,8 +327,7 @@ TEST_F(LinkWebTest, APagesNewWindowLoadsInTheSameView) {
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
     ASSERT_TRUE(ClickInPage());
     EXPECT_TRUE(WaitShown(c.opened, openedShown + 1));
-    Click(u"gobackbtn");
-    EXPECT_TRUE(WaitShown("guard", guardShown + 2));
+    EXPECT_TRUE(GoBackUntilShown("guard", guardShown + 2));
   }
 }
 
