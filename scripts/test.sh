@@ -151,24 +151,27 @@ run_fuzzers() {
   wait "${running[@]}"
 }
 
-# Runs a tree's tests in two CTest runs at once, each on its display: those that need the
-# display alone (labelled *_serial) one after another, the others beside them. Each run leaves
-# its log and its exit code in <tree>: ctest.log and ctest.rc, ctest-serial.log and
-# ctest-serial.rc.
+# Runs a tree's tests in two CTest runs, each on its display: those that need the display alone
+# (labelled *_serial) one after another, beside the others where there are four cores or more,
+# after them elsewhere. Each run leaves its log and its exit code in <tree>: ctest.log and
+# ctest.rc, ctest-serial.log and ctest-serial.rc.
 #   run_ctest <tree> <display> <serial display> <jobs> [ctest arguments...]
 run_ctest() {
-  local tree=$1 display=$2 serial_display=$3 jobs=$4 serial
+  local tree=$1 display=$2 serial_display=$3 jobs=$4 serial=""
   shift 4
-  {
+  run_serial() {
     DISPLAY=$serial_display ctest --test-dir "$tree" --output-on-failure -L _serial "$@" \
       >"$tree/ctest-serial.log" 2>&1
     echo $? >"$tree/ctest-serial.rc"
-  } &
-  serial=$!
+  }
+  if [ "$cores" -ge 4 ]; then
+    run_serial "$@" &
+    serial=$!
+  fi
   DISPLAY=$display ctest --test-dir "$tree" --output-on-failure -LE _serial -j "$jobs" "$@" \
     >"$tree/ctest.log" 2>&1
   echo $? >"$tree/ctest.rc"
-  wait "$serial"
+  if [ -n "$serial" ]; then wait "$serial"; else run_serial "$@"; fi
 }
 # Shows both runs of a tree and adds them to the totals; true when both passed.
 report_ctest() {

@@ -42,6 +42,8 @@ class LotteryLateReplyTest : public LotteryPageFixture,
     const std::string account = R"({"nickname":"小明","headimg":"","token":"t1"})";
     m_popup->GetWxLogin()->OnLoginReply(true, account.c_str(),
                                         static_cast<unsigned long>(account.size()), session);
+    // The reply is read off the UI thread: the login is taken once that is done.
+    Settle();
   }
   // Signed in, with the prize configuration read and five chances.
   void Prepare() {

@@ -90,6 +90,8 @@ TEST_P(FirstReplyTest, HidesTheOverlayReadsNoListAndRefreshesInThirtyMinutes) {
   EXPECT_EQ(Labels(), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(server.Count("up_goods_show"), 0u);
 
+  // From here only the test moves the clock: the bounds are a second apart.
+  PinTicks();
   Advance(CGoodsPage::kRetryIntervalMs + 1000);
   Advance(CGoodsPage::kRefreshIntervalMs - CGoodsPage::kRetryIntervalMs - 2000);
   EXPECT_EQ(server.Count("query_goods_list"), 1u);

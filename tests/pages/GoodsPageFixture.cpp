@@ -220,12 +220,6 @@ void GoodsPageTest::WaitForRequests(const std::string& route, std::size_t count)
   Settle();
 }
 
-void GoodsPageTest::Advance(DWORD ms) {
-  AdvanceTicks(ms);
-  // Two window-timer cycles: the one that sees the jump, and room for its callback's request.
-  PumpFor(60);
-}
-
 void GoodsPageTest::Refresh() {
   const std::size_t before = server.Count("query_goods_list");
   Advance(CGoodsPage::kRefreshIntervalMs);

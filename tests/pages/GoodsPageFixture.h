@@ -114,8 +114,6 @@ class GoodsPageTest : public PopupFixture {
 
   // Pumps until the server saw `count` requests to the route, then settles.
   void WaitForRequests(const std::string& route, std::size_t count);
-  // Moves the tick count on by ms and lets a timer cycle run.
-  void Advance(DWORD ms);
   // The refresh timer's request: 30 minutes on, answered and handled.
   void Refresh();
 

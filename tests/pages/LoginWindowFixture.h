@@ -45,9 +45,6 @@ class LoginWindowFixture : public PopupFixture {
   void WriteSettings(const std::map<std::string, std::string>& replaced = {});
 
   CWxLogin& Login() { return *m_popup->GetWxLogin(); }
-  // Moves GetTickCount on and lets the software timers see it; with the ticks pinned, runs one
-  // cycle of them and settles what it sent, so that no reply comes in after later moves.
-  void Advance(DWORD ms);
 
   // The requests of a route that reached its server (held ones included), in arrival order.
   std::vector<httplib::Request> Arrived(const std::string& route);
@@ -127,17 +124,6 @@ inline void LoginWindowFixture::Open(const std::string& tongji) {
   if (!m_folder.Read("settings.ini").size()) WriteSettings();
   if (!tongji.empty()) m_folder.Write("tongji.ini", "[Tongji]\n" + tongji);
   MakePopup();
-}
-
-inline void LoginWindowFixture::Advance(DWORD ms) {
-  AdvanceTicks(ms);
-  if (TicksPinned()) {
-    RunTimerCycle();
-    Settle();
-    return;
-  }
-  // Two cycles of the 20 ms window timer: the first sees the jump.
-  PumpFor(45);
 }
 
 inline std::vector<httplib::Request> LoginWindowFixture::Arrived(const std::string& route) {

@@ -168,6 +168,16 @@ void PopupFixture::AdvanceTicks(DWORD ms) {
     tickcount_testing::SetOffset(m_ticks);
 }
 
+void PopupFixture::Advance(DWORD ms) {
+  AdvanceTicks(ms);
+  if (!m_pinned) {
+    PumpFor(60);
+    return;
+  }
+  RunTimerCycle();
+  Settle();
+}
+
 void PopupFixture::RunTimerCycle() {
   ASSERT_TRUE(m_pinned) << "cycles are counted with the ticks pinned";
   const int before = m_cycles;

@@ -72,7 +72,11 @@ class PopupFixture : public ::testing::Test {
   // Asks for one cycle of the timer service at once, rather than at the window timer's next
   // 20 ms, and waits until it ran (ticks pinned).
   void RunTimerCycle();
-  bool TicksPinned() const { return m_pinned; }
+  // Moves GetTickCount on and lets the software timers see it: with the ticks pinned, one
+  // cycle of them runs and what it sent settles, so that no reply comes in after later moves;
+  // else two cycles of the window timer go by (the one that sees the jump, and room for its
+  // callback's request).
+  void Advance(DWORD ms);
 
   TempExeFolder m_folder;
   PopupHost m_host;
