@@ -40,9 +40,10 @@ TEST_F(GoodsPageTest, WithoutNetworkTheNoNetworkPictureShowsAndTheListIsAskedEve
   EXPECT_TRUE(Find(u"tradelark_tips")->IsVisible());
   EXPECT_EQ(Image(Find(u"tradelark_netstatus")), "tradelark/nointernet.png");
 
-  Advance(CGoodsPage::kRetryIntervalMs - 1000);
+  // The real time that went by since the failure counts too: half a minute of room.
+  Advance(CGoodsPage::kRetryIntervalMs - 30000);
   EXPECT_EQ(server.Count("query_goods_list"), 1u);
-  Advance(1100);
+  Advance(30000);
   WaitForRequests("query_goods_list", 2);
   Advance(CGoodsPage::kRetryIntervalMs);
   WaitForRequests("query_goods_list", 3);
@@ -90,12 +91,14 @@ TEST_P(FirstReplyTest, HidesTheOverlayReadsNoListAndRefreshesInThirtyMinutes) {
   EXPECT_EQ(Labels(), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(server.Count("up_goods_show"), 0u);
 
-  // From here only the test moves the clock: the bounds are a second apart.
+  // From here only the test moves the clock. The real time that went by since the reply counts
+  // too: nothing goes out past the retry interval, nor a minute before the refresh.
   PinTicks();
+  constexpr DWORD kMinuteMs = 60000;
   Advance(CGoodsPage::kRetryIntervalMs + 1000);
-  Advance(CGoodsPage::kRefreshIntervalMs - CGoodsPage::kRetryIntervalMs - 2000);
+  Advance(CGoodsPage::kRefreshIntervalMs - CGoodsPage::kRetryIntervalMs - 1000 - kMinuteMs);
   EXPECT_EQ(server.Count("query_goods_list"), 1u);
-  Advance(1100);
+  Advance(kMinuteMs);
   WaitForRequests("query_goods_list", 2);
   EXPECT_EQ(server.Requests("query_goods_list").back(), ListRequest(""));
 }
