@@ -42,6 +42,8 @@ endfunction()
 # one pointer of the display.
 # Such tests are labelled <LABEL>_serial, which -L <LABEL> still selects: a test run can give
 # them a display of their own and run the others beside them.
+# In a sanitizer tree a process costs about half a second to start and end: each CTest test
+# there is a whole suite (tradelark_discover_suites).
 function(tradelark_test_suite name dir)
   cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS;LABEL" "LIBS;WHOLE" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
@@ -55,7 +57,9 @@ function(tradelark_test_suite name dir)
   if(ARG_WHOLE)
     tradelark_link_whole(${name} ${ARG_WHOLE})
   endif()
-  if(ARG_SERIAL)
+  if(TRADELARK_SANITIZE)
+    tradelark_discover_suites(${name} "${ARG_LABEL}" "${ARG_SERIAL}" "${ARG_SERIAL_TESTS}")
+  elseif(ARG_SERIAL)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${ARG_LABEL}_serial" RUN_SERIAL TRUE)
   elseif(ARG_SERIAL_TESTS)
@@ -69,6 +73,24 @@ function(tradelark_test_suite name dir)
   if(ARG_LABEL STREQUAL "unit")
     add_dependencies(tradelark_unit_tests ${name})
   endif()
+endfunction()
+
+# One CTest test per GoogleTest suite of the executable (see DiscoverSuites.cmake), listed once
+# it is built; the tests that alone must run serially form one more.
+#   tradelark_discover_suites(<target> <label> <serial> <serial tests filter>)
+function(tradelark_discover_suites target label serial serial_tests)
+  set(listing "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DBINARY=$<TARGET_FILE:${target}>" "-DOUT=${listing}"
+      "-DLABEL=${label}" "-DSERIAL=${serial}" "-DSERIAL_TESTS=${serial_tests}"
+      "-DREPORTS=${CMAKE_BINARY_DIR}/gtest-reports" "-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/DiscoverSuites.cmake
+    BYPRODUCTS ${listing} VERBATIM)
+  # Included by CTest; an executable not built yet shows as a test that fails.
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE ${include} "if(EXISTS \"${listing}\")\n  include(\"${listing}\")\nelse()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # A static library of the sources found in the given folders; an interface library while the

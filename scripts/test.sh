@@ -173,13 +173,34 @@ run_ctest() {
   echo $? >"$tree/ctest.rc"
   if [ -n "$serial" ]; then wait "$serial"; else run_serial "$@"; fi
 }
+# Adds the tests of a tree's GoogleTest reports to the totals: where each CTest test is a whole
+# suite, CTest's own count would be the suites. A stage that failed with no failed test in the
+# reports (a crash, or a sanitizer's finding at exit) counts as one failure.
+#   count_reports <tree> <exit code>
+count_reports() {
+  local tree=$1 rc=$2 report root tests=0 bad=0
+  for report in "$tree"/gtest-reports/*.xml; do
+    [ -e "$report" ] || continue
+    root=$(grep -m1 -oE '<testsuites [^>]* tests="[0-9]+" failures="[0-9]+"[^>]* errors="[0-9]+"' "$report")
+    [ -n "$root" ] || continue
+    tests=$((tests + $(echo "$root" | sed -E 's/.* tests="([0-9]+)".*/\1/')))
+    bad=$((bad + $(echo "$root" | sed -E 's/.* failures="([0-9]+)".*/\1/') +
+      $(echo "$root" | sed -E 's/.* errors="([0-9]+)".*/\1/')))
+  done
+  passed=$((passed + tests - bad))
+  failed=$((failed + bad))
+  if [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then failed=$((failed + 1)); fi
+}
 # Shows both runs of a tree and adds them to the totals; true when both passed.
 report_ctest() {
-  local tree=$1 run ok=0
+  local tree=$1 run rc ok=0
   for run in ctest ctest-serial; do
     cat "$tree/$run.log"
-    count_ctest "$tree/$run.log" "$(cat "$tree/$run.rc" 2>/dev/null || echo 1)" || ok=1
+    rc=$(cat "$tree/$run.rc" 2>/dev/null || echo 1)
+    [ "$rc" -eq 0 ] || ok=1
+    [ -d "$tree/gtest-reports" ] || count_ctest "$tree/$run.log" "$rc" || true
   done
+  [ -d "$tree/gtest-reports" ] && count_reports "$tree" $ok
   return $ok
 }
 
@@ -211,7 +232,10 @@ if await_tree build-sanitize; then
     in_background 19 run_fuzzers
     fuzz_job=${background[-1]}
   fi
-  # Its tests spend even more of their time waiting (on the sanitizers' slower program).
+  # Its tests spend even more of their time waiting (on the sanitizers' slower program). A
+  # process there runs a whole suite and leaves a report in build-sanitize/gtest-reports.
+  rm -rf build-sanitize/gtest-reports
+  mkdir -p build-sanitize/gtest-reports
   GTK_DATA_PREFIX=$plain_theme GTK_THEME=Plain run_ctest build-sanitize "$sanitizer_display" \
     "$sanitizer_serial_display" $((2 * cores)) -L unit
 fi

@@ -461,7 +461,8 @@ TEST(LinkWebFailureTest, WithoutItsLayoutTheWindowStaysEmptyAndHidden) {
 }
 
 // A system window that cannot be made leaves no object behind; the next opening starts afresh.
-TEST(LinkWebFailureTest, AFailedCreationKeepsNoInstance) {
+// A suite of its own: a process that runs its suite alone has not registered the class yet.
+TEST(LinkWebCreationFailureTest, AFailedCreationKeepsNoInstance) {
   // The class name is taken already, so the kit cannot register its own and Create fails.
   static const WNDCLASSW taken{0, &DefWindowProcW, nullptr, nullptr, u"webwnd"};
   ASSERT_NE(RegisterClassW(&taken), 0);
