@@ -181,7 +181,7 @@ count_reports() {
   local tree=$1 rc=$2 report root tests=0 bad=0
   for report in "$tree"/gtest-reports/*.xml; do
     [ -e "$report" ] || continue
-    root=$(grep -m1 -oE '<testsuites [^>]* tests="[0-9]+" failures="[0-9]+"[^>]* errors="[0-9]+"' "$report")
+    root=$(grep -m1 -oE '<testsuites[^>]* tests="[0-9]+" failures="[0-9]+"[^>]* errors="[0-9]+"' "$report")
     [ -n "$root" ] || continue
     tests=$((tests + $(echo "$root" | sed -E 's/.* tests="([0-9]+)".*/\1/')))
     bad=$((bad + $(echo "$root" | sed -E 's/.* failures="([0-9]+)".*/\1/') +
