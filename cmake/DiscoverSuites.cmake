@@ -1,22 +1,16 @@
 # Writes, for a GoogleTest executable, one CTest test per test suite, named <executable>:<suite>.*
 # (two executables may have suites of one name): a process per suite rather than per test, for
-# trees whose processes are costly to start (the sanitized one). Each run
-# leaves a GoogleTest XML report in REPORTS, by which the test command counts the tests.
-# Run after the executable is built.
-#   cmake -DBINARY=<executable> -DOUT=<file> -DLABEL=<label> -DSERIAL=<ON|OFF>
-#         -DSERIAL_TESTS=<gtest filter> -DREPORTS=<folder> -DWORKDIR=<folder> -P DiscoverSuites.cmake
+# trees whose processes are costly to start (the sanitized one). Each run leaves a GoogleTest
+# XML report in REPORTS, by which the test command counts the tests. Run after the executable is
+# built.
+#   cmake -DBINARY=<executable> -DOUT=<file> -DLABEL=<label> -DSERIAL_TESTS=<gtest filter>
+#         -DREPORTS=<folder> -DWORKDIR=<folder> -P DiscoverSuites.cmake
 execute_process(COMMAND "${BINARY}" --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${BINARY} could not list its tests")
 endif()
 get_filename_component(target "${BINARY}" NAME)
 
-set(label "${LABEL}")
-set(serial_properties "")
-if(SERIAL)
-  set(label "${LABEL}_serial")
-  set(serial_properties "RUN_SERIAL TRUE")
-endif()
 # One test of the executable: its name, its gtest filter, its label and further properties.
 set(script "")
 macro(add_group name filter group_label more)
@@ -37,7 +31,7 @@ foreach(line IN LISTS suite_lines)
     if(SERIAL_TESTS)
       string(APPEND filter "-${SERIAL_TESTS}")
     endif()
-    add_group("${target}:${suite}.*" "${filter}" "${label}" "${serial_properties}")
+    add_group("${target}:${suite}.*" "${filter}" "${LABEL}" "")
   endif()
 endforeach()
 if(SERIAL_TESTS)

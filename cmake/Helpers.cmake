@@ -58,7 +58,7 @@ function(tradelark_test_suite name dir)
     tradelark_link_whole(${name} ${ARG_WHOLE})
   endif()
   if(TRADELARK_SANITIZE)
-    tradelark_discover_suites(${name} "${ARG_LABEL}" "${ARG_SERIAL}" "${ARG_SERIAL_TESTS}")
+    tradelark_discover_suites(${name} "${ARG_LABEL}" "${ARG_SERIAL_TESTS}")
   elseif(ARG_SERIAL)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${ARG_LABEL}_serial" RUN_SERIAL TRUE)
@@ -76,13 +76,14 @@ function(tradelark_test_suite name dir)
 endfunction()
 
 # One CTest test per GoogleTest suite of the executable (see DiscoverSuites.cmake), listed once
-# it is built; the tests that alone must run serially form one more.
-#   tradelark_discover_suites(<target> <label> <serial> <serial tests filter>)
-function(tradelark_discover_suites target label serial serial_tests)
+# it is built; the tests that alone must run serially form one more. (A sanitizer tree has unit
+# suites only, none of them SERIAL as a whole.)
+#   tradelark_discover_suites(<target> <label> <serial tests filter>)
+function(tradelark_discover_suites target label serial_tests)
   set(listing "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} "-DBINARY=$<TARGET_FILE:${target}>" "-DOUT=${listing}"
-      "-DLABEL=${label}" "-DSERIAL=${serial}" "-DSERIAL_TESTS=${serial_tests}"
+      "-DLABEL=${label}" "-DSERIAL_TESTS=${serial_tests}"
       "-DREPORTS=${CMAKE_BINARY_DIR}/gtest-reports" "-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}"
       -P ${PROJECT_SOURCE_DIR}/cmake/DiscoverSuites.cmake
     BYPRODUCTS ${listing} VERBATIM)

@@ -4,7 +4,7 @@
 # and each libFuzzer target for a bounded time. Exits non-zero when any of it fails.
 # The unit suites under the sanitizers and the fuzz targets come from one sanitized tree,
 # build-sanitize. The CTest stages wait on windows, timers and servers far more than they
-# compute: that tree builds at the lowest priority beside the first build and stage, and the
+# compute: that tree builds at a low priority beside the first build and stage, and the
 # sanitizer stage runs beside the first, on a display of its own, with the fuzz targets beside
 # it at the lowest priority.
 #   FUZZ_SECONDS   seconds per fuzz target (default 30)
@@ -98,7 +98,13 @@ new_display() {
   unset DISPLAY
 }
 stop_displays() { for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; done; }
-trap 'end_background; stop_displays' EXIT
+# Under strict string checks every string call of GTK's parser of its default theme measures
+# the rest of the theme: a second and more for each process's first window. The sanitizer
+# stage runs with an empty theme of its own (it compares no GTK drawing).
+plain_theme=$(mktemp -d)
+mkdir -p "$plain_theme/share/themes/Plain/gtk-3.0"
+: >"$plain_theme/share/themes/Plain/gtk-3.0/gtk.css"
+trap 'end_background; stop_displays; rm -rf "$plain_theme"' EXIT
 new_display || exit 1
 release_display=$REPLY
 new_display || exit 1
@@ -215,12 +221,6 @@ release_ctest=$!
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Under strict string checks every string call of GTK's parser of its default theme measures
-# the rest of the theme: a second and more for each process's first window. The sanitizer
-# stage runs with an empty theme of its own (it compares no GTK drawing).
-plain_theme=$(mktemp -d)
-mkdir -p "$plain_theme/share/themes/Plain/gtk-3.0"
-: >"$plain_theme/share/themes/Plain/gtk-3.0/gtk.css"
 sanitized_built=0
 fuzz_job=""
 if await_tree build-sanitize; then
@@ -271,7 +271,6 @@ if [ $sanitized_built = 1 ]; then
 else
   fail "fuzz build"
 fi
-rm -rf "$plain_theme"
 echo "== benchmarks build"
 await_tree build || fail "benchmarks build"
 
