@@ -42,17 +42,16 @@ bool ValuesWithin(const char* text, std::size_t length, std::size_t maxValues) {
 
 }  // namespace
 
-bool ParseJsonReply(const char* text, Json::Value& root, JsonReplyBound bound) {
-  if (!text) return false;
-  const std::size_t length = std::strlen(text);
-  if (length > bound.bytes || !ValuesWithin(text, length, bound.values)) return false;
+bool ParseJsonReply(std::string_view text, Json::Value& root, JsonReplyBound bound) {
+  if (text.size() > bound.bytes || !ValuesWithin(text.data(), text.size(), bound.values))
+    return false;
     // The classic reader's rules: comments kept, trailing text after the first value ignored.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   Json::Reader reader;
   // The reader throws on nesting deeper than its stack limit; such a text is no reply.
   try {
-    return reader.parse(text, text + length, root, true);
+    return reader.parse(text.data(), text.data() + text.size(), root, true);
   } catch (const Json::Exception&) {
     return false;
   }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct JsonReplyBound {
   std::size_t values;
@@ -27,7 +28,7 @@ constexpr JsonReplyBound kReplyBound{100000, 2u << 20};
 
 // False when the text holds no JSON value, or more values (an empty array or object counts as
 // two) or bytes than the bound.
-bool ParseJsonReply(const char* text, Json::Value& root, JsonReplyBound bound = kReplyBound);
+bool ParseJsonReply(std::string_view text, Json::Value& root, JsonReplyBound bound = kReplyBound);
 
 // glibc keeps the pages of freed small blocks that lie below a block still in use, so a large
 // reply's tree stays resident after it is freed. Made before a reply's text and tree and so

@@ -38,8 +38,8 @@ std::u16string Widen(UINT page, const std::string& text, bool raise) {
   return std::u16string(buffer.data());
 }
 
-// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing past
-// U+10FFFF.
+}  // namespace
+
 bool IsWellFormedUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -71,8 +71,6 @@ bool IsWellFormedUtf8(std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string UnicodeToAnsi(const std::u16string& text) { return Narrow(CP_THREAD_ACP, text, true); }
 std::u16string Utf8ToUnicode(const std::string& text) { return Widen(CP_UTF8, text, true); }

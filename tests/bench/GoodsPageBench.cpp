@@ -29,7 +29,6 @@
 #include "foundation/CObserverManage.h"
 #include "foundation/MainWindowHook.h"
 #include "pages/CGoodsPage.h"
-#include "pages/GoodsListReply.h"
 #include "foundation/JsonReply.h"
 #include "win32/Window.h"
 // clang-format on
@@ -228,8 +227,7 @@ void BM_ReadSixteenMiBListOnItsThread(benchmark::State& state) {
   std::size_t goods = 0;
   for (auto _ : state) {
     const ReplyMemoryRelease release(body.size());
-    const std::optional<GoodsListReply> reply = ReadGoodsListBody(body);
-    goods = reply ? reply->goods.size() : 0;
+    goods = ReadGoodsList(body).goods.size();
   }
   state.counters["bytes"] = static_cast<double>(body.size());
   state.counters["goods"] = static_cast<double>(goods);
@@ -243,9 +241,9 @@ void BM_TakeSixteenMiBListOnTheUiThread(benchmark::State& state) {
   int turn = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::optional<GoodsListReply> reply = ReadGoodsListBody(bodies[turn ^= 1]);
+    std::optional<CGoodsPage::GoodsList> list = CGoodsPage::ReadPageList(bodies[turn ^= 1]);
     state.ResumeTiming();
-    catalogue.page->ParseGoodsList(std::move(*reply));
+    catalogue.page->ParseGoodsList(std::move(*list));
     Pump();
   }
   catalogue.SettlePictures(200);
@@ -256,7 +254,7 @@ void BM_RefuseSixteenMiBOfEmptyObjects(benchmark::State& state) {
   std::string body = R"({"result":{"timestamp":"1","list":[{})";
   while (body.size() + 6 < CHttpClient::kMaxBodyBytes) body += ",{}";
   body += "]}}";
-  for (auto _ : state) benchmark::DoNotOptimize(ReadGoodsListBody(body));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadGoodsList(body));
 }
 BENCHMARK(BM_RefuseSixteenMiBOfEmptyObjects)->Unit(benchmark::kMillisecond);
 
