@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ bool ParseJsonReply(std::string_view text, Json::Value& root, JsonReplyBound bou
 // destroyed after them, this hands those pages back to the system when the reply was large.
 class ReplyMemoryRelease {
  public:
-  static constexpr std::size_t kLargeReplyBytes = 1u << 20;
+  static constexpr std::size_t kLargeReplyBytes = 8u << 20;
 
   explicit ReplyMemoryRelease(std::size_t replyBytes) : m_large(replyBytes >= kLargeReplyBytes) {}
   ~ReplyMemoryRelease();
@@ -46,12 +47,14 @@ class ReplyMemoryRelease {
   bool m_large;
 };
 
-// The reading of a reply off the UI thread: it owns its copy of the body (the callback's is valid
-// only during the call) and frees it, with whatever read makes of it, before the release.
+// The reading of a reply off the UI thread (CBackgroundJobs): it owns its copy of the body (the
+// callback's is valid only during the call). The release goes with the work, which the job
+// destroys on its thread once the result is handed over and what is left of it is freed.
 template <typename Read>
 auto ReadingOf(std::string body, Read read) {
-  return [body = std::move(body), read]() mutable {
-    const ReplyMemoryRelease release(body.size());
+  const std::size_t bytes = body.size();
+  return [body = std::move(body), read,
+          release = std::make_shared<const ReplyMemoryRelease>(bytes)]() mutable {
     const std::string text = std::move(body);
     return read(text);
   };

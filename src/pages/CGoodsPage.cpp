@@ -78,10 +78,10 @@ bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, cons
   }
   CBackgroundJobs::Run<std::optional<GoodsList>>(
       &m_listReading, ReadingOf(body ? body : "", ReadPageList),
-      [this, restartTimer](std::optional<GoodsList> list) {
+      [this, restartTimer](std::optional<GoodsList>& list) {
         m_listRequestInFlight = false;
         // A reply that is no list changes nothing but the overlay and the refresh period.
-        if (list) ParseGoodsList(std::move(*list));
+        if (list) ParseGoodsList(*list);
         ShowControl(m_pTips, false);
         restartTimer(kRefreshIntervalMs);
       });
@@ -97,12 +97,12 @@ std::optional<CGoodsPage::GoodsList> CGoodsPage::ReadPageList(std::string_view b
   return list;
 }
 
-void CGoodsPage::ParseGoodsList(GoodsList list) {
+void CGoodsPage::ParseGoodsList(GoodsList& list) {
   if (list.timestamp == m_strTimestamp) return;
   // What is still in flight belongs to the old list, whose indexes are about to change.
   m_client.CancelAll();
   m_strTimestamp = std::move(list.timestamp);
-  m_goods = std::move(list.goods);
+  m_goods.swap(list.goods);
   m_nPageCount = static_cast<std::uint32_t>((m_goods.size() + kGoodsPerPage - 1) / kGoodsPerPage);
   RetagOpenDetail();
   ShowPageInFull(1);

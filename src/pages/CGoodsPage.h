@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -79,7 +80,8 @@ class CGoodsPage {
   // The reading of a list reply, on a thread of its own: nothing when it holds no list.
   static std::optional<GoodsList> ReadPageList(std::string_view body);
   // Takes a successful reply; a reply with a new version replaces the list and shows page 1.
-  void ParseGoodsList(GoodsList list);
+  // The list replaced is left in list, to be freed where list goes (off the UI thread).
+  void ParseGoodsList(GoodsList& list);
   void OnRefreshTimer(unsigned long timerId);
 
   // Makes the page current and shows it; nothing when it already is.

@@ -102,7 +102,7 @@ bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, con
   }
   CBackgroundJobs::Run<LoginReply>(&m_loginReading, ReadingOf(std::string(body, length), ReadLogin),
                                    [this, cookie = std::string(cookie ? cookie : "")](
-                                       LoginReply reply) { OnLoginRead(reply, cookie); });
+                                       LoginReply& reply) { OnLoginRead(reply, cookie); });
   return true;
 }
 
