@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   IniDocument doc = IniDocument::Parse(text);
   if (doc.Serialize() != text) std::abort();
-  for (const std::string& section : doc.SectionNames()) {
-    for (const std::string& key : doc.KeyNames(section)) doc.Get(section, key);
+  for (std::string_view section : doc.SectionNames()) {
+    for (std::string_view key : doc.KeyNames(section)) doc.Get(section, key);
   }
   // Names and the value taken from the input itself, so the fuzzer reaches odd ones.
   const size_t cut = size / 3;

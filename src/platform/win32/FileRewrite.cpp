@@ -110,23 +110,40 @@ BOOL Replace(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO or a device under the file's name must not hold the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char chunk[16384];
+  const auto fail = [fd](int err) -> std::optional<std::string> {
+    ::close(fd);
+    errno = err;
+    return std::nullopt;
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  // One buffer of the file's size, so that the bytes are copied once; a file that grows
+  // meanwhile adds its tail.
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t filled = 0;
+  char tail[16384];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const bool inBuffer = filled < bytes.size();
+    const ssize_t n = inBuffer ? ::read(fd, bytes.data() + filled, bytes.size() - filled)
+                               : ::read(fd, tail, sizeof tail);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      errno = err;
-      return std::nullopt;
+      return fail(errno);
     }
-    bytes.append(chunk, static_cast<size_t>(n));
+    if (inBuffer) {
+      filled += static_cast<size_t>(n);
+    } else {
+      bytes.append(tail, static_cast<size_t>(n));
+      filled = bytes.size();
+    }
   }
   ::close(fd);
+  bytes.resize(filled);
   return bytes;
 }
 

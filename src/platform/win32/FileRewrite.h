@@ -13,7 +13,9 @@
 
 #include "Types.h"
 
-// The file's bytes; nothing when it cannot be read (errno tells why).
+// The file's bytes, read once into a buffer of its size; nothing when it cannot be read or is no
+// regular file (errno tells why: EISDIR for a folder, EINVAL for a FIFO or a device, which are
+// never waited on).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Calls change with the file's bytes (empty when it does not exist yet) and writes what change
