@@ -135,6 +135,19 @@ TEST_F(CWxLoginTest, ALongNicknameIsShownCutToWhatTheTitleBarHolds) {
   EXPECT_EQ(Text(u"wxusername"), shown) << "32 characters";
 }
 
+// A token the server gives that no URL could carry back: the run is logged in with it, but the
+// next start has no session to send rather than the older token beside the new cookie.
+TEST_F(CWxLoginTest, ATokenTooLongToSendIsNotSaved) {
+  const std::string token(kMaxTongjiValue + 1, 't');
+  On("login", Reply(AccountReply("小明", token), 200, kFresh));
+  Open(kSession);
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(Login().IsLoggedIn());
+  EXPECT_EQ(Login().GetToken(), token);
+  EXPECT_EQ(ReadTongji(u"toke", u"x"), "0");
+  EXPECT_EQ(ReadTongji(u"Cookie", u"x"), "0");
+}
+
 TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds) {
   On("login", Reply("", 500));
   Open(kSession);
