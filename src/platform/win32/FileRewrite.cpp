@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
+#include "FileBytes.h"
 #include "LastError.h"
 
 namespace {
@@ -109,55 +111,19 @@ BOOL Replace(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  // Without blocking: a FIFO or a device under the file's name must not hold the caller.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  const auto fail = [fd](int err) -> std::optional<std::string> {
-    ::close(fd);
-    errno = err;
-    return std::nullopt;
-  };
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  // One buffer of the file's size, so that the bytes are copied once; a file that grows
-  // meanwhile adds its tail.
-  std::string bytes(static_cast<size_t>(st.st_size), '\0');
-  size_t filled = 0;
-  char tail[16384];
-  for (;;) {
-    const bool inBuffer = filled < bytes.size();
-    const ssize_t n = inBuffer ? ::read(fd, bytes.data() + filled, bytes.size() - filled)
-                               : ::read(fd, tail, sizeof tail);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    if (inBuffer) {
-      filled += static_cast<size_t>(n);
-    } else {
-      bytes.append(tail, static_cast<size_t>(n));
-      filled = bytes.size();
-    }
-  }
-  ::close(fd);
-  bytes.resize(filled);
-  return bytes;
-}
-
-BOOL RewriteFile(const std::string& path, const std::function<bool(std::string& bytes)>& change) {
+BOOL RewriteFile(const std::string& path,
+                 const std::function<bool(std::string_view bytes, std::string& changed)>& change) {
   const std::optional<std::string> target = FollowLinks(path);
   if (!target) return Fail(errno);
   const FolderLock lock(FolderOf(*target));
   if (!lock.Held()) return Fail(errno);
-  std::optional<std::string> bytes = ReadWholeFile(*target);
+  std::optional<FileBytes> bytes = FileBytes::Read(*target);
   if (!bytes) {
     // Only a missing file starts empty: one that is there but cannot be read keeps its content.
     if (errno != ENOENT) return Fail(errno);
     bytes.emplace();
   }
-  if (!change(*bytes)) return FALSE;
-  return Replace(*target, *bytes);
+  std::string changed;
+  if (!change(bytes->View(), changed)) return FALSE;
+  return Replace(*target, changed);
 }

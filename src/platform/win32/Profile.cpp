@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "FileBytes.h"
 #include "FileRewrite.h"
 #include "IniDocument.h"
 #include "LastError.h"
@@ -17,8 +18,8 @@ namespace {
 // no regular file reads as empty.
 struct LoadedFile {
   explicit LoadedFile(const std::string& path)
-      : bytes(ReadWholeFile(path).value_or("")), doc(IniDocument::Parse(bytes)) {}
-  const std::string bytes;
+      : bytes(FileBytes::Read(path).value_or(FileBytes())), doc(IniDocument::Parse(bytes.View())) {}
+  const FileBytes bytes;
   const IniDocument doc;
 };
 
@@ -94,7 +95,7 @@ BOOL Store(const std::optional<std::string>& section, const std::optional<std::s
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return RewriteFile(path, [&](std::string& bytes) {
+  return RewriteFile(path, [&](std::string_view bytes, std::string& changed) {
     IniDocument doc = IniDocument::Parse(bytes);
     if (!key) {
       doc.DeleteSection(*section);
@@ -104,7 +105,7 @@ BOOL Store(const std::optional<std::string>& section, const std::optional<std::s
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
     }
-    bytes = doc.Serialize();
+    changed = doc.Serialize();
     return true;
   });
 }
