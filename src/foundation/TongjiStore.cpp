@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "foundation/TextConversion.h"
@@ -28,13 +29,14 @@ std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
   const std::string path = GetTongjiIniPath();
   if (path.empty()) return UnicodeToAnsi(fallback);
   // One character more than a kept value may have: a value that fills the buffer is too long.
-  std::u16string buffer(kMaxTongjiValue + 2, u'\0');
-  const DWORD copied =
-      GetPrivateProfileStringW(kSection, key, fallback.c_str(), buffer.data(),
-                               static_cast<DWORD>(buffer.size()), AnsiToUnicode(path).c_str());
+  // Left unfilled: the call writes only what it copies, so the pages of a short value are all
+  // that is touched.
+  constexpr DWORD kCapacity = kMaxTongjiValue + 2;
+  const std::unique_ptr<char16_t[]> buffer(new char16_t[kCapacity]);
+  const DWORD copied = GetPrivateProfileStringW(kSection, key, fallback.c_str(), buffer.get(),
+                                                kCapacity, AnsiToUnicode(path).c_str());
   if (copied > kMaxTongjiValue) return UnicodeToAnsi(fallback);
-  buffer.resize(copied);
-  return UnicodeToAnsi(buffer);
+  return UnicodeToAnsi(std::u16string(buffer.get(), copied));
 }
 
 bool WriteTongji(const char16_t* key, const char16_t* value) {
