@@ -20,15 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kGuid[] = "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D";
+constexpr char kStoredGuid[] = "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D";
 constexpr double kAttachCpuBoundSeconds = 1.0;
 constexpr double kResidentMarginMiB = 10;
 
-std::string StoredWithGuid(const std::string& before, const std::string& after = "") {
-  return "[Tongji]\r\n" + before + "Guid=" + kGuid + "\r\n" + after;
+std::string TongjiWithGuid(const std::string& before, const std::string& after = "") {
+  return "[Tongji]\r\n" + before + "Guid=" + kStoredGuid + "\r\n" + after;
 }
 
-std::string RandomBytes(std::size_t size) {
+std::string TongjiOfRandomBytes(std::size_t size) {
   std::mt19937_64 random(25);
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i + 8 <= size; i += 8) {
@@ -44,24 +44,26 @@ struct TongjiCase {
   bool hasGuid;
 };
 
-const TongjiCase kCases[] = {
+const TongjiCase kTongjiCases[] = {
     {"Ordinary",
-     [](const fs::path& file) { std::ofstream(file, std::ios::binary) << StoredWithGuid(""); },
+     [](const fs::path& file) { std::ofstream(file, std::ios::binary) << TongjiWithGuid(""); },
      true},
     {"SixteenMillionCharacterToken",
      [](const fs::path& file) {
-       std::ofstream(file, std::ios::binary) << StoredWithGuid(
+       std::ofstream(file, std::ios::binary) << TongjiWithGuid(
            "", "toke=" + std::string(16000000, 't') + "\r\nCookie=koa:sess=abc\r\n");
      },
      true},
     {"FiftyMegabyteValue",
      [](const fs::path& file) {
        std::ofstream(file, std::ios::binary)
-           << StoredWithGuid("toke=t\r\nCookie=" + std::string(50u << 20, 'c') + "\r\n");
+           << TongjiWithGuid("toke=t\r\nCookie=" + std::string(50u << 20, 'c') + "\r\n");
      },
      true},
     {"HundredMegabytesOfRandomBytes",
-     [](const fs::path& file) { std::ofstream(file, std::ios::binary) << RandomBytes(100u << 20); },
+     [](const fs::path& file) {
+       std::ofstream(file, std::ios::binary) << TongjiOfRandomBytes(100u << 20);
+     },
      false},
     {"AFolder", [](const fs::path& file) { fs::create_directory(file); }, false},
 };
@@ -101,14 +103,14 @@ class TongjiFileFlow : public PopupFlow {
 TEST_F(TongjiFileFlow, AnyFileStartsAtOnceWithinTheMemoryOfAnOrdinaryStart) {
   ASSERT_TRUE(display.Started()) << "Xvfb did not start";
   double ordinaryMiB = 0;
-  for (const TongjiCase& c : kCases) {
+  for (const TongjiCase& c : kTongjiCases) {
     SCOPED_TRACE(c.name);
     const std::optional<StartUse> start = StartBeside(c);
     if (start) {
       EXPECT_LT(start->attachCpuSeconds, kAttachCpuBoundSeconds);
       if (ordinaryMiB == 0) ordinaryMiB = start->residentMiB;
       EXPECT_LT(start->residentMiB, ordinaryMiB + kResidentMarginMiB);
-      if (c.hasGuid) EXPECT_EQ(popup->Tongji("Guid"), kGuid);
+      if (c.hasGuid) EXPECT_EQ(popup->Tongji("Guid"), kStoredGuid);
     }
     popup.reset();
     servers.reset();
