@@ -1,8 +1,9 @@
 // The real program started beside a tongji.ini that no ordinary run leaves: a token of sixteen
 // million characters (saved by an older version from a login reply), a hand-made value of 50 MB,
-// 100 MB of random bytes, a folder under the file's name. Each start attaches to its host having
-// spent less than a second of processor time, holds within 10 MB of what a start beside an
-// ordinary file holds once the catalogue shows, and leaves a stored device id as it was.
+// 100 MB of random bytes, a folder under the file's name; and beside a server.ini and a
+// settings.ini that carry a line of 50 MB, read by the same reader. Each start attaches to its
+// host having spent less than a second of processor time, holds within 10 MB of what an ordinary
+// start holds once the catalogue shows, and leaves a stored device id as it was.
 
 #include <chrono>
 #include <cstdint>
@@ -40,32 +41,47 @@ std::string TongjiOfRandomBytes(std::size_t size) {
 
 struct TongjiCase {
   const char* name;
-  void (*make)(const fs::path& file);
+  void (*make)(const fs::path& folder);
   bool hasGuid;
 };
 
+void WriteTongji(const fs::path& folder, const std::string& bytes) {
+  std::ofstream(folder / "tongji.ini", std::ios::binary) << bytes;
+}
+
+const std::string kFiftyMegabyteComment = "; " + std::string(50u << 20, 'x') + "\r\n";
+
 const TongjiCase kTongjiCases[] = {
-    {"Ordinary",
-     [](const fs::path& file) { std::ofstream(file, std::ios::binary) << TongjiWithGuid(""); },
-     true},
+    {"Ordinary", [](const fs::path& folder) { WriteTongji(folder, TongjiWithGuid("")); }, true},
     {"SixteenMillionCharacterToken",
-     [](const fs::path& file) {
-       std::ofstream(file, std::ios::binary) << TongjiWithGuid(
-           "", "toke=" + std::string(16000000, 't') + "\r\nCookie=koa:sess=abc\r\n");
+     [](const fs::path& folder) {
+       WriteTongji(folder, TongjiWithGuid("", "toke=" + std::string(16000000, 't') +
+                                                  "\r\nCookie=koa:sess=abc\r\n"));
      },
      true},
     {"FiftyMegabyteValue",
-     [](const fs::path& file) {
-       std::ofstream(file, std::ios::binary)
-           << TongjiWithGuid("toke=t\r\nCookie=" + std::string(50u << 20, 'c') + "\r\n");
+     [](const fs::path& folder) {
+       WriteTongji(folder,
+                   TongjiWithGuid("toke=t\r\nCookie=" + std::string(50u << 20, 'c') + "\r\n"));
      },
      true},
     {"HundredMegabytesOfRandomBytes",
-     [](const fs::path& file) {
-       std::ofstream(file, std::ios::binary) << TongjiOfRandomBytes(100u << 20);
+     [](const fs::path& folder) { WriteTongji(folder, TongjiOfRandomBytes(100u << 20)); }, false},
+    {"AFolder", [](const fs::path& folder) { fs::create_directory(folder / "tongji.ini"); }, false},
+    {"FiftyMegabyteServerIni",
+     [](const fs::path& folder) {
+       WriteTongji(folder, TongjiWithGuid(""));
+       std::ofstream(folder / "server.ini", std::ios::binary)
+           << kFiftyMegabyteComment << "[Other]\r\nShowTradeLark=1\r\n";
      },
-     false},
-    {"AFolder", [](const fs::path& file) { fs::create_directory(file); }, false},
+     true},
+    {"FiftyMegabyteLineInSettingsIni",
+     [](const fs::path& folder) {
+       WriteTongji(folder, TongjiWithGuid(""));
+       std::ofstream(folder / "settings.ini", std::ios::binary | std::ios::app)
+           << kFiftyMegabyteComment;
+     },
+     true},
 };
 
 class TongjiFileFlow : public PopupFlow {
@@ -80,7 +96,7 @@ class TongjiFileFlow : public PopupFlow {
   std::optional<StartUse> StartBeside(const TongjiCase& c) {
     servers = std::make_unique<StandIns>(QuickLogin());
     popup = std::make_unique<PopupRun>(*servers);
-    c.make(popup->Folder() / "tongji.ini");
+    c.make(popup->Folder());
     const auto started = std::chrono::steady_clock::now();
     if (!servers->Ready() || !popup->Start()) {
       ADD_FAILURE() << "the pop-up did not attach and show beside the host";
