@@ -2,7 +2,9 @@
 // control the program looks up found below the container it looks it up in, and the browser
 // module loaded only with the first browser control.
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -39,6 +41,20 @@ bool MapsContain(const std::string& what) {
   while (std::getline(maps, line))
     if (line.find(what) != std::string::npos) return true;
   return false;
+}
+
+// Which modules are mapped is a fact of the whole process: a check of it runs in a process of its
+// own (the test binary started again for this one test), whatever ran before it here.
+void InAFreshProcess(const std::function<void()>& check) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        check();
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 class SkinLayout {
@@ -111,7 +127,15 @@ TEST(LayoutTest, TheMainLayoutHoldsEveryControlTheProgramLooksUp) {
   EXPECT_EQ(prize4->GetPos().top, 40 + 139 + 92);
   EXPECT_EQ(prize4->GetWidth(), 86);
   EXPECT_EQ(prize4->GetHeight(), 73);
-  EXPECT_FALSE(MapsContain("TradeLarkBrowser")) << "the main window needs no browser";
+}
+
+TEST(LayoutTest, TheMainLayoutNeedsNoBrowser) {
+  InAFreshProcess([] {
+    UseSkinArchive();
+    SkinLayout main(u"TradeLarkMain.xml");
+    ASSERT_NE(main.m_root, nullptr);
+    EXPECT_FALSE(MapsContain("TradeLarkBrowser"));
+  });
 }
 
 TEST(LayoutTest, TheMainWindowPaintsItsTitleBarAndText) {
@@ -128,28 +152,30 @@ TEST(LayoutTest, TheMainWindowPaintsItsTitleBarAndText) {
 }
 
 TEST(LayoutTest, TheWebLayoutLoadsTheBrowserModuleWithItsBrowserControl) {
-  UseSkinArchive();
-  ASSERT_FALSE(IsBrowserModuleLoaded());
-  EXPECT_FALSE(MapsContain("libwebkit2gtk"));
-  SkinLayout web(u"linkweb.xml");
-  ASSERT_NE(web.m_root, nullptr);
-  CheckLookups("linkweb.xml", web.m_manager);
-  EXPECT_EQ(web.m_manager.GetInitSize().cx, 720);
-  EXPECT_TRUE(web.m_manager.IsBackgroundTransparent());
-  auto* browser =
-      static_cast<CActiveXUI*>(web.m_manager.FindControl(u"ie2")->GetInterface(u"ActiveX"));
-  ASSERT_NE(browser, nullptr);
-  EXPECT_EQ(browser->GetPos().left, 149);
-  EXPECT_EQ(browser->GetPos().top, 36);
-  EXPECT_EQ(browser->GetWidth(), 570);
+  InAFreshProcess([] {
+    UseSkinArchive();
+    ASSERT_FALSE(IsBrowserModuleLoaded());
+    EXPECT_FALSE(MapsContain("libwebkit2gtk"));
+    SkinLayout web(u"linkweb.xml");
+    ASSERT_NE(web.m_root, nullptr);
+    CheckLookups("linkweb.xml", web.m_manager);
+    EXPECT_EQ(web.m_manager.GetInitSize().cx, 720);
+    EXPECT_TRUE(web.m_manager.IsBackgroundTransparent());
+    auto* browser =
+        static_cast<CActiveXUI*>(web.m_manager.FindControl(u"ie2")->GetInterface(u"ActiveX"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->GetPos().left, 149);
+    EXPECT_EQ(browser->GetPos().top, 36);
+    EXPECT_EQ(browser->GetWidth(), 570);
 
-  // delaycreate "false": the control asked for its module when it joined the tree.
-  EXPECT_TRUE(IsBrowserModuleLoaded());
-  EXPECT_TRUE(MapsContain("libwebkit2gtk"));
-  // Without a window there is nothing to host the view in.
-  void* control = reinterpret_cast<void*>(1);
-  EXPECT_FALSE(browser->GetControl(IID_IWebBrowser2, &control));
-  EXPECT_EQ(control, nullptr);
+    // delaycreate "false": the control asked for its module when it joined the tree.
+    EXPECT_TRUE(IsBrowserModuleLoaded());
+    EXPECT_TRUE(MapsContain("libwebkit2gtk"));
+    // Without a window there is nothing to host the view in.
+    void* control = reinterpret_cast<void*>(1);
+    EXPECT_FALSE(browser->GetControl(IID_IWebBrowser2, &control));
+    EXPECT_EQ(control, nullptr);
+  });
 }
 
 TEST(LayoutTest, AFloatingControlMovedBySetPosKeepsItsPlaceThroughTheNextLayout) {

@@ -35,7 +35,7 @@ TEST(ResourcesTest, FindsEmbeddedBytesByTypeAndId) {
 
 TEST(ResourcesTest, TheIconResourceBecomesTheWindowIcon) {
   XClient x;
-  SKIP_WITHOUT_DISPLAY(x);
+  ASSERT_DISPLAY(x);
   HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(TRADELARK_ICON_RESOURCE_ID));
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(TRADELARK_ICON_RESOURCE_ID)), icon)
