@@ -2,14 +2,13 @@
 // control the program looks up found below the container it looks it up in, and the browser
 // module loaded only with the first browser control.
 
-#include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 
 #include "KitCanvas.h"
 #include "duilib/BrowserModule.h"
+#include "support/FreshProcess.h"
 
 namespace kit_test {
 namespace {
@@ -41,20 +40,6 @@ bool MapsContain(const std::string& what) {
   while (std::getline(maps, line))
     if (line.find(what) != std::string::npos) return true;
   return false;
-}
-
-// Which modules are mapped is a fact of the whole process: a check of it runs in a process of its
-// own (the test binary started again for this one test), whatever ran before it here.
-void InAFreshProcess(const std::function<void()>& check) {
-  const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        check();
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
-  GTEST_FLAG_SET(death_test_style, style);
 }
 
 class SkinLayout {
