@@ -24,7 +24,7 @@ TEST_F(HttpClientTest, ASilentServerFailsTheRequestWithinTheBound) {
   ASSERT_TRUE(CHttpClient::Get(&owner, silent.Url("/connect/l/qrconnect").c_str(), Into(&reply)));
   ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }));
   EXPECT_FALSE(reply->ok);
-  EXPECT_EQ(silent.Connections(), 1u);
+  EXPECT_EQ(silent.WaitForConnections(1), 1u);
 }
 
 // A server that trickles its reply never stalls the transfer, so only the total bound ends it

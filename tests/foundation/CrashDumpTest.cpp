@@ -130,7 +130,7 @@ TEST_F(CrashDumpTest, ASilentServerSpendsOneBudgetForAllUploads) {
   for (int day = 1; day <= 5; ++day)
     exe.Write("Skyfern-2026010" + std::to_string(day) + "-000000-V1Sky.dmp", "old");
   UploadCrashDumps(Wide(exe.path()), 500);
-  EXPECT_EQ(silent.Connections(), 1u);
+  EXPECT_EQ(silent.WaitForConnections(1), 1u);
   EXPECT_EQ(Dumps().size(), 5u);
   EXPECT_EQ(Log().find(kLogLine), std::string::npos);
 }
