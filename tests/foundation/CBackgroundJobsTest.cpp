@@ -9,6 +9,7 @@
 #include "BusWindowFixture.h"
 #include "foundation/CBackgroundJobs.h"
 #include "support/MessagePump.h"
+#include "support/NoNewThreads.h"
 #include "support/ThreadCount.h"
 #include "win32/Threads.h"
 
@@ -73,6 +74,27 @@ TEST_F(BackgroundJobsTest, ACancelledOrDestroyedOwnerGetsNoResult) {
     EXPECT_TRUE(PumpUntilIdle(NoJobInFlight)) << destroy;
     EXPECT_FALSE(delivered) << destroy;
   }
+}
+
+// Without a thread to be had the work and its result run at once, on the UI thread.
+TEST_F(BackgroundJobsTest, WithoutAThreadTheJobRunsAtOnce) {
+  CBackgroundJobs owner;
+  DWORD workedOn = 0;
+  std::string delivered;
+  NoNewThreads noThreads;
+  CBackgroundJobs::Run<std::string>(
+      &owner,
+      [&] {
+        workedOn = GetCurrentThreadId();
+        return std::string("read");
+      },
+      [&](std::string result) { delivered = std::move(result); });
+  noThreads.Lift();
+  ASSERT_TRUE(noThreads.TookEffect());
+  EXPECT_EQ(workedOn, GetCurrentThreadId());
+  EXPECT_EQ(delivered, "read");
+  EXPECT_EQ(CBackgroundJobs::JobsInFlight(), 0);
+  EXPECT_TRUE(owner.GetSubscriptions().empty());
 }
 
 }  // namespace
