@@ -62,7 +62,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
 class CrashTest : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_DISPLAY(x);
+    ASSERT_DISPLAY(x);
     folder = fs::temp_directory_path() / ("tradelark-crash-" + std::to_string(getpid()));
     fs::create_directories(folder);
     fs::copy_file(fs::path(TRADELARK_BIN_DIR) / "TradeLark", folder / "TradeLark");

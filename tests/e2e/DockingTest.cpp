@@ -20,7 +20,7 @@ struct Placement {
 
 class DockingTest : public testing::Test {
  protected:
-  void SetUp() override { SKIP_WITHOUT_DISPLAY(x); }
+  void SetUp() override { ASSERT_DISPLAY(x); }
 
   // Starts the host at 100,100 400x300 and waits for the pop-up to announce itself.
   void StartHost(std::vector<std::string> extra = {}) {

@@ -6,6 +6,7 @@
 
 #include "foundation/TimeStamp.h"
 #include "foundation/TongjiStore.h"
+#include "support/FreshProcess.h"
 #include "support/TempExeFolder.h"
 
 TEST(TongjiStoreTest, ZeroMeansNoneAndValuesRoundTrip) {
@@ -78,31 +79,27 @@ TEST(TongjiStoreTest, AnUnwritableFolderStoresNothingAndReadsTheDefault) {
   chmod(exe.path().c_str(), 0700);
 }
 
-// The device id is cached for the process, so each case runs in a child process of its own.
+// The device id is cached for the process, so each case runs in a process of its own.
 TEST(DeviceGuidTest, MakesAndStoresANewIdWhenNoneIsStored) {
-  EXPECT_EXIT(
-      {
-        TempExeFolder exe;
-        exe.Write("tongji.ini", "[Tongji]\nGuid=0\n");
-        const std::string id = GetDeviceGuid();
-        const std::regex format(
-            "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
-        const bool stored = exe.Read("tongji.ini") == "[Tongji]\nGuid=" + id + "\n";
-        exe.Write("tongji.ini", "");  // from now on the cache answers
-        std::exit(std::regex_match(id, format) && stored && GetDeviceGuid() == id ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  InAFreshProcess([] {
+    TempExeFolder exe;
+    exe.Write("tongji.ini", "[Tongji]\nGuid=0\n");
+    const std::string id = GetDeviceGuid();
+    EXPECT_TRUE(std::regex_match(
+        id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+        << id;
+    EXPECT_EQ(exe.Read("tongji.ini"), "[Tongji]\nGuid=" + id + "\n");
+    exe.Write("tongji.ini", "");  // from now on the cache answers
+    EXPECT_EQ(GetDeviceGuid(), id);
+  });
 }
 
 TEST(DeviceGuidTest, UsesAStoredIdUnchangedWhateverItsCase) {
-  EXPECT_EXIT(
-      {
-        TempExeFolder exe;
-        exe.Write("tongji.ini", "[Tongji]\r\nGuid=abcdef01-2345-6789-ABCD-ef0123456789\r\n");
-        const bool ok = GetDeviceGuid() == "abcdef01-2345-6789-ABCD-ef0123456789";
-        std::exit(ok ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  InAFreshProcess([] {
+    TempExeFolder exe;
+    exe.Write("tongji.ini", "[Tongji]\r\nGuid=abcdef01-2345-6789-ABCD-ef0123456789\r\n");
+    EXPECT_EQ(GetDeviceGuid(), "abcdef01-2345-6789-ABCD-ef0123456789");
+  });
 }
 
 TEST(TimeStampTest, CountsWholeSecondsInMilliseconds) {
