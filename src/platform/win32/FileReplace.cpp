@@ -10,6 +10,10 @@
 #include <functional>
 #include <random>
 
+#include "Files.h"
+#include "LastError.h"
+#include "PathText.h"
+
 namespace {
 
 constexpr int kBesideNameAttempts = 8;
@@ -23,17 +27,20 @@ std::atomic<std::uint64_t>& CounterOf(const std::string& path) {
   return g_putInPlace[std::hash<std::string>{}(path) % kCounters];
 }
 
-// O_EXCL refuses whatever stands under the name already, a link above all; another name is drawn.
-int CreateBeside(const std::string& target, std::string& beside) {
+// Draws names beside target until create (which refuses a name taken, a link above all, and
+// says so in taken) makes a file under one.
+template <typename Made, typename Create>
+Made CreateBeside(const std::string& target, std::string& beside, Made none, Create create) {
   std::random_device random;
   for (int attempt = 0; attempt < kBesideNameAttempts; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x%08x.part", random(), random());
     beside = target + suffix;
-    const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    bool taken = false;
+    const Made made = create(beside, taken);
+    if (made != none || !taken) return made;
   }
-  return -1;
+  return none;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -50,7 +57,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::optional<std::string> WriteBesideFile(const std::string& target, std::string_view bytes) {
   std::string beside;
-  const int fd = CreateBeside(target, beside);
+  const int fd = CreateBeside(target, beside, -1, [](const std::string& name, bool& taken) {
+    const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    taken = made < 0 && errno == EEXIST;
+    return made;
+  });
   if (fd < 0) return std::nullopt;
   const bool whole = WriteAll(fd, bytes);
   // The last bytes may fail to reach the file only when it is closed.
@@ -59,6 +70,17 @@ std::optional<std::string> WriteBesideFile(const std::string& target, std::strin
     return std::nullopt;
   }
   return beside;
+}
+
+HANDLE CreateBesideFile(const std::string& target, std::string& beside) {
+  return CreateBeside(
+      target, beside, INVALID_HANDLE_VALUE, [](const std::string& name, bool& taken) {
+        const HANDLE made =
+            CreateFileW(WideFromFileSystem(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+        taken = made == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+        return made;
+      });
 }
 
 bool PutInPlace(const std::string& beside, const std::string& target) {
