@@ -21,11 +21,12 @@ TEST(TongjiStoreTest, ZeroMeansNoneAndValuesRoundTrip) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Tokens and session cookies of several hundred characters are common; each comes back whole,
-// also at the lengths that fill a read buffer exactly.
-TEST(TongjiStoreTest, ReadsAValueOfAnyLengthBackWhole) {
+// Tokens and session cookies of several hundred characters are common; each comes back whole, up
+// to the longest a URL carries.
+TEST(TongjiStoreTest, ReadsAValueUpToTheUrlBoundBackWhole) {
   TempExeFolder exe;
-  for (const std::size_t length : {259u, 260u, 303u, 519u, 520u, 4000u, 70000u}) {
+  for (const std::size_t length :
+       std::initializer_list<std::size_t>{259, 260, 303, 519, 520, 4000, kMaxTongjiValue - 25}) {
     const std::string token(length, 't');
     const std::string cookie = "koa:sess=" + std::string(length, 'c') + "; koa:sess.sig=s";
     WriteTongji(u"toke", std::u16string(token.begin(), token.end()).c_str());
@@ -40,6 +41,33 @@ TEST(TongjiStoreTest, ReadsAValueOfAnyLengthBackWhole) {
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), std::string(300, 'h'));
   EXPECT_EQ(ReadTongji(u"Guid", std::u16string(400, u'd').c_str()), std::string(400, 'd'))
       << "a long default comes back whole too";
+}
+
+// A value that could never be sent is neither stored nor read: the older value stays, and one
+// stored by other means reads as missing.
+TEST(TongjiStoreTest, AValueLongerThanAUrlIsNeitherStoredNorRead) {
+  TempExeFolder exe;
+  ASSERT_TRUE(WriteTongji(u"toke", u"kept"));
+  EXPECT_FALSE(WriteTongji(u"toke", std::u16string(kMaxTongjiValue + 1, u't').c_str()));
+  EXPECT_EQ(ReadTongji(u"toke", u"0"), "kept");
+  for (const std::size_t length : {kMaxTongjiValue + 1, std::size_t{16000000}}) {
+    exe.Write("tongji.ini", "[Tongji]\r\ntoke=" + std::string(length, 't') +
+                                "\r\nGuid=0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D\r\n");
+    EXPECT_EQ(ReadTongji(u"toke", u"0"), "0") << length;
+    EXPECT_EQ(ReadTongji(u"Guid", u"0"), "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D") << length;
+  }
+}
+
+// tongji.ini as something else than a file: read as missing at once, never waited on.
+TEST(TongjiStoreTest, AFolderOrAFifoUnderTheNameReadsTheDefault) {
+  TempExeFolder exe;
+  ASSERT_EQ(mkdir(exe.File("tongji.ini").c_str(), 0700), 0);
+  EXPECT_EQ(ReadTongji(u"Guid", u"0"), "0");
+  EXPECT_FALSE(WriteTongji(u"Guid", u"g"));
+  ASSERT_EQ(rmdir(exe.File("tongji.ini").c_str()), 0);
+  ASSERT_EQ(mkfifo(exe.File("tongji.ini").c_str(), 0600), 0);
+  EXPECT_EQ(ReadTongji(u"Guid", u"0"), "0");
+  EXPECT_FALSE(WriteTongji(u"Guid", u"g"));
 }
 
 TEST(TongjiStoreTest, AnUnwritableFolderStoresNothingAndReadsTheDefault) {
