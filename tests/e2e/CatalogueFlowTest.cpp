@@ -51,6 +51,22 @@ TEST_F(CatalogueFlow, AGoodsOpensItsDetailWhoseQrCodeDecodesToItsLink) {
   SaveScreenshot("detail");
 }
 
+// Each opening rewrites the one code.png, within a second of the one before and, for links of
+// one length, at the same size: every detail still shows its own goods' code.
+TEST_F(CatalogueFlow, GoodsOpenedOneAfterAnotherEachShowTheirOwnQrCode) {
+  StartProgram();
+  ASSERT_TRUE(WaitForColour(Cell(6) + "/goods_image", GoodsPictureColour(5)));
+  for (int round = 0; round < 5; ++round) {
+    const int index = round % 2 == 0 ? 0 : 3;
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(popup->Click(Cell(index + 1) + "/goods_imagebtn"));
+    std::optional<std::string> decoded;
+    EXPECT_TRUE(WaitUntil([&] { return (decoded = DecodeQrCode("TradelarkDetailInfo/QRCode")); }));
+    EXPECT_EQ(decoded.value_or(""), LinkOfGoods(index));
+    ASSERT_TRUE(popup->Click("TradelarkDetailInfo/closeDetailBtn"));
+  }
+}
+
 TEST_F(CatalogueFlow, ThreeGoodsClosedLoggedOutBringTheLoginPromptWhoseOkOpensTheQrLogin) {
   // The stand-in never confirms the code here, so the login page stays for the test to read.
   StartProgram({"pollHoldMs=400", "scanAfterPolls=1000"});

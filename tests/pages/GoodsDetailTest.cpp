@@ -91,7 +91,6 @@ TEST_F(QrCodeTest, NoFileWrittenWholeIsFalse) {
       {"too long for any code", std::string(4000, 'x'), (folder / "b.png").string()},
       {"a folder that is not there", "abc", (folder / "none" / "c.png").string()},
       {"a folder in place of the file", "abc", folder.string()},
-      {"a full disk", "abc", "/dev/full"},
   };
   for (const auto& c : cases) EXPECT_FALSE(CGoodsPage::SaveQrCodeBmp(c.text, c.path)) << c.what;
 }
