@@ -115,6 +115,9 @@ class CHttpClient : public CObserverHolder {
   // callback has run, or once it was dropped (its owner cancelled, it never got a worker, no bus
   // or main window took its result). Zero means no transfer, hand-over or callback is pending.
   static int RequestsInFlight();
+  // Any thread. Those of them that wait for a worker: their transfer has not started, as the
+  // bounds hold it back until one of the running transfers ends.
+  static int RequestsWaitingForWorker();
 
  private:
   struct Job;

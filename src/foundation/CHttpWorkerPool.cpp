@@ -74,6 +74,11 @@ void CHttpWorkerPool::Cancel(const std::vector<int>& ids) {
   }
 }
 
+int CHttpWorkerPool::Queued() {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(m_queuedById.size());
+}
+
 bool CHttpWorkerPool::MayStart(const Job& job) const {
   const auto count = [](const std::unordered_map<std::string, int>& counts,
                         const std::string& key) {

@@ -68,6 +68,8 @@ class CHttpWorkerPool {
   // Queued jobs are dropped without ever running; running ones see their flags set. All at once,
   // so that a worker freed by one of them never takes another of them meanwhile.
   void Cancel(const std::vector<int>& ids);
+  // Jobs waiting for the bounds to let them start.
+  int Queued();
 
  private:
   struct Running {
