@@ -14,3 +14,6 @@ struct ProcessUse {
 };
 
 ProcessUse ProcessUseOf(pid_t pid);
+// The CPU time (user and system) a thread of the process has used so far, in milliseconds, as
+// /proc counts it (in clock ticks); 0 when it is gone.
+double ThreadCpuMs(pid_t pid, pid_t tid);
