@@ -48,9 +48,8 @@ class HugeRepliesFlow : public PopupFlow, public testing::WithParamInterface<Hug
     script.push_back(GetParam().script);
     StartProgram(script);
     ASSERT_FALSE(HasFatalFailure());
-    const auto line = popup->HostLines().WaitFor("popup-pid ");
-    ASSERT_TRUE(line);
-    pid = std::stoi(line->substr(line->find("popup-pid ") + 10));
+    pid = PopupPid();
+    ASSERT_NE(pid, 0);
   }
 
   // The pop-up's UI thread is its main thread.

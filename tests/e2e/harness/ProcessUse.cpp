@@ -48,3 +48,10 @@ double ThreadCpuMs(pid_t pid, pid_t tid) {
   if (!(fields >> user >> system)) return 0;
   return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+std::size_t ThreadWaits(pid_t pid, pid_t tid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoul(line.substr(24));
+  return 0;
+}

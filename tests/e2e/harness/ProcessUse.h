@@ -17,3 +17,6 @@ ProcessUse ProcessUseOf(pid_t pid);
 // The CPU time (user and system) a thread of the process has used so far, in milliseconds, as
 // /proc counts it (in clock ticks); 0 when it is gone.
 double ThreadCpuMs(pid_t pid, pid_t tid);
+// How often a thread of the process has gone to sleep of its own accord (a message loop waiting
+// for its next message, timer or event); 0 when it is gone.
+std::size_t ThreadWaits(pid_t pid, pid_t tid);
