@@ -78,9 +78,9 @@ std::string Listed(const std::vector<fs::path>& files) {
 
 // The stand-in's pages carry a red heading (#e4393c); a page that painted shows some of it.
 constexpr Colour kPageHeading = {228, 57, 60};
-// Waits of the pop-up's loop for its next message: its 20 ms timer alone wakes it so many times
-// in a dozen docking ticks.
-constexpr std::size_t kLoopWakes = 20;
+// Waits of the pop-up's loop for its next message: its 20 ms timer alone wakes it so often in a
+// dozen docking ticks.
+constexpr std::size_t kLoopWaits = 20;
 const LayoutRect kWebContent = {150, 37, 719, 479};
 
 class WebWindowFlow : public PopupFlow {
@@ -182,15 +182,11 @@ TEST_F(WebWindowFlow, HideButtonClosesTheWebWindowAndHidesThePopupUntilTheHostPl
   EXPECT_TRUE(WaitUntil([&] { return !popup->PopupShown() && !popup->WebPlace(); }, 30000));
 
   // Moving the host while hidden leaves the pop-up hidden: the docking tick respects the user.
-  // Its loop waking that often runs the docking tick several times over.
   const pid_t pid = PopupPid();
   ASSERT_NE(pid, 0);
   popup->SendToHost("move 700 100");
   ASSERT_TRUE(popup->HostLines().WaitFor("geometry 700 100"));
-  const std::size_t waits = ThreadWaits(pid, pid);
-  EXPECT_TRUE(WaitUntil(
-      [&] { return popup->PopupShown() || ThreadWaits(pid, pid) >= waits + kLoopWakes; }, 30000))
-      << "the pop-up's loop did not run";
+  EXPECT_TRUE(AwaitLoopWaits(pid, kLoopWaits)) << "the pop-up's loop did not run";
   EXPECT_FALSE(popup->PopupShown());
 
   popup->SendToHost("place 200 150");

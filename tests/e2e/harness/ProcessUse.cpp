@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "Polling.h"
+
 namespace {
 
 std::size_t EntriesIn(const std::filesystem::path& folder) {
@@ -54,4 +56,9 @@ std::size_t ThreadWaits(pid_t pid, pid_t tid) {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoul(line.substr(24));
   return 0;
+}
+
+bool AwaitLoopWaits(pid_t pid, std::size_t times, int timeoutMs) {
+  const std::size_t from = ThreadWaits(pid, pid);
+  return WaitUntil([&] { return ThreadWaits(pid, pid) >= from + times; }, timeoutMs);
 }
