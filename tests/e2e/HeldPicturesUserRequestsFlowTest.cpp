@@ -39,8 +39,7 @@ TEST_F(HeldPicturesUserRequestsFlow, TheLotteryAndADrawGoOutAtOnceWhileEveryPict
   script.insert(script.end(), {"goodsCount=100", "chances=3",
                                "delay.goods_picture=" + std::to_string(kPicturesHeldMs),
                                "delay.prize_picture=" + std::to_string(kPicturesHeldMs)});
-  StartProgram(script);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(StartProgram(script));
   const std::size_t start = servers->Requests().Mark();
   // The QR login, whose steps go out though every picture on the API's host is held; the head
   // picture, a picture too, waits behind the held ones, so the title bar is not waited for.

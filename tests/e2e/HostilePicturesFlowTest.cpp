@@ -24,11 +24,10 @@ double MillisecondsSince(Clock::time_point start) {
 class HostilePicturesFlow : public PopupFlow, public testing::WithParamInterface<const char*> {};
 
 TEST_P(HostilePicturesFlow, APageOfThemNeitherHoldsTheWindowNorOutlivesTheHost) {
-  StartProgram({"goodsCount=12", std::string("goodsPictureKind=") + GetParam()});
-  ASSERT_FALSE(HasFatalFailure());
-  const auto line = popup->HostLines().WaitFor("popup-pid ");
-  ASSERT_TRUE(line);
-  const pid_t pid = std::stoi(line->substr(line->find("popup-pid ") + 10));
+  ASSERT_NO_FATAL_FAILURE(
+      StartProgram({"goodsCount=12", std::string("goodsPictureKind=") + GetParam()}));
+  const pid_t pid = PopupPid();
+  ASSERT_NE(pid, 0);
   // The page's six thumbnails asked for, and the loop has run a while to take them in.
   ASSERT_TRUE(servers->Requests().WaitFor("/img/goods/5.png", 0, 20000));
   ASSERT_TRUE(AwaitLoopWaits(pid, 20));

@@ -46,8 +46,7 @@ class HugeRepliesFlow : public PopupFlow, public testing::WithParamInterface<Hug
   void SetUp() override {
     std::vector<std::string> script = QuickLogin();
     script.push_back(GetParam().script);
-    StartProgram(script);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(script));
     pid = PopupPid();
     ASSERT_NE(pid, 0);
   }

@@ -92,7 +92,7 @@ class WebWindowFlow : public PopupFlow {
 };
 
 TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
   ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000))
@@ -105,7 +105,7 @@ TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
 }
 
 TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(LogInByQrCode());
   const std::string token = popup->Tongji("toke");
   ASSERT_EQ(token.size(), 32u);
@@ -137,7 +137,7 @@ TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
 TEST_F(WebWindowFlow, AfterAnAccountPageAndALogoutNoFileOfTheHomeHoldsTheToken) {
   TemporaryHome home;
   ASSERT_TRUE(home.Ready());
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(LogInByQrCode());
   const std::string token = popup->Tongji("toke");
   ASSERT_EQ(token.size(), 32u);
@@ -164,7 +164,7 @@ TEST_F(WebWindowFlow, APageThatFillsIndexedDbLeavesNothingOnDisk) {
   constexpr int kStoredMiB = 64;
   TemporaryHome home;
   ASSERT_TRUE(home.Ready());
-  StartProgram({"introStoreMiB=" + std::to_string(kStoredMiB)});
+  ASSERT_NO_FATAL_FAILURE(StartProgram({"introStoreMiB=" + std::to_string(kStoredMiB)}));
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
   ASSERT_TRUE(servers->Requests().WaitFor(
@@ -175,7 +175,7 @@ TEST_F(WebWindowFlow, APageThatFillsIndexedDbLeavesNothingOnDisk) {
 }
 
 TEST_F(WebWindowFlow, HideButtonClosesTheWebWindowAndHidesThePopupUntilTheHostPlacesIt) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
   ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000));
   ASSERT_TRUE(popup->Click("titleUI/hidebtn"));
