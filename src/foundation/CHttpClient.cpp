@@ -120,6 +120,8 @@ int CHttpClient::RequestsInFlight() { return g_requestsInFlight.load(std::memory
 
 int CHttpClient::WorkersRunning() { return Workers().WorkersRunning(); }
 
+int CHttpClient::RequestsWaitingForWorker() { return Workers().Queued(); }
+
 bool CHttpClient::Get(CHttpClient* owner, const char* url, HttpCallback callback) {
   return GetWithCookie(owner, url, "", std::move(callback));
 }
