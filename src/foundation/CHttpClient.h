@@ -115,6 +115,12 @@ class CHttpClient : public CObserverHolder {
   // callback has run, or once it was dropped (its owner cancelled, it never got a worker, no bus
   // or main window took its result). Zero means no transfer, hand-over or callback is pending.
   static int RequestsInFlight();
+  // Any thread. The transfer workers running: each counts until it has left the pool, which it
+  // does once no job is left that it may take.
+  static int WorkersRunning();
+  // Any thread. The requests in flight that wait for a worker: their transfer has not started, as
+  // the bounds hold it back until one of the running transfers ends.
+  static int RequestsWaitingForWorker();
 
  private:
   struct Job;

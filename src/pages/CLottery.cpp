@@ -94,7 +94,10 @@ bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long lengt
   const ReplyMemoryRelease release(length);
   if (!ok || !body) return true;
   const LotteryConfigReply config = ReadLotteryConfig(body);
-  if (config.kind == ReplyKind::Unreadable) return true;
+  if (config.kind == ReplyKind::Unreadable) {
+    WriteLog(2, "lottery configuration not read (%lu bytes)", length);
+    return true;
+  }
   if (config.kind == ReplyKind::Refused) {
     WriteLog(2, "下发配置信息出错，直接退出");
     return true;

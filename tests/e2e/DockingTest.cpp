@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "harness/ProcessUse.h"
 #include "support/XClient.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct Placement {
 
 class DockingTest : public testing::Test {
  protected:
-  void SetUp() override { SKIP_WITHOUT_DISPLAY(x); }
+  void SetUp() override { ASSERT_DISPLAY(x); }
 
   // Starts the host at 100,100 400x300 and waits for the pop-up to announce itself.
   void StartHost(std::vector<std::string> extra = {}) {
@@ -47,7 +48,7 @@ class DockingTest : public testing::Test {
   }
 
   // Polls the server until the pop-up is shown at (wantX, wantY); the time-out bounds a failure.
-  bool ShownAt(int wantX, int wantY, int timeoutMs = 5000) {
+  bool ShownAt(int wantX, int wantY, int timeoutMs = 30000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
       const Placement p = Where();
@@ -57,8 +58,9 @@ class DockingTest : public testing::Test {
     return false;
   }
 
-  // Several docking ticks' worth of time, to show that something does not happen.
-  static void SeveralTicks() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+  // Several docking ticks, to show that something does not happen: the pop-up's loop, woken by
+  // its 20 ms timer at the least, has waited for its next message 20 times.
+  void SeveralTicks() const { ASSERT_TRUE(AwaitLoopWaits(popupPid, 20)) << "the loop did not run"; }
 
   XClient x;
   std::unique_ptr<ChildProcess> host;

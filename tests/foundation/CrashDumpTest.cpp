@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,7 +132,7 @@ TEST_F(CrashDumpTest, ASilentServerSpendsOneBudgetForAllUploads) {
   for (int day = 1; day <= 5; ++day)
     exe.Write("Skyfern-2026010" + std::to_string(day) + "-000000-V1Sky.dmp", "old");
   UploadCrashDumps(Wide(exe.path()), 500);
-  EXPECT_EQ(silent.Connections(), 1u);
+  EXPECT_EQ(silent.WaitForConnections(1), 1u);
   EXPECT_EQ(Dumps().size(), 5u);
   EXPECT_EQ(Log().find(kLogLine), std::string::npos);
 }
@@ -145,18 +150,62 @@ TEST_F(CrashDumpTest, UploadsOnlyVisibleDumps) {
   EXPECT_TRUE(fs::exists(exe.File("notes.txt")));
 }
 
+// Sets or clears a file's immutable flag, which keeps even root from deleting it; false where the
+// file system has no such flag or the process may not set it.
+bool SetImmutable(const fs::path& file, bool immutable) {
+  const int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// Runs step in a child with a mount namespace of its own, where the folder is bound read-only
+// onto itself; false when the child could not make that namespace.
+bool RunWithReadOnlyFolder(const fs::path& folder, void (*step)(const fs::path&)) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const char* path = folder.c_str();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount(path, path, nullptr, MS_BIND, nullptr) ||
+        mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr))
+      _exit(3);
+    step(folder);
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void UploadFrom(const fs::path& folder) { UploadCrashDumps(Wide(folder.string() + "/")); }
+
+// A user cannot delete from a read-only folder; root can, but not an immutable file, nor from a
+// folder on a read-only mount.
 TEST_F(CrashDumpTest, ADumpThatCannotBeDeletedIsLoggedWithZeroAndKept) {
-  if (geteuid() == 0) GTEST_SKIP() << "root deletes from a read-only folder";
   RawHttpServer server(RawHttpServer::Response(200, ""));
   const fs::path locked = fs::path(exe.path()) / "locked";
+  const fs::path dump = locked / "Skyfern-20260105-090700-VSky.dmp";
   fs::create_directory(locked);
-  std::ofstream(locked / "Skyfern-20260105-090700-VSky.dmp") << "dump";
+  std::ofstream(dump) << "dump";
   PointUploadsAt(server.Url("/download/DmpUpload.php"));
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  UploadCrashDumps(Wide(locked.string() + "/"));
-  fs::permissions(locked, fs::perms::owner_all);
-  EXPECT_TRUE(fs::exists(locked / "Skyfern-20260105-090700-VSky.dmp"));
-  EXPECT_NE(Log().find(std::string(kLogLine) + "0]"), std::string::npos);
+  if (geteuid() != 0) {
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    UploadFrom(locked);
+    fs::permissions(locked, fs::perms::owner_all);
+  } else if (SetImmutable(dump, true)) {
+    UploadFrom(locked);
+    ASSERT_TRUE(SetImmutable(dump, false));
+  } else if (!RunWithReadOnlyFolder(locked, &UploadFrom)) {
+    GTEST_SKIP() << "as root, with neither an immutable flag on " << fs::temp_directory_path()
+                 << " nor a mount namespace of its own to make the folder read-only";
+  }
+  EXPECT_EQ(server.WaitForRequests(1).size(), 1u);
+  EXPECT_TRUE(fs::exists(dump));
+  EXPECT_NE(Log().find(std::string(kLogLine) + "0]"), std::string::npos) << Log();
 }
 
 TEST_F(CrashDumpTest, NoDumpWhereTheExecutablesFolderTakesNoFile) {

@@ -2,14 +2,14 @@
 
 #include <cairo.h>
 #include <glib.h>
-#include <pthread.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "pictures/PictureHeader.h"
+#include "win32/DebugOutput.h"
+#include "win32/Threads.h"
 
 namespace DuiLib {
 
@@ -21,6 +21,7 @@ struct Job {
   int shownHeight = 0;
   std::shared_ptr<std::atomic<bool>> wanted;
   PictureDecoder::Delivery delivered;
+  std::optional<ContentDigest> known;
   DiskPicture result;
 };
 
@@ -50,15 +51,19 @@ class DecoderThread {
     std::lock_guard lock(m_mutex);
     m_jobs.push_back(std::move(job));
     if (!m_started) {
-      m_started = true;
-      std::thread([this] { Run(); }).detach();
+      // Without a thread the pictures wait, undecoded, for a later request to start one.
+      std::function<void()> run = [this] { Run(); };
+      m_started = StartDetachedThread(run, "kit-pictures");
+      if (!m_started && !m_startFailureTold) {
+        m_startFailureTold = true;
+        OutputDebugStringA("the picture decoder's thread could not start\n");
+      }
     }
     m_ready.notify_one();
   }
 
  private:
   void Run() {
-    pthread_setname_np(pthread_self(), "kit-pictures");
     for (;;) {
       std::unique_ptr<Job> job;
       {
@@ -68,7 +73,8 @@ class DecoderThread {
         m_jobs.pop_front();
       }
       if (job->wanted->load())
-        job->result = PictureDecoder::Decode(job->path, job->shownWidth, job->shownHeight);
+        job->result =
+            PictureDecoder::Decode(job->path, job->shownWidth, job->shownHeight, job->known);
       g_idle_add_full(G_PRIORITY_DEFAULT, Deliver, job.release(), nullptr);
     }
   }
@@ -77,23 +83,32 @@ class DecoderThread {
   std::condition_variable m_ready;
   std::deque<std::unique_ptr<Job>> m_jobs;
   bool m_started = false;
+  bool m_startFailureTold = false;
 };
 
 }  // namespace
 
 void PictureDecoder::Submit(const std::string& path, int shownWidth, int shownHeight,
-                            std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered) {
+                            std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered,
+                            std::optional<ContentDigest> known) {
   ++g_pending;
-  DecoderThread::Instance().Queue(std::make_unique<Job>(
-      Job{path, shownWidth, shownHeight, std::move(wanted), std::move(delivered), {}}));
+  DecoderThread::Instance().Queue(std::make_unique<Job>(Job{path,
+                                                            shownWidth,
+                                                            shownHeight,
+                                                            std::move(wanted),
+                                                            std::move(delivered),
+                                                            std::move(known),
+                                                            {}}));
 }
 
 std::size_t PictureDecoder::Pending() { return g_pending.load(); }
 
-DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight) {
+DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight,
+                                   const std::optional<ContentDigest>& known) {
   PictureFile file = ReadPictureFile(path, kMaxFileBytes);
-  DiskPicture result{{}, file.identity};
-  if (!file.bytes) return result;
+  DiskPicture result{{}, file.identity, file.content};
+  result.unchanged = known == file.content;
+  if (!file.bytes || result.unchanged) return result;
   const auto header = ReadPictureHeader(*file.bytes);
   if (!header || !IsWithinPictureBound(*header)) return result;
   const DecodeAs as = header->format == PictureFormat::Png    ? DecodeAs::Png
