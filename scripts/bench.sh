@@ -22,7 +22,7 @@ done
 # Google Benchmark programs, then those that print their own figures; each run as
 # "<program> [arguments]" from the tree's root.
 gbench=(ObserverNotifyBench TimerCycleBench TongjiStoreBench CHttpClientBench KitPaintBench GoodsPageBench)
-own=(LotterySpinBench QrLoginBench PopupBench WebWindowBench)
+own=(LotterySpinBench QrLoginBench HugeRepliesBench PopupBench WebWindowBench)
 
 # Lists the benchmark programs a source tree has and --only keeps.
 programs_of() {

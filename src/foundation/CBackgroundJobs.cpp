@@ -15,7 +15,7 @@ CBackgroundJobs::~CBackgroundJobs() { CancelAll(); }
 int CBackgroundJobs::JobsInFlight() { return g_jobsInFlight.load(); }
 
 void CBackgroundJobs::Start(CBackgroundJobs* owner, std::function<void()> work,
-                            std::function<void()> deliver) {
+                            std::function<void()> deliver, std::function<void()> release) {
   const int jobId = CObserverManage::GetInstance()->NewEventId();
   const int observer =
       owner->Register(jobId, [owner, jobId, deliver](int observerId, ObserverWord, ObserverWord,
@@ -25,16 +25,22 @@ void CBackgroundJobs::Start(CBackgroundJobs* owner, std::function<void()> work,
         return true;
       });
   ++g_jobsInFlight;
-  std::function<void()> job = [jobId, work] {
-    work();
+  const auto steps = std::make_shared<std::pair<std::function<void()>, std::function<void()>>>(
+      std::move(work), std::move(release));
+  std::function<void()> job = [jobId, steps] {
+    steps->first();
     // Blocks until the UI thread has delivered the result, or drops it.
     CObserverManage::Notify(ObserverEvent{static_cast<ObserverWord>(jobId), 0, 0, 0, 0});
     --g_jobsInFlight;
+    steps->second();
+    steps->first = nullptr;
   };
   if (!StartDetachedThread(job, kBackgroundThreadName)) {
     --g_jobsInFlight;
     owner->Unregister(jobId, observer);
-    work();
+    steps->first();
     deliver();
+    steps->second();
+    steps->first = nullptr;
   }
 }

@@ -21,26 +21,30 @@ class CBackgroundJobs : public CObserverHolder {
   ~CBackgroundJobs() override;
 
   // UI thread. Runs work on a thread of its own, then done with its result on the UI thread
-  // unless the owner cancelled first or the bus or the main window is gone by then. When no
-  // thread can be started, both run at once here.
+  // unless the owner cancelled first or the bus or the main window is gone by then. done takes
+  // what it keeps out of the result; whatever is left there (also what done puts there, such as
+  // the list a new one replaces) is freed on the job's thread once done has run. When no thread
+  // can be started, all of it runs at once here.
   template <typename Result>
   static void Run(CBackgroundJobs* owner, std::function<Result()> work,
-                  std::function<void(Result)> done) {
+                  std::function<void(Result&)> done) {
     auto result = std::make_shared<std::optional<Result>>();
     Start(
         owner, [work = std::move(work), result] { result->emplace(work()); },
-        [done = std::move(done), result] { done(std::move(**result)); });
+        [done = std::move(done), result] { done(**result); }, [result] { result->reset(); });
   }
 
   // Drops the results of every job still running.
   void CancelAll() { UnregisterAll(); }
 
   // Any thread. Jobs of every owner started and not yet ended: a job ends once its result was
-  // delivered or dropped.
+  // delivered or dropped (what is left of it is freed after, touching nothing else).
   static int JobsInFlight();
 
  private:
-  // work runs on the job's thread; deliver on the UI thread once work has ended.
+  // work, then release, run on the job's thread; deliver on the UI thread between them. The work
+  // is held once, however often the job is copied: it owns what it reads, and it is destroyed on
+  // the job's thread after release.
   static void Start(CBackgroundJobs* owner, std::function<void()> work,
-                    std::function<void()> deliver);
+                    std::function<void()> deliver, std::function<void()> release);
 };

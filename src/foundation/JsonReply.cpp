@@ -8,6 +8,21 @@
 
 namespace {
 
+// The end of the string whose opening quote is at text[open]: the next quote behind an even run
+// of backslashes (an odd run escapes it), found with memchr, as a reply is mostly strings.
+// length when the string does not end.
+std::size_t StringEnd(const char* text, std::size_t length, std::size_t open) {
+  for (std::size_t from = open + 1;;) {
+    const void* found = std::memchr(text + from, '"', length - from);
+    if (!found) return length;
+    const std::size_t quote = static_cast<const char*>(found) - text;
+    std::size_t run = quote;
+    while (run > from && text[run - 1] == '\\') --run;
+    if ((quote - run) % 2 == 0) return quote;
+    from = quote + 1;
+  }
+}
+
 // Whether text (of length bytes) holds at most maxValues values, counted as one plus every comma
 // and every opening bracket outside strings and comments: jsoncpp needs a comma between two
 // elements or members, so no text it reads builds more nodes than that. Strings and comments
@@ -17,8 +32,7 @@ bool ValuesWithin(const char* text, std::size_t length, std::size_t maxValues) {
   for (std::size_t i = 0; i < length; ++i) {
     switch (text[i]) {
       case '"':
-        for (++i; i < length && text[i] != '"'; ++i)
-          if (text[i] == '\\') ++i;
+        i = StringEnd(text, length, i);
         break;
       case '/':
         if (i + 1 < length && text[i + 1] == '*') {
@@ -42,17 +56,16 @@ bool ValuesWithin(const char* text, std::size_t length, std::size_t maxValues) {
 
 }  // namespace
 
-bool ParseJsonReply(const char* text, Json::Value& root, JsonReplyBound bound) {
-  if (!text) return false;
-  const std::size_t length = std::strlen(text);
-  if (length > bound.bytes || !ValuesWithin(text, length, bound.values)) return false;
+bool ParseJsonReply(std::string_view text, Json::Value& root, JsonReplyBound bound) {
+  if (text.size() > bound.bytes || !ValuesWithin(text.data(), text.size(), bound.values))
+    return false;
     // The classic reader's rules: comments kept, trailing text after the first value ignored.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   Json::Reader reader;
   // The reader throws on nesting deeper than its stack limit; such a text is no reply.
   try {
-    return reader.parse(text, text + length, root, true);
+    return reader.parse(text.data(), text.data() + text.size(), root, true);
   } catch (const Json::Exception&) {
     return false;
   }

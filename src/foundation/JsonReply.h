@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 struct JsonReplyBound {
   std::size_t values;
@@ -27,14 +29,14 @@ constexpr JsonReplyBound kReplyBound{100000, 2u << 20};
 
 // False when the text holds no JSON value, or more values (an empty array or object counts as
 // two) or bytes than the bound.
-bool ParseJsonReply(const char* text, Json::Value& root, JsonReplyBound bound = kReplyBound);
+bool ParseJsonReply(std::string_view text, Json::Value& root, JsonReplyBound bound = kReplyBound);
 
 // glibc keeps the pages of freed small blocks that lie below a block still in use, so a large
 // reply's tree stays resident after it is freed. Made before a reply's text and tree and so
 // destroyed after them, this hands those pages back to the system when the reply was large.
 class ReplyMemoryRelease {
  public:
-  static constexpr std::size_t kLargeReplyBytes = 1u << 20;
+  static constexpr std::size_t kLargeReplyBytes = 8u << 20;
 
   explicit ReplyMemoryRelease(std::size_t replyBytes) : m_large(replyBytes >= kLargeReplyBytes) {}
   ~ReplyMemoryRelease();
@@ -45,12 +47,14 @@ class ReplyMemoryRelease {
   bool m_large;
 };
 
-// The reading of a reply off the UI thread: it owns its copy of the body (the callback's is valid
-// only during the call) and frees it, with whatever read makes of it, before the release.
+// The reading of a reply off the UI thread (CBackgroundJobs): it owns its copy of the body (the
+// callback's is valid only during the call). The release goes with the work, which the job
+// destroys on its thread once the result is handed over and what is left of it is freed.
 template <typename Read>
 auto ReadingOf(std::string body, Read read) {
-  return [body = std::move(body), read]() mutable {
-    const ReplyMemoryRelease release(body.size());
+  const std::size_t bytes = body.size();
+  return [body = std::move(body), read,
+          release = std::make_shared<const ReplyMemoryRelease>(bytes)]() mutable {
     const std::string text = std::move(body);
     return read(text);
   };

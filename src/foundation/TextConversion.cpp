@@ -1,5 +1,7 @@
 #include "foundation/TextConversion.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -38,12 +40,20 @@ std::u16string Widen(UINT page, const std::string& text, bool raise) {
   return std::u16string(buffer.data());
 }
 
-// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing past
-// U+10FFFF.
+}  // namespace
+
 bool IsWellFormedUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
+    // ASCII, most of a reply, eight bytes at a time.
+    if (std::uint64_t eight = 0; n - i >= sizeof eight) {
+      std::memcpy(&eight, s + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     const unsigned char c = s[i];
     if (c < 0x80) {
       ++i;
@@ -71,8 +81,6 @@ bool IsWellFormedUtf8(std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string UnicodeToAnsi(const std::u16string& text) { return Narrow(CP_THREAD_ACP, text, true); }
 std::u16string Utf8ToUnicode(const std::string& text) { return Widen(CP_UTF8, text, true); }

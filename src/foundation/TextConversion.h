@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class ConversionError : public std::runtime_error {
  public:
@@ -21,6 +22,10 @@ std::string UnicodeToUtf8(const std::u16string& text);
 std::u16string AnsiToUnicode(const std::string& text);
 std::string Utf8ToAnsi(const std::string& text);
 std::string AnsiToUtf8(const std::string& text);
+
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text);
 
 // Utf8ToAnsi for outside input, which a reader must never let throw: nothing when the conversion
 // fails.

@@ -6,7 +6,6 @@
 
 #include <optional>
 
-#include "GoodsListReply.h"
 #include "foundation/JsonReply.h"
 #include "foundation/Settings.h"
 #include "foundation/UrlText.h"
@@ -77,24 +76,33 @@ bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, cons
     }
     return true;
   }
-  CBackgroundJobs::Run<std::optional<GoodsListReply>>(
-      &m_listReading, ReadingOf(body ? body : "", ReadGoodsListBody),
-      [this, restartTimer](std::optional<GoodsListReply> reply) {
+  CBackgroundJobs::Run<std::optional<GoodsList>>(
+      &m_listReading, ReadingOf(body ? body : "", ReadPageList),
+      [this, restartTimer](std::optional<GoodsList>& list) {
         m_listRequestInFlight = false;
         // A reply that is no list changes nothing but the overlay and the refresh period.
-        if (reply) ParseGoodsList(std::move(*reply));
+        if (list) ParseGoodsList(*list);
         ShowControl(m_pTips, false);
         restartTimer(kRefreshIntervalMs);
       });
   return true;
 }
 
-void CGoodsPage::ParseGoodsList(GoodsListReply reply) {
-  if (reply.timestamp == m_strTimestamp) return;
+std::optional<CGoodsPage::GoodsList> CGoodsPage::ReadPageList(std::string_view body) {
+  GoodsListReply reply = ReadGoodsList(body);
+  if (reply.kind != ReplyKind::Accepted) return std::nullopt;
+  GoodsList list{std::move(reply.timestamp), {}};
+  list.goods.reserve(reply.goods.size());
+  for (ListedGoods& goods : reply.goods) list.goods.emplace_back(std::move(goods));
+  return list;
+}
+
+void CGoodsPage::ParseGoodsList(GoodsList& list) {
+  if (list.timestamp == m_strTimestamp) return;
   // What is still in flight belongs to the old list, whose indexes are about to change.
   m_client.CancelAll();
-  m_strTimestamp = std::move(reply.timestamp);
-  m_goods = std::move(reply.goods);
+  m_strTimestamp = std::move(list.timestamp);
+  m_goods.swap(list.goods);
   m_nPageCount = static_cast<std::uint32_t>((m_goods.size() + kGoodsPerPage - 1) / kGoodsPerPage);
   RetagOpenDetail();
   ShowPageInFull(1);

@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "duilib/CContainerUI.h"
@@ -19,29 +21,27 @@
 #include "foundation/CHttpClient.h"
 #include "foundation/CReportSender.h"
 #include "foundation/CTimerObserver.h"
-
-struct GoodsListReply;
+#include "replies/GoodsListReply.h"
 
 class CGoodsPage {
  public:
-  // One goods of the list. Texts are in the thread's ANSI code page.
-  struct GoodsItem {
-    // imageState: no picture saved yet in this run, its download in flight (a goods shown again
-    // meanwhile waits for it rather than asking again), or saved at localThumbPath.
-    static constexpr int kNoPicture = 0;
-    static constexpr int kPictureFetching = 1;
-    static constexpr int kPictureSaved = 2;
+  // The goods' picture: none saved yet in this run, its download in flight (a goods shown again
+  // meanwhile waits for it rather than asking again), or saved at localThumbPath.
+  enum class PictureState { None, Fetching, Saved };
 
-    std::int64_t goodsId = 0;
-    std::string name;
-    std::string thumbnailUrl;
-    std::string bigImageUrl;
-    std::string orgPriceText;
-    std::string curPriceText;
-    int imageState = kNoPicture;
+  // One goods of the list as the reply named it, with its picture.
+  struct GoodsItem : ListedGoods {
+    GoodsItem() = default;
+    explicit GoodsItem(ListedGoods listed) : ListedGoods(std::move(listed)) {}
+
+    PictureState imageState = PictureState::None;
     std::string localThumbPath;
-    std::string singleUrl;  // the purchase link of the detail's QR code
-    std::string groupUrl;
+  };
+
+  // A list read from its reply (on the reading thread) as the page takes it.
+  struct GoodsList {
+    std::string timestamp;
+    std::vector<GoodsItem> goods;
   };
 
   // The controls of one of the six cells; null where the layout lacks one.
@@ -77,10 +77,11 @@ class CGoodsPage {
   // A completed reply is read on a thread of its own (a long list takes longer than a frame), and
   // the page counts its request in flight until the reading is handed back.
   bool OnGoodsListReply(bool ok, const char* body, unsigned long length, const char* cookie);
+  // The reading of a list reply, on a thread of its own: nothing when it holds no list.
+  static std::optional<GoodsList> ReadPageList(std::string_view body);
   // Takes a successful reply; a reply with a new version replaces the list and shows page 1.
-  void ParseGoodsList(GoodsListReply reply);
-  // Hundredths of a yuan as the price text, the yen sign and two decimals.
-  static std::string FormatPrice(std::uint32_t amount);
+  // The list replaced is left in list, to be freed where list goes (off the UI thread).
+  void ParseGoodsList(GoodsList& list);
   void OnRefreshTimer(unsigned long timerId);
 
   // Makes the page current and shows it; nothing when it already is.

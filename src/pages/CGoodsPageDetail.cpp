@@ -50,7 +50,7 @@ void CGoodsPage::OpenDetail(std::size_t index) {
   ReportUserClick(goods.goodsId);
   if (m_pBigPng) m_pBigPng->SetTag(index);
   // Without a saved picture the loading mark below shows through.
-  if (goods.imageState == GoodsItem::kPictureSaved)
+  if (goods.imageState == PictureState::Saved)
     ShowSavedPicture(m_pBigPng, goods.localThumbPath);
   else
     SetControlImage(m_pBigPng, std::string());

@@ -58,7 +58,7 @@ void CGoodsPage::ShowPageCells() {
     if (index >= m_goods.size()) continue;
     const GoodsItem& goods = m_goods[index];
     if (cell.pImage) cell.pImage->SetTag(index);
-    if (goods.imageState == GoodsItem::kPictureSaved) {
+    if (goods.imageState == PictureState::Saved) {
       ShowSavedPicture(cell.pImage, goods.localThumbPath);
     } else {
       SetControlImage(cell.pImage, kImageLoading);
@@ -109,23 +109,23 @@ bool CGoodsPage::OnGoodsShowReply(bool, const char*, unsigned long, const char*)
 void CGoodsPage::DownloadThumbnail(std::size_t index) {
   if (index >= m_goods.size()) return;
   GoodsItem& goods = m_goods[index];
-  if (goods.imageState != GoodsItem::kNoPicture || goods.thumbnailUrl.empty()) return;
+  if (goods.imageState != PictureState::None || goods.thumbnailUrl.empty()) return;
   const std::string path = GetSmallImageFolder() + std::to_string(index + 1) + ".png";
   if (CHttpClient::Download(&m_client, goods.thumbnailUrl.c_str(), path.c_str(),
                             [this, path, index](int code, const char*) {
                               return OnThumbnailDownloaded(code, path, index);
                             }))
-    goods.imageState = GoodsItem::kPictureFetching;
+    goods.imageState = PictureState::Fetching;
 }
 
 bool CGoodsPage::OnThumbnailDownloaded(int code, const std::string& path, std::size_t index) {
   if (index >= m_goods.size()) return true;
   GoodsItem& goods = m_goods[index];
   if (code != 0 || !PathFileExistsA(path.c_str())) {
-    goods.imageState = GoodsItem::kNoPicture;
+    goods.imageState = PictureState::None;
     return true;
   }
-  goods.imageState = GoodsItem::kPictureSaved;
+  goods.imageState = PictureState::Saved;
   goods.localThumbPath = path;
   // The file may have held another goods' picture: whatever showed it shows the new one.
   const GoodsCell* cell =

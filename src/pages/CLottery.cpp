@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "LotteryReplies.h"
 #include "LotterySpin.h"
 #include "MainWindowCalls.h"
 #include "foundation/InstallFolders.h"
@@ -94,26 +93,24 @@ void CLottery::RequestLotteryInfo() {
 bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long length, const char*) {
   const ReplyMemoryRelease release(length);
   if (!ok || !body) return true;
-  const std::optional<std::string> text = TryUtf8ToAnsi(body);
-  const std::optional<LotteryConfig> config =
-      text ? ReadLotteryConfig(text->c_str()) : std::nullopt;
-  if (!config) {
+  const LotteryConfigReply config = ReadLotteryConfig(body);
+  if (config.kind == ReplyKind::Unreadable) {
     WriteLog(2, "lottery configuration not read (%lu bytes)", length);
     return true;
   }
-  if (config->refused) {
+  if (config.kind == ReplyKind::Refused) {
     WriteLog(2, "下发配置信息出错，直接退出");
     return true;
   }
-  const std::string hash = StoredHashOf(config->itemsHash);
+  const std::string hash = StoredHashOf(config.itemsHash);
   // Another configuration's downloads still queued are of no use any more.
   if (!m_pictures || m_pictures->Hash() != hash)
     m_pictures = std::make_unique<CLotteryPictures>(hash);
 
   const std::string folder = GetLotteryFolder();
   m_pictures->BeginReading();
-  for (std::size_t i = 0; i < config->items.size(); ++i) {
-    const LotteryItem& item = config->items[i];
+  for (std::size_t i = 0; i < config.items.size(); ++i) {
+    const LotteryItem& item = config.items[i];
     if (item.prizeType == 0)
       m_defaultTarget = static_cast<int>(SpinIdOf(static_cast<unsigned>(item.id)) + 8 * kSpinCells);
     const unsigned index = static_cast<unsigned>(i);
@@ -152,10 +149,10 @@ void CLottery::RequestProgress() {
 
 bool CLottery::OnProgressReply(bool ok, const char* body, unsigned long, const char*) {
   if (!ok || !body) return true;
-  const std::optional<LotteryProgress> progress = ReadProgressReply(body);
-  if (!progress) return true;
-  SetChances(progress->chances);
-  MainWindow::ShowBalanceBadge(progress->balance);
+  const ProgressReply progress = ReadProgress(body);
+  if (progress.kind != ReplyKind::Accepted) return true;
+  SetChances(progress.chances);
+  MainWindow::ShowBalanceBadge(progress.balance);
   return true;
 }
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "CLotteryPictures.h"
-#include "LotteryReplies.h"
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/CTimerObserver.h"
+#include "replies/LotteryReplies.h"
 
 // One prize cell; either control is null when the layout lacks it.
 struct PrizeCell {
@@ -63,7 +63,7 @@ class CLottery {
   void StopSpin();
   // The reply of a draw whose spin has ended, or of an earlier draw than the latest.
   void OnLateDrawReply(unsigned draw, const char* body);
-  void EndSessionOf(const DrawOutcome& refusal);
+  void EndSessionOf(const DrawReply& refusal);
 
   DuiLib::CContainerUI* m_pContainer = nullptr;
   DuiLib::CControlUI* m_pCloseBtn = nullptr;

@@ -7,7 +7,6 @@
 
 #include "CLottery.h"
 #include "CWxLogin.h"
-#include "LotteryReplies.h"
 #include "LotterySpin.h"
 #include "MainWindowCalls.h"
 #include "foundation/InstallFolders.h"
@@ -88,10 +87,10 @@ bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*
     OnLateDrawReply(m_drawSerial, body);
     return true;
   }
-  const DrawOutcome outcome = ReadDrawReply(body);
-  if (outcome.kind == DrawOutcome::Unreadable) return true;
+  const DrawReply outcome = ReadDraw(body);
+  if (outcome.kind == ReplyKind::Unreadable) return true;
   m_newestHeardDraw = m_drawSerial;
-  if (outcome.kind == DrawOutcome::Drawn) {
+  if (outcome.kind == ReplyKind::Accepted) {
     m_drawnPrizeId = outcome.id;
     m_spinTarget = SpinTargetFor(outcome.id, m_steps);
     m_prizeFlag = outcome.prize;
@@ -111,22 +110,22 @@ bool CLottery::OnDrawReply(bool ok, const char* body, unsigned long, const char*
 }
 
 void CLottery::OnLateDrawReply(unsigned draw, const char* body) {
-  const DrawOutcome outcome = ReadDrawReply(body);
-  if (outcome.kind == DrawOutcome::Unreadable) return;
-  if (outcome.kind == DrawOutcome::Refused && IsSessionError(outcome.errcode)) {
+  const DrawReply outcome = ReadDraw(body);
+  if (outcome.kind == ReplyKind::Unreadable) return;
+  if (outcome.kind == ReplyKind::Refused && IsSessionError(outcome.errcode)) {
     EndSessionOf(outcome);
     return;
   }
   if (draw < m_newestHeardDraw) return;
   m_newestHeardDraw = draw;
   // A refusal has nothing to bring: its spin has shown its result.
-  if (outcome.kind != DrawOutcome::Drawn) return;
+  if (outcome.kind != ReplyKind::Accepted) return;
   if (outcome.chances) SetChances(*outcome.chances);
   if (outcome.balance) MainWindow::ShowBalanceBadge(*outcome.balance);
 }
 
 // No spin goes on for a session that has ended.
-void CLottery::EndSessionOf(const DrawOutcome& refusal) {
+void CLottery::EndSessionOf(const DrawReply& refusal) {
   StopSpin();
   MainWindow::ShowLoginError(refusal.errcode, TryUtf8ToAnsi(refusal.errmsg).value_or(""));
 }

@@ -1,6 +1,5 @@
 #include "CWxLogin.h"
 
-#include "LoginReply.h"
 #include "MainWindowCalls.h"
 #include "foundation/ExecutableNames.h"
 #include "foundation/FileVersion.h"
@@ -101,18 +100,16 @@ bool CWxLogin::OnLoginReply(bool ok, const char* body, unsigned long length, con
     m_state = LoginState::Idle;
     return true;
   }
-  CBackgroundJobs::Run<LoginReply>(
-      &m_loginReading, ReadingOf(std::string(body, length), ReadLoginReply),
-      [this, cookie = std::string(cookie ? cookie : "")](LoginReply reply) {
-        OnLoginRead(reply, cookie);
-      });
+  CBackgroundJobs::Run<LoginReply>(&m_loginReading, ReadingOf(std::string(body, length), ReadLogin),
+                                   [this, cookie = std::string(cookie ? cookie : "")](
+                                       LoginReply& reply) { OnLoginRead(reply, cookie); });
   return true;
 }
 
 void CWxLogin::OnLoginRead(const LoginReply& reply, const std::string& cookie) {
   m_state = LoginState::Idle;
-  if (reply.kind == LoginReply::Unreadable) return;
-  if (reply.kind == LoginReply::Refused) {
+  if (reply.kind == ReplyKind::Unreadable) return;
+  if (reply.kind == ReplyKind::Refused) {
     if (reply.errcode >= kSessionErrorMin && reply.errcode <= kTokenErrorMax) {
       ClearCredentials();
       MainWindow::ShowLogin();

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "CRetryPacer.h"
-#include "LoginReply.h"
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "foundation/CBackgroundJobs.h"
 #include "foundation/CHttpClient.h"
 #include "foundation/CTimerObserver.h"
+#include "replies/LoginReply.h"
 
 // Server error codes: -119 to -100 end the session; -119 to -110 also void the saved token.
 constexpr int kSessionErrorMin = -119;

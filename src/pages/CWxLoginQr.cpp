@@ -5,13 +5,13 @@
 
 #include "CWxLogin.h"
 #include "MainWindowCalls.h"
-#include "QrLoginReplies.h"
 #include "foundation/InstallFolders.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/TextConversion.h"
 #include "foundation/TimeStamp.h"
 #include "foundation/UrlText.h"
+#include "replies/QrLoginReplies.h"
 #include "ui/ControlText.h"
 #include "win32/Files.h"
 
@@ -64,11 +64,12 @@ void CWxLogin::RequestQrPage() {
 }
 
 bool CWxLogin::OnQrPageReply(bool ok, const char* body, unsigned long, const char*) {
-  const std::string uuid = ok ? FindQrUuid(TryUtf8ToAnsi(body ? body : "").value_or("")) : "";
-  if (uuid.empty()) {
+  const QrPageReply page = ok && body ? ReadQrPage(body) : QrPageReply{};
+  if (page.kind != ReplyKind::Accepted) {
     RequestNewCode(!ok);
     return true;
   }
+  const std::string& uuid = page.uuid;
   const std::string path = GetLotteryFolder() + kQrPictureFile;
   const std::string url = WxUrl("WxLoginHost", "/connect/qrcode/" + EscapeUrlBreakers(uuid, "?"));
   m_retry.Next(kQrPicture, false, [this, path, url, uuid] {
@@ -106,15 +107,15 @@ void CWxLogin::PollScan(const std::string& uuid) {
 }
 
 bool CWxLogin::OnPollScanReply(bool ok, const char* body, const std::string& uuid) {
-  switch (ok && body ? ReadScanPoll(body) : ScanPoll::NoNews) {
-    case ScanPoll::Scanned:
+  switch ((ok && body ? ReadScanPoll(body) : ScanPollReply{}).kind) {
+    case ReplyKind::Accepted:
       SetQrStatus(QrStatus::Scanned);
       m_retry.Next(kConfirmPoll, false, [this, uuid] { PollConfirm(uuid); });
       break;
-    case ScanPoll::Expired:
+    case ReplyKind::Refused:
       RequestNewCode(false);
       break;
-    case ScanPoll::NoNews:
+    case ReplyKind::Unreadable:
       m_retry.Next(kScanPoll, !ok, [this, uuid] { PollScan(uuid); });
       break;
   }
@@ -131,24 +132,23 @@ void CWxLogin::PollConfirm(const std::string& uuid) {
 }
 
 bool CWxLogin::OnPollConfirmReply(bool ok, const char* body, const std::string& uuid) {
-  const ConfirmPoll outcome = ok && body ? ReadConfirmPoll(body) : ConfirmPoll::NoNews;
-  const std::string code = outcome == ConfirmPoll::Confirmed ? FindWxCode(body) : "";
-  switch (outcome) {
-    case ConfirmPoll::Cancelled:
+  const ConfirmPollReply reply = ok && body ? ReadConfirmPoll(body) : ConfirmPollReply{};
+  switch (reply.kind) {
+    case ReplyKind::Refused:
+      if (reply.expired) {
+        RequestNewCode(false);
+        return true;
+      }
       m_retry.Next(kScanPoll, false, [this, uuid] { PollScan(uuid); });
       SetQrStatus(QrStatus::Cancelled);
       return true;
-    case ConfirmPoll::Expired:
-      RequestNewCode(false);
+    case ReplyKind::Accepted:
+      m_retry.Next(kCodeExchange, false, [this, code = reply.code] { RequestMmCallback(code); });
       return true;
-    case ConfirmPoll::Confirmed:
-      if (code.empty()) break;
-      m_retry.Next(kCodeExchange, false, [this, code] { RequestMmCallback(code); });
+    case ReplyKind::Unreadable:
+      m_retry.Next(kConfirmPoll, !ok, [this, uuid] { PollConfirm(uuid); });
       return true;
-    case ConfirmPoll::NoNews:
-      break;
   }
-  m_retry.Next(kConfirmPoll, !ok, [this, uuid] { PollConfirm(uuid); });
   return true;
 }
 
@@ -180,13 +180,14 @@ bool CWxLogin::OnMmCallbackReply(bool ok, const char* body, const std::string& c
     RetryMmCallback(code, true);
     return true;
   }
-  std::string token;
-  if (!ReadExchangeToken(body, token)) {
+  const CodeExchangeReply reply = ReadCodeExchange(body);
+  if (reply.kind != ReplyKind::Accepted) {
     WriteLog(2, "没找token");
     RetryMmCallback(code, false);
     return true;
   }
   g_mmCallbackTries = 0;
+  const std::string& token = reply.token;
   m_retry.Next(kSignedLogin, false, [this, token] { SendLogin(BuildLoginUrl(token)); });
   return true;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "AccountPage.h"
 #include "duilib/CContainerUI.h"
 #include "duilib/CControlUI.h"
 #include "duilib/CPaintManagerUI.h"
@@ -78,8 +79,8 @@ class CTradeLarkMainWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   ~CTradeLarkMainWnd() override;
 
   // The check-online request of the account pages; the reply opens auth.html with this type.
-  void CheckOnlineStatus(int authType);
-  bool OnCheckOnlineStatus(int authType, bool ok, const char* body);
+  void CheckOnlineStatus(AccountPageType page);
+  bool OnCheckOnlineStatus(AccountPageType page, bool ok, const char* body);
   void OpenWebPage(const std::string& url);
 
   DuiLib::CPaintManagerUI m_pm;

@@ -119,9 +119,9 @@ void CTradeLarkMainWnd::Notify(DuiLib::TNotifyUI& msg) {
   } else if (is(m_pChanceBtn)) {
     m_lottery.Show();
   } else if (is(m_pLotteryHistoryBtn) || is(m_pBalanceBtn)) {
-    CheckOnlineStatus(1);
+    CheckOnlineStatus(AccountPageType::History);
   } else if (is(m_pExchangeHistoryBtn) || is(m_lottery.GetExchangeButton())) {
-    CheckOnlineStatus(2);
+    CheckOnlineStatus(AccountPageType::Exchange);
   } else if (is(m_pLoginErrorCloseBtn) || is(m_pLoginErrorOkBtn)) {
     ShowPage(false, nullptr);
     ResumeOrShowLogin();
@@ -145,7 +145,7 @@ void CTradeLarkMainWnd::Notify(DuiLib::TNotifyUI& msg) {
   }
 }
 
-void CTradeLarkMainWnd::CheckOnlineStatus(int authType) {
+void CTradeLarkMainWnd::CheckOnlineStatus(AccountPageType page) {
   SetControlVisible(false, m_pMenu);
   if (!m_wxLogin.IsLoggedIn()) {
     ShowLogin();
@@ -154,9 +154,10 @@ void CTradeLarkMainWnd::CheckOnlineStatus(int authType) {
   std::string url = Settings::Get("ApiBase") + "/api/user/checkOnlineStatus";
   CHttpClient::GetWithCookie(
       &m_onlineClient, url.c_str(), m_wxLogin.GetCookie().c_str(),
-      [this, authType](bool ok, const char* body, unsigned long length, const char* cookie) {
-        return authType == 1 ? OnCheckOnlineStatusHistory(ok, body, length, cookie)
-                             : OnCheckOnlineStatusExchange(ok, body, length, cookie);
+      [this, page](bool ok, const char* body, unsigned long length, const char* cookie) {
+        return page == AccountPageType::History
+                   ? OnCheckOnlineStatusHistory(ok, body, length, cookie)
+                   : OnCheckOnlineStatusExchange(ok, body, length, cookie);
       });
 }
 

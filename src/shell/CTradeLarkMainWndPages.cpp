@@ -9,6 +9,7 @@
 #include "foundation/Settings.h"
 #include "foundation/TextConversion.h"
 #include "foundation/TongjiStore.h"
+#include "replies/OnlineStatusReply.h"
 #include "ui/ControlText.h"
 #include "win32/Files.h"
 
@@ -98,22 +99,22 @@ void CTradeLarkMainWnd::ShowCommonTips(MainWindow::TipsMode mode, const std::str
 
 bool CTradeLarkMainWnd::OnCheckOnlineStatusHistory(bool ok, const char* body, unsigned long,
                                                    const char*) {
-  return OnCheckOnlineStatus(1, ok, body);
+  return OnCheckOnlineStatus(AccountPageType::History, ok, body);
 }
 
 bool CTradeLarkMainWnd::OnCheckOnlineStatusExchange(bool ok, const char* body, unsigned long,
                                                     const char*) {
-  return OnCheckOnlineStatus(2, ok, body);
+  return OnCheckOnlineStatus(AccountPageType::Exchange, ok, body);
 }
 
-bool CTradeLarkMainWnd::OnCheckOnlineStatus(int authType, bool ok, const char* body) {
-  if (!ok) return true;
-  const std::optional<OnlineStatusReply> reply = ReadOnlineStatusReply(body);
-  if (!reply) return true;
-  if (IsSessionError(reply->errcode)) {
-    ShowLoginError(reply->errcode, reply->errmsg);
+bool CTradeLarkMainWnd::OnCheckOnlineStatus(AccountPageType page, bool ok, const char* body) {
+  if (!ok || !body) return true;
+  const OnlineStatusReply reply = ReadOnlineStatus(body);
+  if (reply.kind == ReplyKind::Unreadable) return true;
+  if (IsSessionError(reply.errcode)) {
+    ShowLoginError(reply.errcode, reply.errmsg);
     return true;
   }
-  OpenWebPage(AccountPageUrl(Settings::Get("ApiBase"), authType, m_wxLogin.GetToken()));
+  OpenWebPage(AccountPageUrl(Settings::Get("ApiBase"), page, m_wxLogin.GetToken()));
   return true;
 }

@@ -21,7 +21,7 @@
 #include "support/BlankPng.h"
 #include "support/LoopbackServer.h"
 #include "support/TempExeFolder.h"
-#include "support/ThreadCount.h"
+#include "foundation/CBackgroundJobs.h"
 #include "duilib/PictureDecoder.h"
 #include "duilib/UIlib.h"
 #include "foundation/CHttpClient.h"
@@ -29,7 +29,6 @@
 #include "foundation/CObserverManage.h"
 #include "foundation/MainWindowHook.h"
 #include "pages/CGoodsPage.h"
-#include "pages/GoodsListReply.h"
 #include "foundation/JsonReply.h"
 #include "win32/Window.h"
 // clang-format on
@@ -174,10 +173,15 @@ struct Catalogue {
     DestroyWindow(busWindow);
     Singleton<CObserverManage>::DestroyInstance();
   }
-  // The reply, and its reading on a thread of its own until the page has taken it.
+  // The reply, and its reading on a thread of its own until the page has taken it. The UI
+  // thread waits in its loop meanwhile, as the program's does (a 1 ms timer wakes it to look).
   void Reply(const std::string& body) {
     page->OnGoodsListReply(true, body.c_str(), static_cast<unsigned long>(body.size()), "");
-    while (CountThreads(kBackgroundThreadName) != 0) Pump();
+    const UINT_PTR poll = SetTimer(0, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {});
+    MSG msg{};
+    while (CBackgroundJobs::JobsInFlight() != 0 && GetMessageW(&msg, 0, 0, 0) > 0)
+      DispatchMessageW(&msg);
+    KillTimer(0, poll);
     Pump();
   }
   // Lets every download of the page land, so that its pictures are saved.
@@ -189,12 +193,17 @@ struct Catalogue {
   }
 };
 
+// jsoncpp's own parse, as the reply's reading calls it, without the bounds around it.
 void BM_ParseListReplyAlone(benchmark::State& state) {
   LoopbackServer server;
   const std::string body = ListBody("1", static_cast<int>(state.range(0)), server);
   for (auto _ : state) {
     Json::Value root;
-    benchmark::DoNotOptimize(ParseJsonReply(body.c_str(), root, kGoodsListBound));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::Reader reader;
+    benchmark::DoNotOptimize(reader.parse(body.data(), body.data() + body.size(), root, true));
+#pragma GCC diagnostic pop
   }
   state.counters["bytes"] = static_cast<double>(body.size());
 }
@@ -228,8 +237,7 @@ void BM_ReadSixteenMiBListOnItsThread(benchmark::State& state) {
   std::size_t goods = 0;
   for (auto _ : state) {
     const ReplyMemoryRelease release(body.size());
-    const std::optional<GoodsListReply> reply = ReadGoodsListBody(body);
-    goods = reply ? reply->goods.size() : 0;
+    goods = ReadGoodsList(body).goods.size();
   }
   state.counters["bytes"] = static_cast<double>(body.size());
   state.counters["goods"] = static_cast<double>(goods);
@@ -243,10 +251,14 @@ void BM_TakeSixteenMiBListOnTheUiThread(benchmark::State& state) {
   int turn = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::optional<GoodsListReply> reply = ReadGoodsListBody(bodies[turn ^= 1]);
+    std::optional<CGoodsPage::GoodsList> list = CGoodsPage::ReadPageList(bodies[turn ^= 1]);
     state.ResumeTiming();
-    catalogue.page->ParseGoodsList(std::move(*reply));
+    catalogue.page->ParseGoodsList(*list);
     Pump();
+    // The list replaced goes with its reading's thread.
+    state.PauseTiming();
+    list.reset();
+    state.ResumeTiming();
   }
   catalogue.SettlePictures(200);
 }
@@ -256,7 +268,7 @@ void BM_RefuseSixteenMiBOfEmptyObjects(benchmark::State& state) {
   std::string body = R"({"result":{"timestamp":"1","list":[{})";
   while (body.size() + 6 < CHttpClient::kMaxBodyBytes) body += ",{}";
   body += "]}}";
-  for (auto _ : state) benchmark::DoNotOptimize(ReadGoodsListBody(body));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadGoodsList(body));
 }
 BENCHMARK(BM_RefuseSixteenMiBOfEmptyObjects)->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,7 @@
 #include "foundation/CHttpClient.h"
 #include "foundation/CObserverManage.h"
 #include "foundation/InstallFolders.h"
-#include "pages/QrLoginReplies.h"
+#include "replies/QrLoginReplies.h"
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
 #include "support/MessagePump.h"
@@ -66,7 +66,7 @@ double TransfersAlone(const std::string& pageUrl, const std::string& loginHost) 
   const auto start = Clock::now();
   CHttpClient::GetWithAcceptHeaders(
       &owner, pageUrl.c_str(), [&](bool ok, const char* body, unsigned long, const char*) {
-        const std::string uuid = ok ? FindQrUuid(body) : "";
+        const std::string uuid = ok && body ? ReadQrPage(body).uuid : "";
         if (uuid.empty()) return done = true;
         const std::string url = "https://" + loginHost + "/connect/qrcode/" + uuid;
         CHttpClient::Download(&owner, url.c_str(), path.c_str(),

@@ -40,7 +40,7 @@ TEST_F(BackgroundJobsTest, TheWorkRunsOffTheUiThreadAndItsResultComesBackOnIt) {
   auto gate = std::make_shared<Gate>();
   std::string delivered;
   DWORD deliveredOn = 0;
-  CBackgroundJobs::Run<std::string>(&owner, Work(gate), [&](std::string result) {
+  CBackgroundJobs::Run<std::string>(&owner, Work(gate), [&](std::string& result) {
     delivered = std::move(result);
     deliveredOn = GetCurrentThreadId();
   });
@@ -58,13 +58,43 @@ TEST_F(BackgroundJobsTest, TheWorkRunsOffTheUiThreadAndItsResultComesBackOnIt) {
   EXPECT_TRUE(PumpUntil(NoJobInFlight));
 }
 
+// A reading's result is large: what the UI thread leaves in it, and what it puts there in
+// exchange (the list a new one replaced), is freed on the job's thread.
+TEST_F(BackgroundJobsTest, WhatTheDeliveryLeavesInTheResultIsFreedOnTheJobsThread) {
+  CBackgroundJobs owner;
+  auto gate = std::make_shared<Gate>();
+  gate->go = true;
+  std::atomic<DWORD> freedOn{0};
+  const auto freedHere = [&freedOn](int* value) {
+    freedOn = GetCurrentThreadId();
+    delete value;
+  };
+  std::shared_ptr<int> held(new int(1), freedHere);
+  DWORD deliveredOn = 0;
+  CBackgroundJobs::Run<std::shared_ptr<int>>(
+      &owner,
+      [gate] {
+        gate->workThread = GetCurrentThreadId();
+        return std::make_shared<int>(2);
+      },
+      [&](std::shared_ptr<int>& result) {
+        deliveredOn = GetCurrentThreadId();
+        held.swap(result);
+      });
+  ASSERT_TRUE(PumpUntil([&] { return freedOn != 0; }));
+  EXPECT_EQ(deliveredOn, GetCurrentThreadId());
+  EXPECT_EQ(*held, 2);
+  EXPECT_EQ(freedOn, gate->workThread) << "the old value went with the job";
+  EXPECT_TRUE(PumpUntil([] { return CountThreads(kBackgroundThreadName) == 0; }));
+}
+
 TEST_F(BackgroundJobsTest, ACancelledOrDestroyedOwnerGetsNoResult) {
   for (const bool destroy : {false, true}) {
     auto owner = std::make_unique<CBackgroundJobs>();
     auto gate = std::make_shared<Gate>();
     bool delivered = false;
     CBackgroundJobs::Run<std::string>(owner.get(), Work(gate),
-                                      [&](std::string) { delivered = true; });
+                                      [&](std::string&) { delivered = true; });
     if (destroy)
       owner.reset();
     else

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "foundation/JsonReply.h"
-#include "pages/LoginReply.h"
+#include "replies/LoginReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
-  const LoginReply reply = ReadLoginReply(body);
-  if (reply.kind == LoginReply::Accepted) {
+  const LoginReply reply = ReadLogin(body);
+  if (reply.kind == ReplyKind::Accepted) {
     Json::Value root;
     int errcode = 0;
     if (ParseJsonReply(body.c_str(), root, kLoginReplyBound) &&

@@ -5,17 +5,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "pages/LotteryReplies.h"
 #include "pages/LotterySpin.h"
+#include "replies/LotteryReplies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (const auto config = ReadLotteryConfig(text.c_str()); config && !config->refused) {
-    for (const LotteryItem& item : config->items)
+  if (const LotteryConfigReply config = ReadLotteryConfig(text);
+      config.kind == ReplyKind::Accepted) {
+    if (config.items.size() > kMaxPrizeItems) std::abort();
+    for (const LotteryItem& item : config.items)
       if (SpinIdOf(static_cast<unsigned>(item.id)) >= 2 * kSpinCells) std::abort();
   }
-  const DrawOutcome draw = ReadDrawReply(text.c_str());
-  if (draw.kind == DrawOutcome::Drawn) {
+  const DrawReply draw = ReadDraw(text);
+  if (draw.kind == ReplyKind::Accepted) {
     for (unsigned steps : {0u, 5u, 47u, 48u, 60u, 1000u}) {
       const unsigned target = SpinTargetFor(draw.id, steps);
       if (target % kSpinCells != draw.id % kSpinCells || target <= steps ||
@@ -23,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         std::abort();
     }
   }
-  ReadProgressReply(text.c_str());
+  ReadProgress(text);
   return 0;
 }

@@ -9,7 +9,6 @@
 #include "GoodsPageFixture.h"
 #include "pages/CGoodsPage.h"
 #include "support/MessagePump.h"
-#include "support/ScopedCodePage.h"
 
 namespace goods_test {
 namespace {
@@ -18,21 +17,6 @@ const char kListPath[] = "/linkHarbor/api/qlk/query_goods_list";
 
 std::string ListRequest(const std::string& timestamp) {
   return std::string(kListPath) + "?pageIndex=1&pageSize=100&timestamp=" + timestamp;
-}
-
-TEST(GoodsPriceTest, HundredthsBecomeYuanWithTwoDecimals) {
-  const struct {
-    std::uint32_t amount;
-    const char* text;
-  } cases[] = {{1990, "¥19.90"}, {2990, "¥29.90"},   {5, "¥0.05"},
-               {0, "¥0.00"},     {12900, "¥129.00"}, {2147483647u, "¥21474836.47"}};
-  for (const auto& c : cases) EXPECT_EQ(CGoodsPage::FormatPrice(c.amount), c.text) << c.amount;
-  // The sign follows the thread's page: GBK has no yen sign of this code point.
-  {
-    ScopedCodePage gbk(936, 936);
-    EXPECT_EQ(CGoodsPage::FormatPrice(1990), "?19.90");
-  }
-  EXPECT_EQ(CGoodsPage::FormatPrice(1990), "¥19.90");
 }
 
 TEST_F(GoodsPageTest, WithoutNetworkTheNoNetworkPictureShowsAndTheListIsAskedEveryThreeMinutes) {

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "ReplyKind.h"
 
 struct LotteryItem {
   int id = 0;
@@ -21,18 +24,19 @@ struct LotteryItem {
 // save are bounded.
 constexpr std::size_t kMaxPrizeItems = 1000;
 
-struct LotteryConfig {
-  bool refused = false;  // the reply carries "errcode"
+struct LotteryConfigReply {
+  ReplyKind kind = ReplyKind::Unreadable;  // Refused: the reply carries "errcode"
+  // Accepted:
   std::string itemsHash;
   std::vector<LotteryItem> items;
 };
 
-// The configuration reply, already in the ANSI code page; nothing when it is unreadable.
-std::optional<LotteryConfig> ReadLotteryConfig(const char* text);
+// The configuration reply (UTF-8), converted to the ANSI code page and read.
+LotteryConfigReply ReadLotteryConfig(std::string_view body);
 
-struct DrawOutcome {
-  enum Kind { Unreadable, Drawn, Refused } kind = Unreadable;
-  // Drawn:
+struct DrawReply {
+  ReplyKind kind = ReplyKind::Unreadable;
+  // Accepted: the drawn item.
   unsigned id = 0;
   bool prize = false;
   // Absent when the reply lacks them: a draw that comes too late applies only what it carries.
@@ -43,12 +47,13 @@ struct DrawOutcome {
   std::string errmsg;  // UTF-8, as received
 };
 
-DrawOutcome ReadDrawReply(const char* text);
+DrawReply ReadDraw(std::string_view body);
 
-struct LotteryProgress {
+// Unreadable also when the reply lacks "chance_available".
+struct ProgressReply {
+  ReplyKind kind = ReplyKind::Unreadable;
   int chances = 0;
   int balance = 0;  // hundredths
 };
 
-// Nothing when the reply is unreadable or lacks "chance_available".
-std::optional<LotteryProgress> ReadProgressReply(const char* text);
+ProgressReply ReadProgress(std::string_view body);

@@ -1,34 +1,34 @@
 #include <gtest/gtest.h>
 
-#include "pages/LoginReply.h"
+#include "replies/LoginReply.h"
 
 namespace {
 
 TEST(LoginReplyTest, AnAccountIsReadWithMissingMembersEmpty) {
   const LoginReply full =
-      ReadLoginReply(R"({"nickname":"小明","headimg":"http://h/1.png","sex":true,"token":"tk"})");
-  EXPECT_EQ(full.kind, LoginReply::Accepted);
+      ReadLogin(R"({"nickname":"小明","headimg":"http://h/1.png","sex":true,"token":"tk"})");
+  EXPECT_EQ(full.kind, ReplyKind::Accepted);
   EXPECT_EQ(full.nickname, "小明");
   EXPECT_EQ(full.headImgUrl, "http://h/1.png");
   EXPECT_EQ(full.sex, 1);
   EXPECT_EQ(full.token, "tk");
 
-  const LoginReply bare = ReadLoginReply("{}");
-  EXPECT_EQ(bare.kind, LoginReply::Accepted);
+  const LoginReply bare = ReadLogin("{}");
+  EXPECT_EQ(bare.kind, ReplyKind::Accepted);
   EXPECT_EQ(bare.nickname, "");
   EXPECT_EQ(bare.token, "");
   EXPECT_EQ(bare.sex, 0);
-  EXPECT_EQ(ReadLoginReply(R"({"sex":2})").sex, 1);
-  EXPECT_EQ(ReadLoginReply(R"({"sex":0})").sex, 0);
-  EXPECT_EQ(ReadLoginReply(R"({"sex":null,"token":null})").kind, LoginReply::Accepted);
+  EXPECT_EQ(ReadLogin(R"({"sex":2})").sex, 1);
+  EXPECT_EQ(ReadLogin(R"({"sex":0})").sex, 0);
+  EXPECT_EQ(ReadLogin(R"({"sex":null,"token":null})").kind, ReplyKind::Accepted);
 }
 
 TEST(LoginReplyTest, AnErrcodeRefusesTheLoginWhateverElseTheReplyHolds) {
-  const LoginReply refused = ReadLoginReply(R"({"errcode":-110,"token":"still here"})");
-  EXPECT_EQ(refused.kind, LoginReply::Refused);
+  const LoginReply refused = ReadLogin(R"({"errcode":-110,"token":"still here"})");
+  EXPECT_EQ(refused.kind, ReplyKind::Refused);
   EXPECT_EQ(refused.errcode, -110);
-  EXPECT_EQ(ReadLoginReply(R"({"errcode":0})").kind, LoginReply::Refused);
-  EXPECT_EQ(ReadLoginReply(R"({"errcode":null,"token":"t"})").kind, LoginReply::Accepted);
+  EXPECT_EQ(ReadLogin(R"({"errcode":0})").kind, ReplyKind::Refused);
+  EXPECT_EQ(ReadLogin(R"({"errcode":null,"token":"t"})").kind, ReplyKind::Accepted);
 }
 
 TEST(LoginReplyTest, OtherTypesAndBrokenTextAreUnreadable) {
@@ -47,7 +47,7 @@ TEST(LoginReplyTest, OtherTypesAndBrokenTextAreUnreadable) {
            "{\"nickname\":\"\xff\xfe\"",
            "not json",
        }) {
-    EXPECT_EQ(ReadLoginReply(body).kind, LoginReply::Unreadable) << body;
+    EXPECT_EQ(ReadLogin(body).kind, ReplyKind::Unreadable) << body;
   }
 }
 

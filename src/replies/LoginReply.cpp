@@ -2,10 +2,7 @@
 
 #include <json/value.h>
 
-#include <optional>
-
-#include "foundation/JsonReply.h"
-#include "foundation/TextConversion.h"
+#include "ReplyText.h"
 
 namespace {
 
@@ -21,17 +18,15 @@ bool ReadSex(const Json::Value& root, int& sex) {
 
 }  // namespace
 
-LoginReply ReadLoginReply(const std::string& utf8Body) {
+LoginReply ReadLogin(std::string_view body) {
   LoginReply reply;
-  const std::optional<std::string> text = TryUtf8ToAnsi(utf8Body);
   Json::Value root;
-  if (!text || !ParseJsonReply(text->c_str(), root, kLoginReplyBound) || !root.isObject())
-    return reply;
+  if (!ParseAnsiReply(body, root, kLoginReplyBound) || !root.isObject()) return reply;
   switch (GetJsonInt(root, "errcode", reply.errcode)) {
     case JsonField::WrongType:
       return reply;
     case JsonField::Read:
-      reply.kind = LoginReply::Refused;
+      reply.kind = ReplyKind::Refused;
       return reply;
     case JsonField::Absent:
       break;
@@ -42,6 +37,6 @@ LoginReply ReadLoginReply(const std::string& utf8Body) {
     if (GetJsonString(root, key, *out) == JsonField::WrongType) return LoginReply{};
   }
   if (!ReadSex(root, reply.sex)) return LoginReply{};
-  reply.kind = LoginReply::Accepted;
+  reply.kind = ReplyKind::Accepted;
   return reply;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ReplyText.h"
 #include "foundation/JsonReply.h"
 
 namespace {
@@ -51,58 +52,62 @@ std::optional<LotteryItem> ReadItem(const Json::Value& item) {
   return read;
 }
 
-bool ParseObject(const char* text, Json::Value& root) {
+bool ParseObject(std::string_view text, Json::Value& root) {
   return ParseJsonReply(text, root) && root.isObject();
+}
+
+LotteryConfigReply ReadConfig(const Json::Value& root) {
+  LotteryConfigReply config;
+  if (!Read(GetJsonString, root, "itemsHash", config.itemsHash)) return {};
+  const Json::Value* items = FindJsonMember(root, "items");
+  if (items && !items->isArray()) return {};
+  if (items) {
+    for (const Json::Value& item : *items) {
+      if (config.items.size() == kMaxPrizeItems) break;
+      std::optional<LotteryItem> read = ReadItem(item);
+      if (!read) return {};
+      config.items.push_back(std::move(*read));
+    }
+  }
+  config.kind = ReplyKind::Accepted;
+  return config;
 }
 
 }  // namespace
 
-std::optional<LotteryConfig> ReadLotteryConfig(const char* text) {
+LotteryConfigReply ReadLotteryConfig(std::string_view body) {
   Json::Value root;
-  if (!ParseObject(text, root)) return std::nullopt;
-  LotteryConfig config;
-  if (FindJsonMember(root, "errcode")) {
-    config.refused = true;
-    return config;
-  }
-  if (!Read(GetJsonString, root, "itemsHash", config.itemsHash)) return std::nullopt;
-  const Json::Value* items = FindJsonMember(root, "items");
-  if (!items) return config;
-  if (!items->isArray()) return std::nullopt;
-  for (const Json::Value& item : *items) {
-    if (config.items.size() == kMaxPrizeItems) break;
-    std::optional<LotteryItem> read = ReadItem(item);
-    if (!read) return std::nullopt;
-    config.items.push_back(std::move(*read));
-  }
-  return config;
+  if (!ParseAnsiReply(body, root) || !root.isObject()) return {};
+  if (FindJsonMember(root, "errcode")) return {ReplyKind::Refused, {}, {}};
+  return ReadConfig(root);
 }
 
-DrawOutcome ReadDrawReply(const char* text) {
-  DrawOutcome outcome;
+DrawReply ReadDraw(std::string_view body) {
+  DrawReply outcome;
   Json::Value root;
-  if (!ParseObject(text, root)) return outcome;
+  if (!ParseObject(UpToZero(body), root)) return outcome;
   if (FindJsonMember(root, "errcode")) {
     if (!Read(GetJsonInt, root, "errcode", outcome.errcode) ||
         !Read(GetJsonString, root, "errmsg", outcome.errmsg))
       return outcome;
-    outcome.kind = DrawOutcome::Refused;
+    outcome.kind = ReplyKind::Refused;
     return outcome;
   }
   if (!Read(GetJsonUInt, root, "id", outcome.id) || !ReadFlag(root, "prizeType", outcome.prize) ||
       !ReadPresent(root, "balance_money", outcome.balance) ||
       !ReadPresent(root, "chance_available", outcome.chances))
     return outcome;
-  outcome.kind = DrawOutcome::Drawn;
+  outcome.kind = ReplyKind::Accepted;
   return outcome;
 }
 
-std::optional<LotteryProgress> ReadProgressReply(const char* text) {
+ProgressReply ReadProgress(std::string_view body) {
   Json::Value root;
-  if (!ParseObject(text, root) || !FindJsonMember(root, "chance_available")) return std::nullopt;
-  LotteryProgress progress;
+  if (!ParseObject(UpToZero(body), root) || !FindJsonMember(root, "chance_available")) return {};
+  ProgressReply progress;
   if (GetJsonInt(root, "chance_available", progress.chances) != JsonField::Read ||
       !Read(GetJsonInt, root, "balance_money", progress.balance))
-    return std::nullopt;
+    return {};
+  progress.kind = ReplyKind::Accepted;
   return progress;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/JsonReply.h"
-#include "pages/GoodsListReply.h"
+#include "replies/GoodsListReply.h"
 
 namespace {
 
@@ -14,10 +14,7 @@ std::string ListOf(const std::string& elements) {
   return R"({"result":{"timestamp":"1","list":[)" + elements + "]}}";
 }
 
-std::size_t GoodsRead(const std::string& body) {
-  const std::optional<GoodsListReply> reply = ReadGoodsListBody(body);
-  return reply ? reply->goods.size() : 0;
-}
+std::size_t GoodsRead(const std::string& body) { return ReadGoodsList(body).goods.size(); }
 
 TEST(GoodsListReplyTest, AnElementWithNoneOfAGoodsMembersIsNoGoods) {
   const struct {
@@ -32,9 +29,9 @@ TEST(GoodsListReplyTest, AnElementWithNoneOfAGoodsMembersIsNoGoods) {
       {R"({"group_url":""})", 1},
   };
   for (const auto& c : cases) {
-    const std::optional<GoodsListReply> reply = ReadGoodsListBody(ListOf(c.elements));
-    ASSERT_TRUE(reply) << c.elements;
-    EXPECT_EQ(reply->goods.size(), c.goods) << c.elements;
+    const GoodsListReply reply = ReadGoodsList(ListOf(c.elements));
+    ASSERT_EQ(reply.kind, ReplyKind::Accepted) << c.elements;
+    EXPECT_EQ(reply.goods.size(), c.goods) << c.elements;
   }
 }
 
@@ -43,10 +40,10 @@ TEST(GoodsListReplyTest, TheGoodsAfterTheBoundAreNotRead) {
   for (std::size_t i = 0; i < kMaxGoods + 2; ++i)
     elements += (i ? "," : "") + std::string(R"({"goods_id":)") + std::to_string(i) + "}";
   // One past the bound is of another type: it is never read, so it refuses nothing.
-  const std::optional<GoodsListReply> reply = ReadGoodsListBody(ListOf(elements + ",5"));
-  ASSERT_TRUE(reply);
-  ASSERT_EQ(reply->goods.size(), kMaxGoods);
-  EXPECT_EQ(reply->goods.back().goodsId, static_cast<std::int64_t>(kMaxGoods - 1));
+  const GoodsListReply reply = ReadGoodsList(ListOf(elements + ",5"));
+  ASSERT_EQ(reply.kind, ReplyKind::Accepted);
+  ASSERT_EQ(reply.goods.size(), kMaxGoods);
+  EXPECT_EQ(reply.goods.back().goodsId, static_cast<std::int64_t>(kMaxGoods - 1));
 }
 
 TEST(GoodsListReplyTest, TheListIsParsedWithinABoundOfItsOwn) {
@@ -63,8 +60,9 @@ TEST(GoodsListReplyTest, TheListIsParsedWithinABoundOfItsOwn) {
       1u)
       << "more bytes";
   EXPECT_EQ(GoodsRead(goods(kGoodsListBound.values / 2 + 1)), 0u) << "beyond the list's own";
-  EXPECT_FALSE(ReadGoodsListBody(R"({"errcode":-1,"result":{"timestamp":"2","list":[]}})"));
-  EXPECT_FALSE(ReadGoodsListBody("\xff\xfe"));
+  EXPECT_EQ(ReadGoodsList(R"({"errcode":-1,"result":{"timestamp":"2","list":[]}})").kind,
+            ReplyKind::Refused);
+  EXPECT_EQ(ReadGoodsList("\xff\xfe").kind, ReplyKind::Unreadable);
 }
 
 }  // namespace

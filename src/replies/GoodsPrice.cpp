@@ -1,13 +1,12 @@
-// The price text of the goods page.
+#include "GoodsPrice.h"
 
-#include "CGoodsPage.h"
 #include "foundation/HundredthsText.h"
 #include "foundation/TextConversion.h"
 #include "win32/CodePage.h"
 
-std::string CGoodsPage::FormatPrice(std::uint32_t amount) {
+std::string FormatPrice(std::uint32_t amount) {
   // The yen sign in the thread's page, converted once a page; the digits are ASCII in every
-  // ANSI page. The amount is read as signed, as the price was always shown.
+  // ANSI page.
   thread_local UINT signPage = 0;
   thread_local std::string sign;
   if (sign.empty() || signPage != GetThreadAnsiCodePage()) {

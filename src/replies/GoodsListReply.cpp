@@ -1,9 +1,11 @@
 #include "GoodsListReply.h"
 
+#include <json/value.h>
+
 #include <climits>
 
-#include "foundation/JsonReply.h"
-#include "foundation/TextConversion.h"
+#include "GoodsPrice.h"
+#include "ReplyText.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ bool Readable(JsonField field) { return field != JsonField::WrongType; }
 bool ReadPrice(const Json::Value& element, const char* key, std::string& text) {
   unsigned amount = 0;
   if (!Readable(GetJsonUInt(element, key, amount)) || amount > INT_MAX) return false;
-  text = CGoodsPage::FormatPrice(amount);
+  text = FormatPrice(amount);
   return true;
 }
 
@@ -25,7 +27,7 @@ bool CarriesGoodsMembers(const Json::Value& element) {
   return false;
 }
 
-bool ReadGoodsItem(const Json::Value& element, CGoodsPage::GoodsItem& item) {
+bool ReadGoodsItem(const Json::Value& element, ListedGoods& item) {
   return element.isObject() && Readable(GetJsonInt64(element, "goods_id", item.goodsId)) &&
          Readable(GetJsonString(element, "goods_name", item.name)) &&
          Readable(GetJsonString(element, "goods_thumbnail_url", item.thumbnailUrl)) &&
@@ -36,30 +38,30 @@ bool ReadGoodsItem(const Json::Value& element, CGoodsPage::GoodsItem& item) {
          Readable(GetJsonString(element, "group_url", item.groupUrl));
 }
 
-}  // namespace
-
-std::optional<GoodsListReply> ReadGoodsListReply(const Json::Value& root) {
-  if (!root.isObject()) return std::nullopt;
-  const Json::Value& result = GetJsonMember(root, "result");
-  if (!result.isNull() && !result.isObject()) return std::nullopt;
+// The list of a reply without "errcode"; Unreadable when it is of another shape.
+GoodsListReply ReadList(const Json::Value& root) {
   GoodsListReply reply;
-  if (!Readable(GetJsonString(result, "timestamp", reply.timestamp))) return std::nullopt;
+  if (!root.isObject()) return reply;
+  const Json::Value& result = GetJsonMember(root, "result");
+  if (!result.isNull() && !result.isObject()) return reply;
+  if (!Readable(GetJsonString(result, "timestamp", reply.timestamp))) return GoodsListReply{};
   const Json::Value& list = GetJsonMember(result, "list");
-  if (!list.isNull() && !list.isArray()) return std::nullopt;
+  if (!list.isNull() && !list.isArray()) return GoodsListReply{};
   for (const Json::Value& element : list) {
     if (reply.goods.size() == kMaxGoods) break;
-    CGoodsPage::GoodsItem item;
-    if (!ReadGoodsItem(element, item)) return std::nullopt;
+    ListedGoods item;
+    if (!ReadGoodsItem(element, item)) return GoodsListReply{};
     if (CarriesGoodsMembers(element)) reply.goods.push_back(std::move(item));
   }
+  reply.kind = ReplyKind::Accepted;
   return reply;
 }
 
-std::optional<GoodsListReply> ReadGoodsListBody(const std::string& body) {
-  const std::optional<std::string> text = TryUtf8ToAnsi(body);
+}  // namespace
+
+GoodsListReply ReadGoodsList(std::string_view body) {
   Json::Value root;
-  if (!text || !ParseJsonReply(text->c_str(), root, kGoodsListBound) ||
-      FindJsonMember(root, "errcode"))
-    return std::nullopt;
-  return ReadGoodsListReply(root);
+  if (!ParseAnsiReply(body, root, kGoodsListBound)) return {};
+  if (FindJsonMember(root, "errcode")) return {ReplyKind::Refused, {}, {}};
+  return ReadList(root);
 }

@@ -11,27 +11,37 @@
 // list of 16 MiB, about 80,000 goods, is some 720,000 values; its bytes are the reply's bound),
 // and the goods kept are bounded too.
 
-#include <json/value.h>
-
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "CGoodsPage.h"
+#include "ReplyKind.h"
 #include "foundation/JsonReply.h"
 
 constexpr JsonReplyBound kGoodsListBound{1000000, SIZE_MAX};
 // Ten times the longest list the benchmarks read; the goods after it are not read.
 constexpr std::size_t kMaxGoods = 100000;
 
-struct GoodsListReply {
-  std::string timestamp;  // the list's version
-  std::vector<CGoodsPage::GoodsItem> goods;
+// One goods as the list names it. Texts are in the thread's ANSI code page.
+struct ListedGoods {
+  std::int64_t goodsId = 0;
+  std::string name;
+  std::string thumbnailUrl;
+  std::string bigImageUrl;
+  std::string orgPriceText;  // FormatPrice of "min_group_price"
+  std::string curPriceText;  // FormatPrice of "discount_price"
+  std::string singleUrl;     // the purchase link
+  std::string groupUrl;
 };
 
-// nullopt when root is no goods list (see above).
-std::optional<GoodsListReply> ReadGoodsListReply(const Json::Value& root);
-// The reply body (UTF-8) as the page reads it: converted to the ANSI code page, parsed, and
-// nullopt when it is no JSON, carries "errcode" or is no goods list. Any thread.
-std::optional<GoodsListReply> ReadGoodsListBody(const std::string& body);
+struct GoodsListReply {
+  // Refused: the reply carries "errcode".
+  ReplyKind kind = ReplyKind::Unreadable;
+  // Accepted:
+  std::string timestamp;  // the list's version
+  std::vector<ListedGoods> goods;
+};
+
+// The body (UTF-8), converted to the ANSI code page and read. Any thread.
+GoodsListReply ReadGoodsList(std::string_view body);

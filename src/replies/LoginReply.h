@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "ReplyKind.h"
 #include "foundation/JsonReply.h"
 
 // Its nickname may be as long as the reply bound allows (the title bar shows it cut), so the
@@ -13,8 +15,7 @@
 constexpr JsonReplyBound kLoginReplyBound{kReplyBound.values, SIZE_MAX};
 
 struct LoginReply {
-  enum Kind { Unreadable, Refused, Accepted };
-  Kind kind = Unreadable;
+  ReplyKind kind = ReplyKind::Unreadable;
   int errcode = 0;  // Refused
   // Accepted: missing members read as empty texts and 0.
   std::string nickname;  // ANSI code page
@@ -23,4 +24,5 @@ struct LoginReply {
   int sex = 0;
 };
 
-LoginReply ReadLoginReply(const std::string& utf8Body);
+// The body (UTF-8), converted to the ANSI code page and read. Any thread.
+LoginReply ReadLogin(std::string_view body);
