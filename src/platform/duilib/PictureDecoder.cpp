@@ -1,6 +1,5 @@
 #include "PictureDecoder.h"
 
-#include <cairo.h>
 #include <glib.h>
 #include <pthread.h>
 
@@ -29,11 +28,7 @@ std::atomic<std::size_t> g_pending{0};
 // On the UI thread.
 gboolean Deliver(gpointer data) {
   std::unique_ptr<Job> job(static_cast<Job*>(data));
-  if (job->wanted->load()) {
-    job->delivered(std::move(job->result));
-  } else if (job->result.picture.image) {
-    cairo_surface_destroy(job->result.picture.image);
-  }
+  if (job->wanted->load()) job->delivered(std::move(job->result));
   --g_pending;
   return G_SOURCE_REMOVE;
 }

@@ -26,9 +26,8 @@ class PictureDecoder {
   // Files larger than this are no picture a server could have sent.
   static constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
 
-  // Runs on the UI thread once the picture is decoded, with ownership of its image. The UI
-  // thread clears wanted to take the request back: the work is then skipped if it has not
-  // started, and delivered is never called.
+  // Runs on the UI thread once the picture is decoded. The UI thread clears wanted to take the
+  // request back: the work is then skipped if it has not started, and delivered is never called.
   using Delivery = std::function<void(DiskPicture)>;
   static void Submit(const std::string& path, int shownWidth, int shownHeight,
                      std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered);
