@@ -64,6 +64,8 @@ class DecoderThread {
       }
       if (job->wanted->load())
         job->result = PictureDecoder::Decode(job->path, job->shownWidth, job->shownHeight);
+      // Attached from this thread, the source wakes the UI thread's context at once, and it runs
+      // before the frame that GDK paints at a lower priority.
       g_idle_add_full(G_PRIORITY_DEFAULT, Deliver, job.release(), nullptr);
     }
   }
