@@ -9,7 +9,8 @@
 //     this process and of the X server, where the pictures live, and the longest frame;
 //   - the UI thread's time of a page turn until its six new thumbnails are drawn, with small
 //     thumbnails and with 4096 x 4096 ones (downloaded and decoded off the UI thread): all of it,
-//     waiting for the pictures included, and the share spent on the page's own work.
+//     waiting for the pictures included, the share spent on the page's own work, and the longest
+//     the UI thread is held in one go (one message handled, one frame painted).
 // The page is bound to the main layout built off-screen, against a loopback server, with the
 // event bus delivering its replies; frames are painted on an X pixmap (where the kit keeps its
 // pictures) when there is a DISPLAY, else on an image surface.
@@ -376,20 +377,34 @@ bool PageReady(CPaintManagerUI& manager, int page) {
 // Runs the message loop until the page is ready, painting whenever something was marked for it
 // (as a window paints), then paints the frame that shows it. The loop sleeps between messages,
 // and a 5 ms timer wakes it to look. Adds the UI thread's time in painting and in the messages'
-// handlers (the replies' callbacks, the pictures handed over) to workMs.
-void ShowWhenReady(Catalogue& catalogue, PaintTarget& frame, int page, double& workMs) {
-  auto timed = [&workMs](auto&& step) {
+// handlers (the replies' callbacks, the pictures handed over) to work, and keeps the longest of
+// those steps: the longest the UI thread is held in one go, counted in its own CPU time.
+struct UiWork {
+  double totalMs = 0;
+  double longestMs = 0;
+  template <typename Step>
+  void Time(Step&& step) {
     const double start = UiThreadMs();
     step();
-    workMs += UiThreadMs() - start;
-  };
+    const double took = UiThreadMs() - start;
+    totalMs += took;
+    longestMs = std::max(longestMs, took);
+  }
+};
+
+void ShowWhenReady(Catalogue& catalogue, PaintTarget& frame, int page, UiWork& work) {
+  auto timed = [&work](auto&& step) { work.Time(step); };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const UINT_PTR poll = SetTimer(0, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {});
   while (!PageReady(catalogue.manager, page) && std::chrono::steady_clock::now() < deadline) {
     if (catalogue.manager.GetInvalidRect().right > 0)
       timed([&] { Paint(frame, catalogue.manager); });
+    // Waiting costs no CPU time; what GetMessageW runs itself (the bus's sent replies, the
+    // decoder's hand-backs) counts as one hold, an upper bound of each of them.
     MSG msg{};
-    if (GetMessageW(&msg, 0, 0, 0) > 0) timed([&] { DispatchMessageW(&msg); });
+    BOOL got = FALSE;
+    timed([&] { got = GetMessageW(&msg, 0, 0, 0); });
+    if (got > 0) timed([&] { DispatchMessageW(&msg); });
   }
   KillTimer(0, poll);
   timed([&] { Paint(frame, catalogue.manager); });
@@ -402,22 +417,22 @@ void BM_PageTurnUiTime(benchmark::State& state) {
   CControlUI* next = catalogue.manager.FindControl(u"next_page");
   constexpr int kPages = 10;
   int version = 0, page = kPages;
-  double uiMost = 0, wallTotal = 0, workTotal = 0, ignored = 0;
+  double uiMost = 0, wallTotal = 0, workTotal = 0, holdMost = 0;
   for (auto _ : state) {
     if (page == kPages) {
       // A new list: its thumbnails are downloaded and decoded anew, under the same file names.
       catalogue.Reply(ListBody(std::to_string(++version), kPages * 6, catalogue.server, pictures));
       page = 1;
+      UiWork ignored;
       ShowWhenReady(catalogue, frame, page, ignored);
     }
     const double uiStart = UiThreadMs();
     const auto wallStart = std::chrono::steady_clock::now();
-    double workMs = 0;
-    const double clickStart = UiThreadMs();
-    catalogue.page->OnClick(next);
-    workMs += UiThreadMs() - clickStart;
-    ShowWhenReady(catalogue, frame, ++page, workMs);
-    workTotal += workMs;
+    UiWork work;
+    work.Time([&] { catalogue.page->OnClick(next); });
+    ShowWhenReady(catalogue, frame, ++page, work);
+    workTotal += work.totalMs;
+    holdMost = std::max(holdMost, work.longestMs);
     const double ui = UiThreadMs() - uiStart;
     wallTotal +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
@@ -426,6 +441,7 @@ void BM_PageTurnUiTime(benchmark::State& state) {
     state.SetIterationTime(ui / 1e3);
   }
   state.counters["ui_ms_most"] = uiMost;
+  state.counters["ui_hold_ms_most"] = holdMost;
   state.counters["ui_work_ms_mean"] = workTotal / static_cast<double>(state.iterations());
   state.counters["wall_ms_mean"] = wallTotal / static_cast<double>(state.iterations());
 }

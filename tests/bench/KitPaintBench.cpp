@@ -2,7 +2,8 @@
 // and beside them a hand-written cairo draw of the same scene with the same cached picture
 // surfaces. The first argument picks the target: an image surface, or an X pixmap (needs
 // DISPLAY) where the pictures live on the X server as they do on the window; the second the
-// scene: the catalogue as the pop-up first shows it, or the lottery panel over it.
+// scene: the catalogue as the pop-up first shows it, or the lottery panel over it. Beside them,
+// a frame with new texts on two labels, of ordinary length and of 1 MiB.
 //   KitPaintBench --benchmark_counters_tabular=true
 
 // The kit's headers first: GLib's TRUE and FALSE macros would break the Win32 types.
@@ -252,6 +253,33 @@ void BM_FirstDrawOfAPictureFile(benchmark::State& state) {
   std::remove(path.c_str());
   state.counters["drawn"] = drawn;
 }
+
+// A goods name set on a cell and a nickname on the title bar, then their frame painted on an
+// image surface: names of ordinary length, or of 1 MiB each (what a server may send), of which a
+// label lays out only what it can show. Each round sets new texts, so each is laid out anew.
+void BM_NewLongTextsPainted(benchmark::State& state) {
+  Target target(false);
+  MainWindow window(Scene::Catalogue);
+  if (!window.root) return state.SkipWithError("no main layout");
+  const std::size_t bytes = state.range(0) ? 1024 * 1024 : 60;
+  auto* goods = static_cast<CContainerUI*>(window.manager.FindControl(u"tradelark"));
+  CControlUI* info =
+      static_cast<CContainerUI*>(goods->FindSubControl(u"goods_5"))->FindSubControl(u"goods_info");
+  CControlUI* nickname = window.manager.FindControl(u"wxusername");
+  std::u16string texts[2];
+  for (int i = 0; i < 2; ++i)
+    while (texts[i].size() * 3 < bytes) texts[i] += i ? u"加厚保温杯" : u"不锈钢家庭装";
+  int round = 0;
+  for (auto _ : state) {
+    const std::u16string& text = texts[++round % 2];
+    info->SetText(text.c_str());
+    nickname->SetText(text.c_str());
+    window.manager.Render(reinterpret_cast<HDC>(target.cr), {0, 0, kWidth, kHeight});
+    target.Finish();
+  }
+  state.counters["text_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_NewLongTextsPainted)->ArgName("MiB")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FirstDrawOfAPictureFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,10 @@
 // The real program against a server whose replies are as large as the program takes (16 MiB)
 // yet made of the smallest values a list can hold, or carry a nickname of four million
-// characters: whatever one reply holds, the pop-up reads it and shows what it read, its peak
-// memory stays under 400 MB, it gives what it took back, and no frame holds its UI thread for a
-// second of that thread's own CPU time. A frame is the time the pop-up takes to follow a host
-// move while the reply is being read: the docking timer runs on the UI thread, so a move waits
-// for whatever holds that thread.
+// characters, or a goods name of 1 MiB: whatever one reply holds, the pop-up reads it and shows
+// what it read, its peak memory stays under 400 MB, it gives what it took back, and no frame holds
+// its UI thread for a second of that thread's own CPU time. A frame is the time the pop-up takes to
+// follow a host move while the reply is being read: the docking timer runs on the UI thread, so a
+// move waits for whatever holds that thread.
 
 #include <unistd.h>
 
@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         HugeReplyCase{"ZerosAsGoods", "flood.query_goods_list=zeros", Reply::GoodsList},
         HugeReplyCase{"EmptyObjectsAsPrizes", "flood.getLotteryInfo=objects", Reply::LotteryConfig},
         HugeReplyCase{"LongNickname", "nicknameLength=4000000", Reply::Login},
+        // A goods name of 1 MiB (350,000 Chinese characters) in the first cell.
+        HugeReplyCase{"LongGoodsName", "firstGoodsNameLength=350000", Reply::GoodsList, true},
         HugeReplyCase{"RealGoodsList", "flood.query_goods_list=goods", Reply::GoodsList, true}),
     CaseName);
 

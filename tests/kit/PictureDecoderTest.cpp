@@ -77,6 +77,40 @@ TEST_F(PictureDecoderTest, WithoutAThreadPicturesWaitForALaterStart) {
   });
 }
 
+// The program sets downloaded pictures on shown controls: the next frame shows them, and what
+// their decode marks for repainting is the controls that draw them, not the window.
+TEST_F(PictureDecoderTest,
+       APictureSetOnAShownControlIsReadyForTheNextFrameAndMarksOnlyItsControls) {
+  WritePng("code.png", 60, 60, kRed, kBlue);
+  Layout layout(
+      uR"(<Window size="200,100"><VerticalLayout>
+      <Label name="code" float="true" pos="10,10,70,70" bkcolor="#FF00FF00" />
+      <Label name="hidden" float="true" pos="100,10,160,70" visible="false" />
+    </VerticalLayout></Window>)");
+  Canvas canvas(200, 100);
+  canvas.Paint(layout.Manager());
+  layout.Find(u"hidden")->SetBkImage(u"code.png");
+  EXPECT_EQ(PictureDecoder::Pending(), 0u) << "a hidden control's picture waits for its frame";
+  layout.Find(u"code")->SetBkImage(u"code.png");
+  EXPECT_EQ(PictureDecoder::Pending(), 1u) << "decoded before any frame asks for it";
+
+  canvas.PaintOnce(layout.Manager());
+  ASSERT_TRUE(AwaitDecodes());
+  const RECT marked = layout.Manager().GetInvalidRect();
+  EXPECT_EQ(marked.left, 10);
+  EXPECT_EQ(marked.top, 10);
+  EXPECT_EQ(marked.right, 70);
+  EXPECT_EQ(marked.bottom, 70);
+
+  layout.Find(u"code")->SetBkImage(u"");
+  canvas.Paint(layout.Manager());
+  WritePng("fresh.png", 60, 60, kBlue);
+  layout.Find(u"code")->SetBkImage(u"fresh.png");
+  ASSERT_TRUE(AwaitDecodes());
+  canvas.PaintOnce(layout.Manager());
+  EXPECT_EQ(canvas.Pixel(40, 40), kBlue) << "one frame after the decode shows it";
+}
+
 TEST_F(PictureDecoderTest, OnlyPngJpegAndBmpFilesWithinTheBoundShow) {
   const std::pair<const char*, std::string> refused[] = {
       {"GIF", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00,"

@@ -80,6 +80,58 @@ TEST(TextTest, AnEllipsisKeepsALongTextInsideItsControl) {
   EXPECT_EQ(canvas.CountNot({50, 0, 200, 60}, 0xFFFFFFFF), 0);
 }
 
+// A label lays out only what its rectangle can show of a long text (a server's name of a MiB):
+// what it shows, ellipsis included, is what it shows of a start of the text that already
+// overflows it, laid out whole, and it fills the rectangle. In the large rectangle the start is
+// longer than the first cut that is tried: only a cut that is tried further fills it.
+TEST(TextTest, ALongTextShowsWhatItsOverflowingStartShows) {
+  std::u16string tail;
+  while (tail.size() < 512 * 1024) tail += u"不锈钢家庭装 Steel";
+  std::u16string tailWithLineEnds;
+  while (tailWithLineEnds.size() < 512 * 1024) tailWithLineEnds += u"不锈钢家庭装\r\n";
+  struct Case {
+    const char16_t* look;
+    const char16_t* pos;
+    int startRepeats;  // of a 7-character piece
+    bool lineEnds;     // also a tail with line ends
+  } cases[] = {
+      {u"multiline=\"true\" endellipsis=\"true\"", u"10,5,120,37", 30, true},
+      {u"multiline=\"true\" endellipsis=\"true\"", u"0,0,384,470", 200, true},
+      {u"multiline=\"true\"", u"10,5,120,37", 30, true},
+      {u"multiline=\"true\"", u"0,0,384,470", 200, true},
+      {u"endellipsis=\"true\"", u"10,5,120,37", 30, false},
+      {u"endellipsis=\"true\" align=\"center\" valign=\"vcenter\"", u"42,14,92,25", 30, false},
+      {u"align=\"left\"", u"10,5,120,37", 30, false},
+  };
+  for (const Case& row : cases) {
+    const std::u16string look = row.look, pos = row.pos;
+    SCOPED_TRACE(std::string(look.begin(), look.end()) + " " + std::string(pos.begin(), pos.end()));
+    Layout layout(u"<Window size=\"384,480\">" + std::u16string(kFonts) +
+                  u"<VerticalLayout bkcolor=\"#FFFFFFFF\"><Label name=\"t\" float=\"true\" pos=\"" +
+                  pos + u"\" textcolor=\"#FF000000\" " + look + u" /></VerticalLayout></Window>");
+    auto* text = layout.Find<CLabelUI>(u"t");
+    std::u16string start;
+    for (int i = 0; i < row.startRepeats; ++i) start += u"加厚保温杯 5";
+    Canvas whole(384, 480), cut(384, 480);
+    text->SetText(start.c_str());
+    whole.Paint(layout.Manager());
+    const RECT rc = text->GetPos();
+    const RECT lastLine{rc.left, rc.bottom - 30, rc.right, rc.bottom};
+    ASSERT_GT(whole.CountNot(lastLine, 0xFFFFFFFF), 0) << "the start overflows";
+    std::vector<std::u16string> longTexts{start + tail};
+    if (row.lineEnds) longTexts.push_back(start + tailWithLineEnds);
+    for (const std::u16string& longText : longTexts) {
+      text->SetText(longText.c_str());
+      cut.Paint(layout.Manager());
+      int differ = 0;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 384; ++x) differ += whole.Pixel(x, y) != cut.Pixel(x, y);
+      EXPECT_EQ(differ, 0);
+      EXPECT_GT(cut.CountNot(lastLine, 0xFFFFFFFF), 0) << "the rectangle is filled";
+    }
+  }
+}
+
 TEST(TextTest, AKeptLayoutFollowsTheFontOptionsOfTheContextItIsPaintedOn) {
   Layout layout(Window(
       uR"(<Label name="t" float="true" pos="0,0,200,30" text="恭喜您中奖" textcolor="#FF000000" />)"));

@@ -191,7 +191,8 @@ class ApiRoutes {
       const Goods& g = goods[i];
       Json::Value item;
       item["goods_id"] = static_cast<Json::Int64>(g.id);
-      item["goods_name"] = g.name;
+      item["goods_name"] =
+          i == 0 ? Lengthened(g.name, m_context.script.Int("firstGoodsNameLength")) : g.name;
       item["goods_thumbnail_url"] = GoodsPicture(static_cast<int>(i));
       item["bigimage_url"] = GoodsPicture(static_cast<int>(i));
       item["min_group_price"] = g.groupPrice;

@@ -14,13 +14,21 @@ struct IntRange {
 
 const std::map<std::string, IntRange>& IntKeys() {
   static const std::map<std::string, IntRange> keys = {
-      {"goodsCount", {0, 1000}},         {"scanAfterPolls", {1, 1000}},
-      {"confirmAfterPolls", {1, 1000}},  {"pollHoldMs", {0, 30000}},
-      {"loginError", {-100000, 100000}}, {"chances", {-1000, 1000000}},
-      {"balance", {0, 1000000000}},      {"clickGrants", {0, 1000}},
-      {"introStoreMiB", {0, 1024}},      {"tokenLength", {1, 8000}},
-      {"sessionLength", {1, 4000}},      {"prizeCount", {8, 1000}},
-      {"goodsPictureSize", {0, 8192}},   {"nicknameLength", {0, 5000000}},
+      {"goodsCount", {0, 1000}},
+      {"scanAfterPolls", {1, 1000}},
+      {"confirmAfterPolls", {1, 1000}},
+      {"pollHoldMs", {0, 30000}},
+      {"loginError", {-100000, 100000}},
+      {"chances", {-1000, 1000000}},
+      {"balance", {0, 1000000000}},
+      {"clickGrants", {0, 1000}},
+      {"introStoreMiB", {0, 1024}},
+      {"tokenLength", {1, 8000}},
+      {"sessionLength", {1, 4000}},
+      {"prizeCount", {8, 1000}},
+      {"goodsPictureSize", {0, 8192}},
+      {"nicknameLength", {0, 5000000}},
+      {"firstGoodsNameLength", {0, 5000000}},
   };
   return keys;
 }
@@ -89,7 +97,8 @@ OutcomeScript::OutcomeScript()
                {"prizeCount", "8"},
                {"goodsPictureSize", "0"},
                {"goodsPictureKind", "drawn"},
-               {"nicknameLength", "0"}} {}
+               {"nicknameLength", "0"},
+               {"firstGoodsNameLength", "0"}} {}
 
 std::string OutcomeScript::Check(const std::string& key, const std::string& value) const {
   long long number = 0;

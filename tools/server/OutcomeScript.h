@@ -28,6 +28,8 @@
 //                            svg-turbulence, svg-blur, gif-4096, png-4096, png-8192, jpeg-8000
 //   nicknameLength=0         characters of the nickname a login gives (0: the account's own name);
 //                            the account's name is repeated to that length
+//   firstGoodsNameLength=0   characters of the first goods' name in the list (0: its own name),
+//                            repeated to that length as the nickname is
 //   flood.query_goods_list=objects   the goods list filled to the program's 16 MiB reply bound
 //                            with {} (objects), 0 (zeros) or real-looking goods (goods); 0: none
 //   flood.getLotteryInfo=objects     the lottery's items filled so (objects or zeros)

@@ -91,9 +91,9 @@ const ImageSpec& CButtonUI::StatusImage() const {
 
 void CButtonUI::PaintStatusImage(cairo_t* cr) { DrawImage(cr, StatusImage()); }
 
-void CButtonUI::CollectShownPictures(std::vector<std::string>& files) const {
-  CLabelUI::CollectShownPictures(files);
-  if (IsVisible() && !StatusImage().file.empty()) files.push_back(StatusImage().file);
+void CButtonUI::ForEachShownPicture(const PictureVisit& visit) {
+  CLabelUI::ForEachShownPicture(visit);
+  if (IsVisible() && !StatusImage().file.empty()) visit(*this, StatusImage().file);
 }
 
 DWORD CButtonUI::CurrentTextColor() const {

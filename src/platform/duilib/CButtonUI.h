@@ -33,7 +33,7 @@ class CButtonUI : public CLabelUI {
 
  protected:
   void PaintStatusImage(cairo_t* cr) override;
-  void CollectShownPictures(std::vector<std::string>& files) const override;
+  void ForEachShownPicture(const PictureVisit& visit) override;
   DWORD CurrentTextColor() const override;
 
  private:

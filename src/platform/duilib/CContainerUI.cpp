@@ -127,10 +127,10 @@ void CContainerUI::DoPaint(cairo_t* cr, const RECT& rcPaint) {
   if (overflow) cairo_restore(cr);
 }
 
-void CContainerUI::CollectShownPictures(std::vector<std::string>& files) const {
+void CContainerUI::ForEachShownPicture(const PictureVisit& visit) {
   if (!IsVisible()) return;
-  CControlUI::CollectShownPictures(files);
-  for (const auto& item : m_items) item->CollectShownPictures(files);
+  CControlUI::ForEachShownPicture(visit);
+  for (const auto& item : m_items) item->ForEachShownPicture(visit);
 }
 
 }  // namespace DuiLib

@@ -33,7 +33,7 @@ class CContainerUI : public CControlUI {
   void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
   CControlUI* FindControlAt(POINT pt) override;
   void DoPaint(cairo_t* cr, const RECT& rcPaint) override;
-  void CollectShownPictures(std::vector<std::string>& files) const override;
+  void ForEachShownPicture(const PictureVisit& visit) override;
 
  protected:
   // The rectangles of the non-floating children inside the container's inner rectangle.

@@ -103,6 +103,14 @@ void CControlUI::SetBkImage(LPCTSTR image) {
   m_sBkImage = name;
   m_bkImage = ParseImageSpec(name);
   Invalidate();
+  PrepareShownImage(m_bkImage);
+}
+
+// A shown picture is drawn in the next frame: a picture from disk starts decoding now.
+void CControlUI::PrepareShownImage(const ImageSpec& image) {
+  if (!m_pManager || image.file.empty() || !IsShown()) return;
+  const RECT dest = ImageRect(image);
+  m_pManager->GetPictures().Prepare(image.file, dest.right - dest.left, dest.bottom - dest.top);
 }
 
 bool CControlUI::SetImage(ImageSpec& image, CDuiString& source, LPCTSTR value) {
@@ -187,8 +195,8 @@ bool CControlUI::CoversOpaquely(const RECT& rc, cairo_t* cr) {
   return m_pManager->GetPictures().Get(m_bkImage.file, cr, GetWidth(), GetHeight()).opaque;
 }
 
-void CControlUI::CollectShownPictures(std::vector<std::string>& files) const {
-  if (m_bVisible && !m_bkImage.file.empty()) files.push_back(m_bkImage.file);
+void CControlUI::ForEachShownPicture(const PictureVisit& visit) {
+  if (m_bVisible && !m_bkImage.file.empty()) visit(*this, m_bkImage.file);
 }
 
 void CControlUI::PaintBkColor(cairo_t* cr) {
@@ -206,13 +214,15 @@ void CControlUI::PaintStatusImage(cairo_t*) {}
 
 void CControlUI::PaintText(cairo_t*) {}
 
+RECT CControlUI::ImageRect(const ImageSpec& image) const {
+  if (!image.hasDest) return m_rcItem;
+  return {m_rcItem.left + image.dest.left, m_rcItem.top + image.dest.top,
+          m_rcItem.left + image.dest.right, m_rcItem.top + image.dest.bottom};
+}
+
 void CControlUI::DrawImage(cairo_t* cr, const ImageSpec& image) {
   if (image.file.empty() || !m_pManager) return;
-  RECT dest = m_rcItem;
-  if (image.hasDest)
-    dest = {m_rcItem.left + image.dest.left, m_rcItem.top + image.dest.top,
-            m_rcItem.left + image.dest.right, m_rcItem.top + image.dest.bottom};
-  m_pManager->GetPictures().Draw(cr, image.file, dest);
+  m_pManager->GetPictures().Draw(cr, image.file, ImageRect(image));
 }
 
 void CControlUI::DoEvent(TEventUI&) {}

@@ -4,6 +4,7 @@
 // itself on request and asks its paint manager to repaint only its own rectangle when it changes.
 // Controls belong to their parent container; the program keeps raw pointers into the tree.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,10 @@ class CControlUI {
   // True when the control paints every pixel of rc opaquely (its background colour or a
   // stretched opaque picture), so that nothing below it there needs painting.
   bool CoversOpaquely(const RECT& rc, cairo_t* cr);
-  // Adds the pictures this control and its shown descendants draw as they are now: the picture
-  // cache keeps those whatever its bound.
-  virtual void CollectShownPictures(std::vector<std::string>& files) const;
+  // Calls visit with each picture this control and its shown descendants draw as they are now,
+  // and the control that draws it.
+  using PictureVisit = std::function<void(CControlUI& control, const std::string& file)>;
+  virtual void ForEachShownPicture(const PictureVisit& visit);
   virtual void DoEvent(TEventUI& event);
   // Where a floating control goes inside its parent's rectangle.
   RECT FloatRect(const RECT& parent) const;
@@ -97,6 +99,9 @@ class CControlUI {
   virtual void PaintText(cairo_t* cr);
   // Draws a picture attribute over the control (stretched, or into its dest rectangle).
   void DrawImage(cairo_t* cr, const ImageSpec& image);
+  void PrepareShownImage(const ImageSpec& image);
+  // Where a picture attribute is drawn: the control, or its dest rectangle (window coordinates).
+  RECT ImageRect(const ImageSpec& image) const;
   // Sets a picture member and repaints; false when nothing changed.
   bool SetImage(ImageSpec& image, CDuiString& source, LPCTSTR value);
   // The parent's rectangle, or this control's when it has no parent.

@@ -40,7 +40,13 @@ bool IsAncestorOrSelf(const CControlUI* ancestor, const CControlUI* control) {
 }  // namespace
 
 CPaintManagerUI::CPaintManagerUI() : m_pictures(Archive()) {
-  m_pictures.SetOnPictureReady([this] { InvalidateWindow(); });
+  // Only the controls that draw the picture change.
+  m_pictures.SetOnPictureReady([this](const std::string& file) {
+    if (!m_root) return;
+    m_root->ForEachShownPicture([&](CControlUI& control, const std::string& drawn) {
+      if (drawn == file) control.Invalidate();
+    });
+  });
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
@@ -224,7 +230,9 @@ void CPaintManagerUI::Render(HDC hdc, const RECT& rcPaint) {
   m_rcInvalid = {};
   m_pictures.KeepWithinBound([this] {
     std::vector<std::string> shown;
-    if (m_root) m_root->CollectShownPictures(shown);
+    if (m_root)
+      m_root->ForEachShownPicture(
+          [&](CControlUI&, const std::string& file) { shown.push_back(file); });
     return shown;
   });
 }

@@ -79,6 +79,19 @@ bool PictureCache::NeedsLargerDecode(const Entry& entry, int width, int height) 
 }
 
 const Picture& PictureCache::Get(const std::string& name, cairo_t* cr, int width, int height) {
+  Entry& entry = Load(name, width, height);
+  MakeDrawable(entry, cr);
+  return entry.picture;
+}
+
+void PictureCache::Prepare(const std::string& name, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  auto it = m_entries.find(name);
+  const bool fromDisk = it != m_entries.end() ? it->second.fromDisk : !m_archive.Holds(name);
+  if (fromDisk) Load(name, width, height);
+}
+
+PictureCache::Entry& PictureCache::Load(const std::string& name, int width, int height) {
   Entry& entry = m_entries[name];
   entry.lastUse = ++m_useClock;
   if (!entry.failed && (!entry.picture.surface || NeedsLargerDecode(entry, width, height))) {
@@ -92,13 +105,13 @@ const Picture& PictureCache::Get(const std::string& name, cairo_t* cr, int width
       RequestDecode(name, entry, wantedWidth, wantedHeight);
     }
   }
-  MakeDrawable(entry, cr);
-  return entry.picture;
+  return entry;
 }
 
-void PictureCache::Adopt(Entry& entry, const DecodedPicture& decoded) {
-  entry.picture = {cairo_image_surface_get_width(decoded.image),
-                   cairo_image_surface_get_height(decoded.image), decoded.image, decoded.opaque};
+void PictureCache::Adopt(Entry& entry, DecodedPicture decoded) {
+  cairo_surface_t* image = decoded.image.release();
+  entry.picture = {cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),
+                   image, decoded.opaque};
   entry.ownWidth = decoded.ownWidth;
   entry.ownHeight = decoded.ownHeight;
   entry.targetType = -1;
@@ -106,11 +119,11 @@ void PictureCache::Adopt(Entry& entry, const DecodedPicture& decoded) {
 }
 
 void PictureCache::LoadFromSkin(Entry& entry, const std::string& bytes, int width, int height) {
-  const DecodedPicture decoded = DecodePicture(bytes, width, height, DecodeAs::Content);
+  DecodedPicture decoded = DecodePicture(bytes, width, height, DecodeAs::Content);
   ++m_stats.decodes;
   Release(entry);
   if (decoded.image)
-    Adopt(entry, decoded);
+    Adopt(entry, std::move(decoded));
   else
     entry.failed = true;
 }
@@ -146,10 +159,10 @@ void PictureCache::OnDecoded(const std::string& name, DiskPicture decoded) {
   if (decoded.identity.exists) ++m_stats.decodes;
   Release(entry);
   if (decoded.picture.image)
-    Adopt(entry, decoded.picture);
+    Adopt(entry, std::move(decoded.picture));
   else
     entry.failed = true;
-  if (m_onReady) m_onReady();
+  if (m_onReady) m_onReady(name);
 }
 
 // The decoded pixels, or a copy of another kind of surface, become a surface like the target's,

@@ -66,12 +66,18 @@ class PictureCache {
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
-  // Called on the UI thread whenever a picture from disk has been decoded.
-  void SetOnPictureReady(std::function<void()> ready) { m_onReady = std::move(ready); }
+  // Called on the UI thread with the name of each picture from disk once it has been decoded.
+  void SetOnPictureReady(std::function<void(const std::string&)> ready) {
+    m_onReady = std::move(ready);
+  }
 
   // The picture ready to draw on cr's target at width x height; its surface is null when there
   // is none, or none yet.
   const Picture& Get(const std::string& name, cairo_t* cr, int width, int height);
+  // A picture from disk about to be drawn at width x height starts decoding now rather than at
+  // the frame that draws it, so that it can be ready for that frame. The skin's pictures are
+  // left to the frame.
+  void Prepare(const std::string& name, int width, int height);
   // Draws the picture stretched over dest (window coordinates); a stretched size is made once
   // and kept, so that a redraw only copies pixels.
   void Draw(cairo_t* cr, const std::string& name, const RECT& dest);
@@ -116,13 +122,14 @@ class PictureCache {
     int pendingWidth = 0;  // of the latest decode asked for
     int pendingHeight = 0;
   };
+  Entry& Load(const std::string& name, int width, int height);
   void LoadFromSkin(Entry& entry, const std::string& bytes, int width, int height);
   void RequestDecode(const std::string& name, Entry& entry, int width, int height);
   // known: the content held, kept when the file's bytes are still those.
   void Submit(const std::string& name, Entry& entry, int width, int height,
               std::optional<ContentDigest> known);
   void OnDecoded(const std::string& name, DiskPicture decoded);
-  void Adopt(Entry& entry, const DecodedPicture& decoded);
+  void Adopt(Entry& entry, DecodedPicture decoded);
   void MakeDrawable(Entry& entry, cairo_t* cr);
   cairo_surface_t* Stretch(Entry& entry, int width, int height);
   static bool NeedsLargerDecode(const Entry& entry, int width, int height);
@@ -131,7 +138,7 @@ class PictureCache {
 
   const SkinArchive& m_archive;
   std::map<std::string, Entry, std::less<>> m_entries;
-  std::function<void()> m_onReady;
+  std::function<void(const std::string&)> m_onReady;
   std::size_t m_bytes = 0;
   std::uint64_t m_useClock = 0;
   Stats m_stats;

@@ -195,10 +195,10 @@ DecodedPicture DecodePicture(const std::string& bytes, int shownWidth, int shown
     if (!WithinLimit(request.ownWidth, request.ownHeight)) pixbuf = nullptr;
   }
   if (pixbuf) {
-    decoded.image = ToImageSurface(pixbuf);
+    decoded.image.reset(ToImageSurface(pixbuf));
     decoded.ownWidth = request.ownWidth;
     decoded.ownHeight = request.ownHeight;
-    decoded.opaque = decoded.image && IsOpaque(decoded.image);
+    decoded.opaque = decoded.image && IsOpaque(decoded.image.get());
   }
   g_object_unref(loader);
   return decoded;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-typedef struct _cairo_surface cairo_surface_t;
+#include "CairoSurface.h"
 
 namespace DuiLib {
 
@@ -49,8 +49,8 @@ struct PictureFile {
 PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes);
 
 struct DecodedPicture {
-  cairo_surface_t* image = nullptr;  // an image surface the receiver owns; null: no picture
-  int ownWidth = 0;                  // the picture's size as its file gives it
+  CairoSurfacePtr image;  // an image surface; null: no picture
+  int ownWidth = 0;       // the picture's size as its file gives it
   int ownHeight = 0;
   bool opaque = false;  // every pixel fully opaque
 };

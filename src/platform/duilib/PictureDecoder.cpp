@@ -1,6 +1,5 @@
 #include "PictureDecoder.h"
 
-#include <cairo.h>
 #include <glib.h>
 
 #include <condition_variable>
@@ -30,11 +29,7 @@ std::atomic<std::size_t> g_pending{0};
 // On the UI thread.
 gboolean Deliver(gpointer data) {
   std::unique_ptr<Job> job(static_cast<Job*>(data));
-  if (job->wanted->load()) {
-    job->delivered(std::move(job->result));
-  } else if (job->result.picture.image) {
-    cairo_surface_destroy(job->result.picture.image);
-  }
+  if (job->wanted->load()) job->delivered(std::move(job->result));
   --g_pending;
   return G_SOURCE_REMOVE;
 }
@@ -75,6 +70,8 @@ class DecoderThread {
       if (job->wanted->load())
         job->result =
             PictureDecoder::Decode(job->path, job->shownWidth, job->shownHeight, job->known);
+      // Attached from this thread, the source wakes the UI thread's context at once, and it runs
+      // before the frame that GDK paints at a lower priority.
       g_idle_add_full(G_PRIORITY_DEFAULT, Deliver, job.release(), nullptr);
     }
   }

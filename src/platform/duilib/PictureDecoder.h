@@ -29,7 +29,7 @@ class PictureDecoder {
   // Files larger than this are no picture a server could have sent.
   static constexpr std::size_t kMaxFileBytes = 32 * 1024 * 1024;
 
-  // Runs on the UI thread once the picture is decoded, with ownership of its image. The UI
+  // Runs on the UI thread once the picture is decoded. The UI
   // thread clears wanted to take the request back: the work is then skipped if it has not
   // started, and delivered is never called. Given the content known, a file whose bytes are
   // still those is not decoded again.

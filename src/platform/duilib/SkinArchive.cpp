@@ -34,10 +34,15 @@ bool SkinArchive::Open(const void* data, size_t size) {
   return m_zip != nullptr;
 }
 
+zip_int64_t SkinArchive::Locate(std::string_view name) const {
+  if (!m_zip || name.empty() || name.back() == '/') return -1;
+  return zip_name_locate(m_zip, std::string(name).c_str(), ZIP_FL_NOCASE);
+}
+
+bool SkinArchive::Holds(std::string_view name) const { return Locate(name) >= 0; }
+
 std::optional<std::string> SkinArchive::Read(std::string_view name) const {
-  if (!m_zip || name.empty() || name.back() == '/') return std::nullopt;
-  std::string entry(name);
-  zip_int64_t index = zip_name_locate(m_zip, entry.c_str(), ZIP_FL_NOCASE);
+  const zip_int64_t index = Locate(name);
   if (index < 0) return std::nullopt;
   zip_stat_t stat;
   zip_stat_init(&stat);
