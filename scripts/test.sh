@@ -18,28 +18,38 @@ unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null |
   xargs -r -P "$(nproc)" -n 20 sh -c 'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' _)
 if [ -n "$unformatted" ]; then
   echo "$unformatted"
-  echo "format: FAILED (run clang-format -i on the files above)"
+  format="format: FAILED (run clang-format -i on the files above)"
   status=1
 else
-  echo "format: passed"
+  format="format: passed"
 fi
+echo "$format"
 
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$((2 * $(nproc)))}
 rm -f build/junit.xml build-sanitize/junit.xml
 mkdir -p build-sanitize
+# In a process group of its own, which an early exit of the script ends too.
+set -m
 cmake --workflow --preset sanitize >build-sanitize/workflow.log 2>&1 &
 sanitize=$!
+set +m
+trap 'kill -- -$sanitize 2>/dev/null' EXIT
 
 echo "== build/: build and CTest"
 cmake --workflow --preset release || status=1
-python3 scripts/test-counts.py build/junit.xml "release tests" || status=1
+release=$(python3 scripts/test-counts.py build/junit.xml "release tests") || status=1
+echo "$release"
 
 wait "$sanitize" || status=1
 echo "== build-sanitize/: unit suites under AddressSanitizer and UndefinedBehaviorSanitizer, fuzz targets"
 cat build-sanitize/workflow.log
-python3 scripts/test-counts.py build-sanitize/junit.xml "unit tests under the sanitizers" \
-  "fuzz targets=^fuzz_" || status=1
+sanitized=$(python3 scripts/test-counts.py build-sanitize/junit.xml \
+  "unit tests under the sanitizers" "fuzz targets=^fuzz_") || status=1
+echo "$sanitized"
 
 echo "== summary"
+echo "$format"
+echo "$release" | grep -v '^  '
+echo "$sanitized" | grep -v '^  '
 [ $status -eq 0 ] && echo "all stages passed" || echo "some stage failed"
 exit $status
