@@ -8,12 +8,13 @@
 # Each stage ends with its counts, read from CTest's JUnit reports. Exits non-zero when any of it
 # fails.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 bash scripts/install-deps.sh || exit 1
 
 status=0
 echo "== format of the committed sources"
+# shellcheck disable=SC2016 # the inner script expands its own arguments
 unformatted=$(git ls-files '*.cpp' '*.h' 2>/dev/null |
   xargs -r -P "$(nproc)" -n 20 sh -c 'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' _)
 if [ -n "$unformatted" ]; then
