@@ -21,7 +21,7 @@ done
 
 # Google Benchmark programs, then those that print their own figures; each run as
 # "<program> [arguments]" from the tree's root.
-gbench=(ObserverNotifyBench TimerCycleBench CHttpClientBench KitPaintBench GoodsPageBench)
+gbench=(ObserverNotifyBench TimerCycleBench TongjiStoreBench CHttpClientBench KitPaintBench GoodsPageBench)
 own=(LotterySpinBench QrLoginBench PopupBench WebWindowBench)
 
 # Lists the benchmark programs a source tree has and --only keeps.

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "DetachedThread.h"
+#include "win32/Threads.h"
 
 namespace {
 

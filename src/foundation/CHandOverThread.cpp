@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "DetachedThread.h"
+#include "win32/Threads.h"
 
 CHandOverThread::~CHandOverThread() {
   std::unique_lock lock(m_mutex);

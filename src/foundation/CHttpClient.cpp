@@ -116,6 +116,8 @@ HttpLimits CHttpClient::Limits() {
 
 int CHttpClient::RequestsInFlight() { return g_requestsInFlight.load(std::memory_order_acquire); }
 
+int CHttpClient::WorkersRunning() { return Workers().WorkersRunning(); }
+
 bool CHttpClient::Get(CHttpClient* owner, const char* url, HttpCallback callback) {
   return GetWithCookie(owner, url, "", std::move(callback));
 }

@@ -115,6 +115,9 @@ class CHttpClient : public CObserverHolder {
   // callback has run, or once it was dropped (its owner cancelled, it never got a worker, no bus
   // or main window took its result). Zero means no transfer, hand-over or callback is pending.
   static int RequestsInFlight();
+  // Any thread. The transfer workers running: each counts until it has left the pool, which it
+  // does once no job is left that it may take.
+  static int WorkersRunning();
 
  private:
   struct Job;

@@ -1,6 +1,9 @@
 #include "CHttpUploader.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -44,6 +47,27 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file part's file, with its size: only a regular file named by the path itself. A symbolic
+// link would send the file it points to, and a FIFO or a device would block the caller (the
+// crash filter) or never end, so neither is opened beyond a look at what it is.
+OpenFile OpenRegularFile(const std::string& path, long* size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Reads of a regular file never wait, with or without O_NONBLOCK.
+  OpenFile file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  *size = static_cast<long>(st.st_size);
+  return file;
+}
 
 struct CurlCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -100,12 +124,9 @@ bool CHttpUploader::Perform(const std::string& url, std::string& response, int k
         continue;
       }
       if (!SendsFiles(kind)) continue;
-      OpenFile file(std::fopen(FileSystemPath(item.path.c_str()).c_str(), "rb"));
+      long size = 0;
+      OpenFile file = OpenRegularFile(FileSystemPath(item.path.c_str()), &size);
       if (!file) return false;
-      std::fseek(file.get(), 0, SEEK_END);
-      const long size = std::ftell(file.get());
-      std::fseek(file.get(), 0, SEEK_SET);
-      if (size < 0) return false;
       if (const char* fileType = FileTypeOf(kind)) AddTextPart(mime.get(), "filetype", fileType);
       curl_mimepart* part = curl_mime_addpart(mime.get());
       curl_mime_name(part, item.name.c_str());

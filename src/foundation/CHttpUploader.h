@@ -6,8 +6,9 @@
 //
 // Each file part is preceded by a "filetype" part chosen by the upload kind:
 //   1 "linkharbor", 2 "skyfern", 3 none, 4 "Tradelark"; any other kind sends no file parts.
-// Perform fails without sending anything when a file part cannot be opened, so that a caller
-// never takes a file for sent that was not.
+// Perform fails without sending anything when a file part cannot be opened or is no regular file
+// reached without a symbolic link (a link, a FIFO, a device, a folder), so that a caller never
+// takes a file for sent that was not, and never sends what a link points at.
 
 #include <string>
 #include <vector>

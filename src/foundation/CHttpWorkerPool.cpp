@@ -1,6 +1,6 @@
 #include "CHttpWorkerPool.h"
 
-#include "DetachedThread.h"
+#include "win32/Threads.h"
 
 namespace {
 
@@ -72,6 +72,11 @@ void CHttpWorkerPool::Cancel(const std::vector<int>& ids) {
       running->second.cancel->Set();
     }
   }
+}
+
+int CHttpWorkerPool::WorkersRunning() const {
+  std::lock_guard lock(m_mutex);
+  return m_workers;
 }
 
 bool CHttpWorkerPool::MayStart(const Job& job) const {

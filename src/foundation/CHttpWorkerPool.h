@@ -68,6 +68,8 @@ class CHttpWorkerPool {
   // Queued jobs are dropped without ever running; running ones see their flags set. All at once,
   // so that a worker freed by one of them never takes another of them meanwhile.
   void Cancel(const std::vector<int>& ids);
+  // Workers started and not yet ended: one ends once no job is left that it may take.
+  int WorkersRunning() const;
 
  private:
   struct Running {
@@ -87,7 +89,7 @@ class CHttpWorkerPool {
   const Bounds m_bounds;
   const char* const m_threadName;
 
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_workerEnded;
   int m_workers = 0;
   bool m_closing = false;

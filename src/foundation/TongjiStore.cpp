@@ -2,7 +2,7 @@
 
 #include <climits>
 #include <cstdio>
-#include <limits>
+#include <memory>
 #include <mutex>
 
 #include "foundation/TextConversion.h"
@@ -13,8 +13,6 @@
 namespace {
 
 constexpr char16_t kSection[] = u"Tongji";
-constexpr DWORD kFirstCapacity = 260;
-constexpr DWORD kMaxCapacity = std::numeric_limits<DWORD>::max();
 
 }  // namespace
 
@@ -27,27 +25,25 @@ std::string GetTongjiIniPath() {
 }
 
 std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
+  const std::u16string fallback = defaultValue ? defaultValue : u"";
   const std::string path = GetTongjiIniPath();
-  if (path.empty()) return UnicodeToAnsi(defaultValue ? defaultValue : u"");
-  const std::u16string file = AnsiToUnicode(path);
-  // The profile call cuts a value to its buffer and then fills it to the last character, so a
-  // full buffer means the value may go on: read again into one twice the size.
-  std::u16string buffer(kFirstCapacity, u'\0');
-  for (;;) {
-    const DWORD copied = GetPrivateProfileStringW(kSection, key, defaultValue, buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), file.c_str());
-    if (copied + 1 < buffer.size() || buffer.size() > kMaxCapacity / 2) {
-      buffer.resize(copied);
-      return UnicodeToAnsi(buffer);
-    }
-    buffer.assign(buffer.size() * 2, u'\0');
-  }
+  if (path.empty()) return UnicodeToAnsi(fallback);
+  // One character more than a kept value may have: a value that fills the buffer is too long.
+  // Left unfilled: the call writes only what it copies, so the pages of a short value are all
+  // that is touched.
+  constexpr DWORD kCapacity = kMaxTongjiValue + 2;
+  const std::unique_ptr<char16_t[]> buffer(new char16_t[kCapacity]);
+  const DWORD copied = GetPrivateProfileStringW(kSection, key, fallback.c_str(), buffer.get(),
+                                                kCapacity, AnsiToUnicode(path).c_str());
+  if (copied > kMaxTongjiValue) return UnicodeToAnsi(fallback);
+  return UnicodeToAnsi(std::u16string(buffer.get(), copied));
 }
 
-void WriteTongji(const char16_t* key, const char16_t* value) {
+bool WriteTongji(const char16_t* key, const char16_t* value) {
   const std::string path = GetTongjiIniPath();
-  if (path.empty()) return;
-  WritePrivateProfileStringW(kSection, key, value, AnsiToUnicode(path).c_str());
+  if (path.empty()) return false;
+  if (value && std::char_traits<char16_t>::length(value) > kMaxTongjiValue) return false;
+  return WritePrivateProfileStringW(kSection, key, value, AnsiToUnicode(path).c_str()) != FALSE;
 }
 
 std::string GetDeviceGuid() {

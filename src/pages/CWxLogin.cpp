@@ -127,9 +127,26 @@ void CWxLogin::OnLoginRead(const LoginReply& reply, const std::string& cookie) {
   m_userInfo.sex = reply.sex;
   m_userInfo.token = reply.token;
   m_userInfo.cookie = cookie;
-  WriteTongji(u"toke", AnsiToUnicode(m_userInfo.token).c_str());
-  WriteTongji(u"Cookie", AnsiToUnicode(m_userInfo.cookie).c_str());
+  SaveSession();
   NotifyLoggedIn();
+}
+
+void CWxLogin::SaveSession() {
+  const std::u16string token = AnsiToUnicode(m_userInfo.token);
+  const std::u16string cookie = AnsiToUnicode(m_userInfo.cookie);
+  if (token.size() > kMaxTongjiValue || cookie.size() > kMaxTongjiValue) {
+    WriteLog(2, "session not saved: its token (%zu characters) or cookie (%zu) is too long to send",
+             token.size(), cookie.size());
+    ClearSavedSession();
+    return;
+  }
+  WriteTongji(u"toke", token.c_str());
+  WriteTongji(u"Cookie", cookie.c_str());
+}
+
+void CWxLogin::ClearSavedSession() {
+  WriteTongji(u"toke", u"0");
+  WriteTongji(u"Cookie", u"0");
 }
 
 void CWxLogin::NotifyLoggedIn() {
@@ -144,8 +161,7 @@ void CWxLogin::Logout() {
 }
 
 void CWxLogin::ClearCredentials() {
-  WriteTongji(u"toke", u"0");
-  WriteTongji(u"Cookie", u"0");
+  ClearSavedSession();
   m_userInfo.cookie.clear();
   m_userInfo.token.clear();
 }

@@ -106,6 +106,10 @@ class CWxLogin {
   void RetryMmCallback(const std::string& code, bool failed);
   // The running login is over: no reply of it is heard and no retry of it waits.
   void DropPendingLogin();
+  // Saves the signed-in session for the next start; one too long to be sent again is not saved,
+  // and no older token is kept beside the new cookie.
+  void SaveSession();
+  static void ClearSavedSession();
 
   WxUserInfo m_userInfo;
   LoginState m_state = LoginState::Idle;

@@ -11,10 +11,12 @@
 #include "duilib/CDialogBuilder.h"
 #include "foundation/CObserverManage.h"
 #include "foundation/CTimerManager.h"
+#include "foundation/Log.h"
 #include "foundation/MainWindowHook.h"
 #include "ui/ControlText.h"
 #include "win32/Handle.h"
 #include "win32/Process.h"
+#include "win32/Threads.h"
 
 namespace {
 
@@ -96,8 +98,10 @@ LRESULT CTradeLarkMainWnd::OnCreate() {
   SetMainWindowHandle(m_hWnd);
   // The HTTP library's global initialisation (it reads the TLS configuration) runs beside the
   // layout's building: the goods page's first request, a few steps on, waits for it only while
-  // it is not done. GTK is up by now, so nothing here changes the process's locale meanwhile.
-  std::thread(&CHttpClient::InitialiseLibrary).detach();
+  // it is not done (or does it itself, when no thread could be had). GTK is up by now, so
+  // nothing here changes the process's locale meanwhile.
+  std::function<void()> initialise = &CHttpClient::InitialiseLibrary;
+  StartDetachedThread(initialise, "http-init");
   MakeCaptionlessToolWindow(m_hWnd);
 
   m_pm.Init(m_hWnd);
@@ -110,7 +114,10 @@ LRESULT CTradeLarkMainWnd::OnCreate() {
   // Off-screen until the first docking tick; the layout's fixed size decides the real size.
   MoveWindow(m_hWnd, -1300, -1000, 276, kPopupHeight, TRUE);
 
-  std::thread(&CTradeLarkMainWnd::WatchHostProcess).detach();
+  // Without the watcher the docking tick still ends the pop-up once the host's window is gone.
+  std::function<void()> watch = &CTradeLarkMainWnd::WatchHostProcess;
+  if (!StartDetachedThread(watch, "host-watcher"))
+    WriteLog(2, "the host watcher could not start: the pop-up ends with the host's window");
   m_dockTimer.SetTimer(kDockTickMs, false,
                        [this](unsigned long timerId) { OnFollowHostTimer(timerId); });
   // The first docking tick that shows the window is two cycles of the window timer away: the

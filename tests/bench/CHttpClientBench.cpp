@@ -155,7 +155,7 @@ void BM_ThousandHeldDownloads(benchmark::State& state) {
                               return ++done, true;
                             });
     }
-    server.WaitForArrivals(CHttpClient::kMaxTransfersPerHost);
+    server.WaitForArrivals(CHttpClient::kMaxBackgroundTransfersPerHost);
     threadsWaiting = static_cast<double>(CountThreads());
     descriptorsWaiting = OpenDescriptors();
     residentWaiting = ResidentKiB();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -61,7 +62,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
 class CrashTest : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_DISPLAY(x);
+    ASSERT_DISPLAY(x);
     folder = fs::temp_directory_path() / ("tradelark-crash-" + std::to_string(getpid()));
     fs::create_directories(folder);
     fs::copy_file(fs::path(TRADELARK_BIN_DIR) / "TradeLark", folder / "TradeLark");
@@ -227,6 +228,64 @@ TEST_F(CrashTest, ASilentServerDoesNotKeepTheCrashedProgramAlive) {
   EXPECT_EQ(Dumps().size(), 6u);
   EXPECT_EQ(silent.Connections(), 1u);
 }
+
+// Something else named like a dump beside the program: a link to a private file, a FIFO. The
+// crash sends its own dump only, leaves the other as it was (the link, its target, the FIFO)
+// and still ends; the reaper's time-out only fails the test fast.
+struct NotADump {
+  const char* name;
+  void (*make)(const fs::path& where, const fs::path& privateFile);
+};
+
+void PrintTo(const NotADump& c, std::ostream* os) { *os << c.name; }
+
+class CrashBesideNotADump : public CrashTest, public testing::WithParamInterface<NotADump> {};
+
+constexpr char kPrivateBytes[] = "private bytes that never leave the machine";
+
+TEST_P(CrashBesideNotADump, SendsItsOwnDumpOnlyAndEnds) {
+  RawHttpServer server(RawHttpServer::Response(200, "ok"));
+  PointUploadsAt(server.Url("/download/DmpUpload.php"));
+  const fs::path privateFile = folder / "private" / "secret.txt";
+  fs::create_directory(privateFile.parent_path());
+  std::ofstream(privateFile, std::ios::binary) << kPrivateBytes;
+  const fs::path notADump = folder / GetParam().name;
+  GetParam().make(notADump, privateFile);
+  const auto kind = fs::symlink_status(notADump).type();
+
+  auto program = Start();
+  Fault(program->Pid());
+  const auto code = program->WaitForExit(10000);
+  ASSERT_TRUE(code) << "the crashed program did not end";
+  EXPECT_EQ(*code, 128 + SIGSEGV);
+
+  const auto requests = server.WaitForRequests(1);
+  for (const std::string& raw : requests)
+    EXPECT_EQ(raw.find(kPrivateBytes), std::string::npos) << "the private file went out";
+  EXPECT_EQ(server.Connections(), 1u);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(std::regex_search(requests[0], std::regex("filename=\"Skyfern-[0-9]{8}-[0-9]{6}-V")))
+      << "its own dump goes out";
+  EXPECT_EQ(Dumps(), std::vector<std::string>{GetParam().name});
+  EXPECT_EQ(fs::symlink_status(notADump).type(), kind) << "left as it was";
+  EXPECT_EQ(ReadAll(privateFile), kPrivateBytes);
+  const std::string log = ReadAll(folder / "kiki.log");
+  EXPECT_EQ(log.find("[上传崩溃日志结果"), log.rfind("[上传崩溃日志结果")) << "one upload logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Beside, CrashBesideNotADump,
+                         testing::Values(NotADump{"linkSky.dmp",
+                                                  [](const fs::path& where,
+                                                     const fs::path& privateFile) {
+                                                    fs::create_symlink(privateFile, where);
+                                                  }},
+                                         NotADump{"fifoSky.dmp",
+                                                  [](const fs::path& where, const fs::path&) {
+                                                    ASSERT_EQ(mkfifo(where.c_str(), 0600), 0);
+                                                  }}),
+                         [](const testing::TestParamInfo<NotADump>& info) {
+                           return std::string(info.param.name).substr(0, 4);
+                         });
 
 TEST_F(CrashTest, UnderADebuggerWritesNothing) {
   RawHttpServer server(RawHttpServer::Response(200, "ok"));

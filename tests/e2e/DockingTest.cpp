@@ -22,7 +22,7 @@ struct Placement {
 
 class DockingTest : public testing::Test {
  protected:
-  void SetUp() override { SKIP_WITHOUT_DISPLAY(x); }
+  void SetUp() override { ASSERT_DISPLAY(x); }
 
   // Starts the host at 100,100 400x300, the program in an installation of its own (without
   // settings, which docking needs none of; its log lands there), and waits for the pop-up to

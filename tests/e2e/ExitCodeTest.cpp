@@ -26,7 +26,7 @@ void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class ExitCodeTest : public testing::TestWithParam<ExitCase> {
  protected:
-  void SetUp() override { SKIP_WITHOUT_DISPLAY(x); }
+  void SetUp() override { ASSERT_DISPLAY(x); }
   void TearDown() override {
     if (!root.empty()) fs::remove_all(root);
   }

@@ -2,15 +2,20 @@
 // can be dropped, ids that name one hand-over, and a destructor that waits for the running one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/CHandOverThread.h"
+#include "support/Reaper.h"
 #include "support/ThreadCount.h"
+#include "win32/Threads.h"
 
 namespace {
 
@@ -21,18 +26,23 @@ TEST(HandOverThreadTest, RunsItsHandOversOneAtATimeInOrderOnOneThread) {
   std::condition_variable changed;
   bool firstMayEnd = false;
   std::vector<int> ran;
-  std::size_t threadsSeen = 0;
+  std::set<DWORD> threads;
+  std::set<std::string> names;
+  const auto record = [&](int id) {
+    ran.push_back(id);
+    threads.insert(GetCurrentThreadId());
+    names.insert(CurrentThreadName());
+  };
   auto handOvers = std::make_unique<CHandOverThread>(kThreadName);
   ASSERT_TRUE(handOvers->Submit({1, [&] {
                                    std::unique_lock lock(mutex);
-                                   threadsSeen = CountThreads(kThreadName);
                                    changed.wait(lock, [&] { return firstMayEnd; });
-                                   ran.push_back(1);
+                                   record(1);
                                  }}));
   for (int id = 2; id <= 6; ++id) {
     ASSERT_TRUE(handOvers->Submit({id, [&, id] {
                                      std::lock_guard lock(mutex);
-                                     ran.push_back(id);
+                                     record(id);
                                      changed.notify_all();
                                    }}));
   }
@@ -46,18 +56,24 @@ TEST(HandOverThreadTest, RunsItsHandOversOneAtATimeInOrderOnOneThread) {
   changed.notify_all();
   {
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return ran.size() == 5; }));
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kReaperMs),
+                                 [&] { return ran.size() == 5; }));
   }
   handOvers.reset();
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 4, 5, 6}));
-  EXPECT_EQ(threadsSeen, 1u);
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_FALSE(threads.contains(GetCurrentThreadId()));
+  EXPECT_EQ(names, std::set<std::string>{kThreadName});
 }
 
-// The destructor drops what is queued and returns once the running hand-over has ended.
+// The destructor drops what is queued and returns once the running hand-over has ended: the
+// running one goes on until the destruction has begun, which a destructor that did not wait
+// would have ended long before.
 TEST(HandOverThreadTest, DestructionWaitsForTheRunningHandOver) {
   std::mutex mutex;
   std::condition_variable changed;
-  bool started = false, ended = false;
+  bool started = false;
+  std::atomic<bool> destroying{false}, ended{false};
   auto handOvers = std::make_unique<CHandOverThread>(kThreadName);
   ASSERT_TRUE(handOvers->Submit({1, [&] {
                                    {
@@ -65,14 +81,17 @@ TEST(HandOverThreadTest, DestructionWaitsForTheRunningHandOver) {
                                      started = true;
                                    }
                                    changed.notify_all();
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                   while (!destroying) std::this_thread::yield();
+                                   for (int i = 0; i < 1000; ++i) std::this_thread::yield();
                                    ended = true;
                                  }}));
   ASSERT_TRUE(handOvers->Submit({2, [] { ADD_FAILURE() << "a dropped hand-over ran"; }}));
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return started; }));
+    ASSERT_TRUE(
+        changed.wait_for(lock, std::chrono::milliseconds(kReaperMs), [&] { return started; }));
   }
+  destroying = true;
   handOvers.reset();
   EXPECT_TRUE(ended);
 }

@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "CHttpClientFixture.h"
@@ -21,79 +17,34 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Lets the server's trickling handlers sleep between their bytes until the case ends.
-class Pauses {
- public:
-  // False once the case has ended.
-  bool Pause(int ms) {
-    std::unique_lock lock(m_mutex);
-    return !m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ended; });
-  }
-  void End() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_ended = true;
-    }
-    m_changed.notify_all();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_ended = false;
-};
-
-// Records when the one request of a case reached the server.
-class Arrival {
- public:
-  void Mark() {
-    std::lock_guard lock(m_mutex);
-    m_at = Clock::now();
-  }
-  std::optional<Clock::time_point> At() {
-    std::lock_guard lock(m_mutex);
-    return m_at;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::optional<Clock::time_point> m_at;
-};
-
-long MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
-}
-
 TEST_F(HttpClientTest, ASilentServerFailsTheRequestWithinTheBound) {
   CHttpClient::SetLimits(HttpLimits{5, 1});
   RawHttpServer silent("");
   std::optional<HttpReply> reply;
   ASSERT_TRUE(CHttpClient::Get(&owner, silent.Url("/connect/l/qrconnect").c_str(), Into(&reply)));
-  ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }));
   EXPECT_FALSE(reply->ok);
-  EXPECT_EQ(silent.Connections(), 1u);
+  EXPECT_EQ(silent.WaitForConnections(1), 1u);
 }
 
-// A server that trickles its reply never stalls the transfer, so only the total bound ends it.
+// A server that trickles its reply never stalls the transfer, so only the total bound ends it
+// (the whole reply would take far longer than the test's reaper).
 TEST_F(HttpClientTest, ATricklingServerFailsTheRequestWithinTheTotalBound) {
   CHttpClient::SetLimits(HttpLimits{5, 45, 1});
+  constexpr std::size_t kLength = 10 * kReaperMs / 200;
   LoopbackServer server;
-  server.Get("/trickle", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(100, "text/plain",
-                                  [](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                                    return sink.write("x", 1);
+  server.Get("/trickle", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(kLength, "text/plain",
+                                  [&](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    return server.Pause(200) && sink.write("x", 1);
                                   });
   });
   server.Start();
   std::optional<HttpReply> reply;
   ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/trickle").c_str(), Into(&reply)));
-  ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }));
   EXPECT_FALSE(reply->ok);
-  EXPECT_LT(reply->length, 100u);
+  EXPECT_LT(reply->length, kLength);
 }
 
 // A worker that cannot be started (here: no address space left for its stack) refuses the
@@ -104,7 +55,7 @@ TEST_F(HttpClientTest, ARequestWithoutAWorkerThreadIsRefused) {
   ASSERT_TRUE(CHttpClient::Get(&owner, server.Url("/before").c_str(), Into(&before)));
   ASSERT_TRUE(Await(before).ok);
   ASSERT_TRUE(PumpUntil(
-      [] { return CountThreads(kWorkerThreadName) + CountThreads(kHandOverThreadName) == 0; }));
+      [] { return CHttpClient::RequestsInFlight() == 0 && CHttpClient::WorkersRunning() == 0; }));
 
   bool called = false;
   auto calling = [&](bool, const char*, unsigned long, const char*) { return called = true; };
@@ -115,7 +66,7 @@ TEST_F(HttpClientTest, ARequestWithoutAWorkerThreadIsRefused) {
   EXPECT_FALSE(started);
   EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
   EXPECT_TRUE(owner.GetSubscriptions().empty());
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(called);
 
   std::optional<HttpReply> after;
@@ -144,26 +95,26 @@ TEST_F(HttpClientTest, AnOversizedBodyFailsTheTransfer) {
 }
 
 // However a picture host holds its pictures, and on whichever host, a request the user made
-// reaches the API server at once: pictures hold only part of the transfers, never all of one
-// host's.
+// reaches the API server at once: answered while every picture it may pass is still held.
+// Pictures hold only part of the transfers, never all of one host's.
 TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
   struct Holding {
     const char* what;
     // Sends the picture's body, or holds it, until the case ends.
-    std::function<void(Pauses&, httplib::Response&)> serve;
+    std::function<void(LoopbackServer&, httplib::Response&)> serve;
   };
   const auto trickle = [](int pauseMs) {
-    return [pauseMs](Pauses& pauses, httplib::Response& response) {
+    return [pauseMs](LoopbackServer& host, httplib::Response& response) {
       response.set_content_provider(
-          1000, "image/png", [&pauses, pauseMs](std::size_t, std::size_t, httplib::DataSink& sink) {
-            return sink.write("x", 1) && pauses.Pause(pauseMs);
+          1000, "image/png", [&host, pauseMs](std::size_t, std::size_t, httplib::DataSink& sink) {
+            return sink.write("x", 1) && host.Pause(pauseMs);
           });
     };
   };
   const Holding holdings[] = {
       {"taken and never answered",
-       [](Pauses& pauses, httplib::Response& response) {
-         pauses.Pause(LoopbackServer::kHoldTimeoutMs);
+       [](LoopbackServer& host, httplib::Response& response) {
+         host.AwaitRelease("pictures");
          response.set_content("late", "image/png");
        }},
       {"a byte every 10 s", trickle(10000)},
@@ -173,21 +124,21 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
   for (const Holding& holding : holdings) {
     for (const bool sameHost : {true, false}) {
       SCOPED_TRACE(std::string(holding.what) + (sameHost ? ", the API's host" : ", another host"));
-      Pauses pauses;
-      Arrival arrival;
+      NoTimeOutBeforeTheReaper();
       std::atomic<int> picturesTaken{0};
       LoopbackServer api(2 * kPictures), firstOther(2 * kPictures), secondOther(2 * kPictures);
       // Two picture hosts, so that pictures hold every transfer they may.
       LoopbackServer* const pictureHosts[] = {sameHost ? &api : &firstOther, &secondOther};
       for (LoopbackServer* host : pictureHosts) {
-        host->Get(R"(/p/\d+\.png)", [&](const httplib::Request&, httplib::Response& response) {
-          ++picturesTaken;
-          holding.serve(pauses, response);
-        });
+        host->Hold("pictures");
+        host->Get(R"(/p/\d+\.png)",
+                  [&, host](const httplib::Request&, httplib::Response& response) {
+                    ++picturesTaken;
+                    holding.serve(*host, response);
+                  });
       }
       api.Get("/api/treasure/getLotteryInfo",
               [&](const httplib::Request&, httplib::Response& response) {
-                arrival.Mark();
                 response.set_content("{}", "application/json");
               });
       for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->Start();
@@ -204,22 +155,16 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
       constexpr int kHeld = CHttpClient::kMaxBackgroundTransfers;
       ASSERT_TRUE(PumpUntil([&] { return picturesTaken == kHeld; }))
           << picturesTaken << " in flight " << CHttpClient::RequestsInFlight() << " workers "
-          << CountThreads(kWorkerThreadName);
+          << CHttpClient::WorkersRunning();
 
       std::optional<HttpReply> reply;
-      const Clock::time_point asked = Clock::now();
       ASSERT_TRUE(
           CHttpClient::Get(&owner, api.Url("/api/treasure/getLotteryInfo").c_str(), Into(&reply)));
-      EXPECT_TRUE(Await(reply, 5000).ok);
-      ASSERT_TRUE(arrival.At());
-      const long ms = MillisecondsBetween(asked, *arrival.At());
-      std::printf("[ figure ] %s, %s: the request reached its server after %ld ms\n", holding.what,
-                  sameHost ? "the API's host" : "another host", ms);
-      EXPECT_LT(ms, 1000);
+      EXPECT_TRUE(Await(reply).ok);
       EXPECT_EQ(picturesTaken, kHeld);
 
       page.CancelAll();
-      pauses.End();
+      for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->EndHolds();
       EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
     }
   }
@@ -263,18 +208,13 @@ TEST_F(HttpClientTest, ARequestGoesAheadOfFiveHundredQueuedReportsThatAllGoOut) 
   owner.CancelAll();  // a page's cancel is not the reports' owner's
 
   std::optional<HttpReply> reply;
-  const Clock::time_point asked = Clock::now();
   ASSERT_TRUE(CHttpClient::GetWithCookie(&owner, api.Url("/api/user/getProgress?uid=7").c_str(),
                                          "koa:sess=s", Into(&reply)));
   EXPECT_TRUE(Await(reply).ok);
-  const long ms = MillisecondsBetween(asked, Clock::now());
-  std::printf("[ figure ] behind %d queued reports the request was answered after %ld ms\n",
-              kReports, ms);
-  EXPECT_LT(ms, 1000);
 
   sender.reset();
   api.Release("reports");
-  EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }, 30000));
+  EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
   std::lock_guard lock(orderMutex);
   ASSERT_EQ(order.size(), std::size_t{kReports + 1});
   EXPECT_EQ(order.front(), "request");

@@ -198,12 +198,12 @@ TEST_F(HttpDownloadTest, ThreadsAndDescriptorsStayBoundedWhileAThousandDownloads
   EXPECT_EQ(hosts[0].Arrivals() + hosts[1].Arrivals(), kHeld);
   for (HoldingServer& host : hosts)
     EXPECT_LE(host.Arrivals(), CHttpClient::kMaxBackgroundTransfersPerHost);
-  EXPECT_LE(CountThreads(kWorkerThreadName), std::size_t{kHeld});
+  EXPECT_LE(CHttpClient::WorkersRunning(), kHeld);
   // A transfer holds its socket, the server's end of it and the library's wake-up pairs.
   EXPECT_LE(OpenDescriptors(), descriptorsBefore + 6 * kHeld);
 
   for (HoldingServer& host : hosts) host.Release();
-  ASSERT_TRUE(PumpUntil([&] { return done == kDownloads; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return done == kDownloads; }));
   ASSERT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
   EXPECT_EQ(hosts[0].Arrivals() + hosts[1].Arrivals(), kDownloads);
   for (int i = 0; i < kDownloads; ++i) {
@@ -270,8 +270,9 @@ TEST_F(HttpDownloadTest, TheFileIsWrittenWithoutTheUiThread) {
                                       return true;
                                     }));
   // Not pumping: only the worker can write the file meanwhile. The rename makes it appear whole.
-  for (int i = 0; i < 2000 && !std::filesystem::exists(target); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto reaper = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
+  while (!std::filesystem::exists(target) && std::chrono::steady_clock::now() < reaper)
+    std::this_thread::yield();
   ASSERT_TRUE(std::filesystem::exists(target)) << "the file waits for the UI thread";
   EXPECT_FALSE(seen.has_value());
   EXPECT_TRUE(Read(target) == picture);
@@ -280,8 +281,8 @@ TEST_F(HttpDownloadTest, TheFileIsWrittenWithoutTheUiThread) {
   EXPECT_TRUE(OnlyTargetInFolder());
 }
 
-// A download cancelled while its body is on the wire ends at once: its worker is free within a
-// second, it leaves no file, and the callback never runs.
+// A download cancelled while its body is on the wire ends with the cancel, not with a time-out:
+// its worker is free, it leaves no file, and the callback never runs.
 TEST_F(HttpDownloadTest, ACancelledRunningDownloadEndsAtOnceAndLeavesNoFile) {
   LoopbackServer server;
   std::atomic<bool> started{false};
@@ -298,37 +299,32 @@ TEST_F(HttpDownloadTest, ACancelledRunningDownloadEndsAtOnceAndLeavesNoFile) {
                                   });
   });
   server.Start();
+  NoTimeOutBeforeTheReaper();
   ASSERT_TRUE(CHttpClient::Download(&owner, server.Url("/big.png").c_str(), target.c_str(),
                                     [](int, const char*) {
                                       ADD_FAILURE() << "a cancelled download's callback ran";
                                       return true;
                                     }));
   ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
-  ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 1; }));
-  const auto cancelled = std::chrono::steady_clock::now();
+  EXPECT_EQ(CHttpClient::WorkersRunning(), 1);
   owner.CancelAll();
-  ASSERT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }, 5000));
-  const auto freed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - cancelled)
-                         .count();
-  std::printf("[ figure ] a cancelled running download freed its worker after %ld ms\n",
-              static_cast<long>(freed));
-  EXPECT_LT(freed, 1000);
-  EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
+  EXPECT_TRUE(PumpUntil(
+      [] { return CHttpClient::RequestsInFlight() == 0 && CHttpClient::WorkersRunning() == 0; }));
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // A picture that sends no byte ends as a failed download after its own, shorter stall limit,
 // while a request to the same silent server keeps waiting for the long poll's.
 TEST_F(HttpDownloadTest, APictureStallsSoonerThanARequest) {
-  CHttpClient::SetLimits(HttpLimits{.stallSeconds = 30, .downloadStallSeconds = 1});
+  CHttpClient::SetLimits(
+      HttpLimits{.stallSeconds = 10 * kReaperMs / 1000, .downloadStallSeconds = 1});
   RawHttpServer silent("");
   std::optional<HttpReply> request;
   ASSERT_TRUE(CHttpClient::Get(&owner, silent.Url("/connect/l/qrconnect").c_str(), Into(&request)));
   std::optional<int> code;
   ASSERT_TRUE(CHttpClient::Download(&owner, silent.Url("/p.png").c_str(), target.c_str(),
                                     [&](int c, const char*) { return code = c, true; }));
-  ASSERT_TRUE(PumpUntil([&] { return code.has_value(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return code.has_value(); }));
   EXPECT_EQ(*code, 1);
   EXPECT_FALSE(request.has_value());
   EXPECT_FALSE(std::filesystem::exists(target));

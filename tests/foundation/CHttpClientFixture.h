@@ -10,7 +10,6 @@
 #include "BusWindowFixture.h"
 #include "foundation/CHttpClient.h"
 #include "support/MessagePump.h"
-#include "support/ThreadCount.h"
 
 struct HttpReply {
   bool ok = false;
@@ -35,16 +34,22 @@ class HttpClientTest : public BusWindowFixture {
  protected:
   void TearDown() override {
     // Every request of the test has ended before the bus goes.
-    EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }, 30000));
     EXPECT_TRUE(PumpUntil(
-        [] { return CountThreads(kWorkerThreadName) + CountThreads(kHandOverThreadName) == 0; }));
+        [] { return CHttpClient::RequestsInFlight() == 0 && CHttpClient::WorkersRunning() == 0; }));
     CHttpClient::SetLimits(HttpLimits{});
     BusWindowFixture::TearDown();
   }
 
-  HttpReply Await(std::optional<HttpReply>& reply, DWORD timeoutMs = 10000) {
-    EXPECT_TRUE(PumpUntil([&] { return reply.has_value(); }, timeoutMs));
+  HttpReply Await(std::optional<HttpReply>& reply) {
+    EXPECT_TRUE(PumpUntil([&] { return reply.has_value(); }));
     return reply.value_or(HttpReply{});
+  }
+
+  // Only a cancel, never one of the transfer's time-outs, ends a held transfer before the test's
+  // reaper does.
+  static void NoTimeOutBeforeTheReaper() {
+    constexpr long kBeyond = 10 * kReaperMs / 1000;
+    CHttpClient::SetLimits(HttpLimits{10, kBeyond, kBeyond, kBeyond});
   }
 
   CHttpClient owner;

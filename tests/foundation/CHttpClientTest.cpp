@@ -165,7 +165,7 @@ TEST_F(HttpClientTest, FailsUnsplittableUrlsWithoutSendingAndRefusesNull) {
       }));
   EXPECT_FALSE(CHttpClient::Download(&owner, nullptr, "/tmp/x",
                                      [&](int, const char*) { return called = true; }));
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle([] { return CHttpClient::RequestsInFlight() == 0; }));
   EXPECT_FALSE(called);
 }
 
@@ -178,7 +178,7 @@ TEST_F(HttpClientTest, NoRequestStartsWithoutABus) {
                                      [](int, const char*) { return true; }));
   EXPECT_TRUE(owner.GetSubscriptions().empty());
   EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(server.Connections(), 0u);
 }
 
@@ -222,16 +222,18 @@ TEST_F(HttpClientTest, DestroyedOwnerGetsNoCallbackAndItsWorkersEnd) {
   server.Hold("/slow");
   server.Start();
 
+  NoTimeOutBeforeTheReaper();
   int calls = 0;
   auto counting = [&](bool, const char*, unsigned long, const char*) { return ++calls, true; };
   auto doomed = std::make_unique<CHttpClient>();
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(CHttpClient::Get(doomed.get(), server.Url("/slow").c_str(), counting));
   ASSERT_TRUE(server.WaitForArrivals(3));
-  EXPECT_EQ(CountThreads(kWorkerThreadName), 3u);
-  // The transfers end within a moment of the cancel, long before the server lets them go.
+  EXPECT_EQ(CHttpClient::WorkersRunning(), 3);
+  // The transfers end with the cancel, while the server still holds them.
   doomed.reset();
-  EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }, 3000));
+  EXPECT_TRUE(PumpUntil(
+      [] { return CHttpClient::RequestsInFlight() == 0 && CHttpClient::WorkersRunning() == 0; }));
   server.Release();
   EXPECT_EQ(calls, 0);
 }
@@ -284,7 +286,7 @@ TEST_F(HttpClientTest, CallbacksThatStartRequestsKeepTheQueueMoving) {
                                  }));
   };
   for (int i = 0; i < kChains; ++i) next(kLinks);
-  EXPECT_TRUE(PumpUntil([&] { return done == kChains; }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return done == kChains; }));
   EXPECT_EQ(server.WaitForRequests(kChains * kLinks).size(), std::size_t{kChains * kLinks});
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,14 +142,25 @@ TEST_F(HttpUploaderTest, AnErrorStatusStillCountsAsSent) {
   EXPECT_EQ(response, "no such page");
 }
 
-TEST_F(HttpUploaderTest, AFileThatDoesNotOpenFailsWithoutSending) {
-  RawHttpServer server(RawHttpServer::Response(200, ""));
-  CHttpUploader uploader;
-  uploader.AddFormItem({"file", "", Utf8ToUnicode((folder / "gone.dmp").string())});
-  std::string response = "stale";
-  EXPECT_FALSE(uploader.Perform(server.Url("/up"), response, 4));
-  EXPECT_EQ(response, "");
-  EXPECT_EQ(server.Connections(), 0u);
+// Only a regular file named by the path itself is sent: a link would send what it points at,
+// and a FIFO would hold the caller until a writer came.
+TEST_F(HttpUploaderTest, AFileThatIsMissingOrNoRegularFileFailsWithoutSending) {
+  File("private.txt", "private bytes");
+  const std::filesystem::path link = folder / "linkSky.dmp", fifo = folder / "fifoSky.dmp";
+  std::filesystem::create_symlink(folder / "private.txt", link);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "dirSky.dmp");
+  for (const char* name : {"gone.dmp", "linkSky.dmp", "fifoSky.dmp", "dirSky.dmp"}) {
+    RawHttpServer server(RawHttpServer::Response(200, ""));
+    CHttpUploader uploader;
+    uploader.AddFormItem({"file", "", Utf8ToUnicode((folder / name).string())});
+    std::string response = "stale";
+    EXPECT_FALSE(uploader.Perform(server.Url("/up"), response, 4)) << name;
+    EXPECT_EQ(response, "") << name;
+    EXPECT_EQ(server.Connections(), 0u) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(HttpUploaderTest, TransferFailuresAreFailures) {

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/CHttpWorkerPool.h"
 #include "support/NoNewThreads.h"
+#include "support/Reaper.h"
 #include "support/ThreadCount.h"
 
 namespace {
@@ -29,10 +32,11 @@ class Jobs {
     return [this, name](const CancelFlag& cancel) {
       std::unique_lock lock(m_mutex);
       m_started.push_back(name);
+      m_threadNames.insert(CurrentThreadName());
       ++m_running;
       m_changed.notify_all();
       // The flag wakes nobody: the job looks at it often, as a transfer does.
-      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
       while (!m_released && !cancel.IsSet() && std::chrono::steady_clock::now() < giveUp)
         m_changed.wait_for(lock, std::chrono::milliseconds(5));
       if (cancel.IsSet()) m_cancelled.push_back(name);
@@ -48,11 +52,17 @@ class Jobs {
   // Waits (bounded) until the condition holds on the jobs' record.
   bool WaitUntil(const std::function<bool(const Jobs&)>& done) {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return done(*this); });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(kReaperMs),
+                              [&] { return done(*this); });
   }
   std::vector<std::string> Started() {
     std::lock_guard lock(m_mutex);
     return m_started;
+  }
+  // The names of the threads the jobs ran on.
+  std::set<std::string> ThreadNames() {
+    std::lock_guard lock(m_mutex);
+    return m_threadNames;
   }
   std::vector<std::string> Cancelled() {
     std::lock_guard lock(m_mutex);
@@ -71,6 +81,7 @@ class Jobs {
   std::condition_variable m_changed;
   std::vector<std::string> m_started;
   std::vector<std::string> m_cancelled;
+  std::set<std::string> m_threadNames;
   int m_running = 0;
   bool m_released = false;
 };
@@ -84,8 +95,13 @@ std::vector<std::pair<std::string, Priority>> Repeat(int count, const std::strin
   return std::vector<std::pair<std::string, Priority>>(count, {key, priority});
 }
 
-// Settles: gives the pool a moment to start what it would wrongly start.
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+// Waits (bounded) until every worker has left the pool.
+bool AwaitNoWorkers(const CHttpWorkerPool& pool) {
+  const auto reaper = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
+  while (pool.WorkersRunning() != 0 && std::chrono::steady_clock::now() < reaper)
+    std::this_thread::yield();
+  return pool.WorkersRunning() == 0;
+}
 
 TEST(HttpWorkerPoolTest, KeepsEachBound) {
   struct Case {
@@ -131,10 +147,11 @@ TEST(HttpWorkerPoolTest, KeepsEachBound) {
       for (const auto& [key, priority] : c.jobs) {
         ASSERT_TRUE(pool.Submit({++id, key, priority, jobs.Blocking(std::to_string(id))}));
       }
+      // The pool starts or queues each job within Submit, so its workers are known at once.
+      EXPECT_EQ(pool.WorkersRunning(), c.running);
       ASSERT_TRUE(jobs.WaitUntil([&](const Jobs& j) { return j.RunningCount() == c.running; }));
-      Settle();
-      EXPECT_EQ(jobs.Running(), c.running);
-      EXPECT_EQ(CountThreads(kThreadName), static_cast<std::size_t>(c.running));
+      EXPECT_EQ(pool.WorkersRunning(), c.running);
+      EXPECT_EQ(jobs.ThreadNames(), std::set<std::string>{kThreadName});
       jobs.Release();
       ASSERT_TRUE(jobs.WaitUntil([&](const Jobs& j) {
         return j.StartedCount() == c.jobs.size() && j.RunningCount() == 0;
@@ -190,8 +207,7 @@ TEST(HttpWorkerPoolTest, RefusesASecondJobOfALiveId) {
   EXPECT_FALSE(pool.Submit({2, "b", Priority::User, jobs.Blocking("queued again")}));
   jobs.Release();
   ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 2; }));
-  ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.RunningCount() == 0; }));
-  for (int i = 0; i < 100 && CountThreads(kThreadName) != 0; ++i) Settle();
+  ASSERT_TRUE(AwaitNoWorkers(pool));
   EXPECT_TRUE(pool.Submit({1, "a", Priority::User, jobs.Blocking("the id again")}));
   ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 3; }));
   EXPECT_EQ(jobs.Started(), (std::vector<std::string>{"running", "queued", "the id again"}));
@@ -235,8 +251,6 @@ TEST(HttpWorkerPoolTest, DestructionWaitsForItsWorkers) {
   std::ranges::sort(started);
   EXPECT_EQ(started, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(jobs.Cancelled().size(), 2u);
-  for (int i = 0; i < 100 && CountThreads(kThreadName) != 0; ++i) Settle();
-  EXPECT_EQ(CountThreads(kThreadName), 0u);
 }
 
 // A step run under the flag and a Set never overlap: a Set that comes during the step waits for
@@ -259,8 +273,12 @@ TEST(HttpWorkerPoolTest, ASetFlagWaitsForTheStepItRaces) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return inStep; });
   }
-  std::thread setter([&] { flag.Set(); });
-  Settle();
+  std::atomic<bool> setting{false};
+  std::thread setter([&] {
+    setting = true;
+    flag.Set();
+  });
+  while (!setting) std::this_thread::yield();
   EXPECT_FALSE(flag.IsSet()) << "Set went ahead of the running step";
   {
     std::lock_guard lock(mutex);

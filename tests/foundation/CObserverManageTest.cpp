@@ -153,7 +153,7 @@ TEST_F(ObserverManageTest, WorkerNotifyReturnsOnlyAfterTheCallbacksRanOnTheUiThr
   callbackDone = false;
   std::thread dropped([&] { Raise(event); });
   dropped.join();
-  PumpFor(20);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_FALSE(callbackDone);
   EXPECT_EQ(bus->CountItems(event), 1u);
 }

@@ -81,7 +81,7 @@ TEST_F(TimerManagerTest, KillingInsideACallbackStopsTheTimerAndTheLastOneStopsTh
   ASSERT_TRUE(PumpUntil([&] { return Cycles() >= 2; }));
   EXPECT_EQ(Find(&owner, 3), nullptr);
   EXPECT_FALSE(WindowTimerRunning(window));
-  PumpFor(60);
+  ASSERT_TRUE(PumpForPeriods(TIMER_MANAGER_ELAPSE));
   EXPECT_EQ(Cycles(), 2);
   EXPECT_EQ(owner.fired.size(), 1u);
 
@@ -97,7 +97,7 @@ TEST_F(TimerManagerTest, TimersSetBeforeTheMainWindowIsKnownRunOnceItIs) {
   CTimerManager::GetInstance()->SetTimer(&first, 1, 10, 1);
   CTimerManager::GetInstance()->SetTimer(&second, 2, 10, 1);
   EXPECT_FALSE(WindowTimerRunning(window)) << "no window: nothing starts yet";
-  PumpFor(60);
+  ASSERT_TRUE(PumpForPeriods(TIMER_MANAGER_ELAPSE));
   EXPECT_EQ(Cycles(), 0);
 
   SetMainWindowHandle(window);

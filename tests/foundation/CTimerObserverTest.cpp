@@ -35,7 +35,7 @@ TEST_F(TimerObserverTest, OneShotFiresOnce) {
   observer.SetTimer(30, true, [&](unsigned long) { ++calls; });
   // Its one timer gone, the second cycle also stops the window timer.
   ASSERT_TRUE(PumpUntil([&] { return Cycles() >= 2; }));
-  PumpFor(60);
+  ASSERT_TRUE(PumpForPeriods(TIMER_MANAGER_ELAPSE));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(Cycles(), 2);
 }

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,7 +130,7 @@ TEST_F(CrashDumpTest, ASilentServerSpendsOneBudgetForAllUploads) {
   for (int day = 1; day <= 5; ++day)
     exe.Write("Skyfern-2026010" + std::to_string(day) + "-000000-V1Sky.dmp", "old");
   UploadCrashDumps(Wide(exe.path()), 500);
-  EXPECT_EQ(silent.Connections(), 1u);
+  EXPECT_EQ(silent.WaitForConnections(1), 1u);
   EXPECT_EQ(Dumps().size(), 5u);
   EXPECT_EQ(Log().find(kLogLine), std::string::npos);
 }
@@ -145,17 +148,52 @@ TEST_F(CrashDumpTest, UploadsOnlyVisibleDumps) {
   EXPECT_TRUE(fs::exists(exe.File("notes.txt")));
 }
 
+// A file that cannot be deleted, by root too: its folder read-only by its mode, and the file
+// itself immutable where the process may make it so (root may delete from any folder).
+class Undeletable {
+ public:
+  explicit Undeletable(const fs::path& file) : m_file(file), m_folder(file.parent_path()) {
+    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
+    if (geteuid() == 0) m_immutable = SetImmutable(true);
+  }
+  ~Undeletable() {
+    if (m_immutable) SetImmutable(false);
+    fs::permissions(m_folder, fs::perms::owner_all);
+  }
+  // Whether the file is now out of the process's reach.
+  bool Holds() const { return geteuid() != 0 || m_immutable; }
+
+ private:
+  bool SetImmutable(bool immutable) const {
+    const int descriptor = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    int flags = 0;
+    bool set = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    set = set && ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    close(descriptor);
+    return set;
+  }
+
+  fs::path m_file;
+  fs::path m_folder;
+  bool m_immutable = false;
+};
+
 TEST_F(CrashDumpTest, ADumpThatCannotBeDeletedIsLoggedWithZeroAndKept) {
-  if (geteuid() == 0) GTEST_SKIP() << "root deletes from a read-only folder";
   RawHttpServer server(RawHttpServer::Response(200, ""));
   const fs::path locked = fs::path(exe.path()) / "locked";
   fs::create_directory(locked);
-  std::ofstream(locked / "Skyfern-20260105-090700-VSky.dmp") << "dump";
+  const fs::path dump = locked / "Skyfern-20260105-090700-VSky.dmp";
+  std::ofstream(dump) << "dump";
   PointUploadsAt(server.Url("/download/DmpUpload.php"));
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  UploadCrashDumps(Wide(locked.string() + "/"));
-  fs::permissions(locked, fs::perms::owner_all);
-  EXPECT_TRUE(fs::exists(locked / "Skyfern-20260105-090700-VSky.dmp"));
+  {
+    Undeletable undeletable(dump);
+    ASSERT_TRUE(undeletable.Holds()) << "the dump could not be made immutable";
+    UploadCrashDumps(Wide(locked.string() + "/"));
+  }
+  EXPECT_EQ(server.WaitForRequests(1).size(), 1u);
+  EXPECT_TRUE(fs::exists(dump));
   EXPECT_NE(Log().find(std::string(kLogLine) + "0]"), std::string::npos);
 }
 

@@ -35,7 +35,7 @@ TEST(HundredthsTextTest, TwoDecimalsAfterAPoint) { ExpectEveryCase(); }
 // GTK sets the process locale from the environment; a comma locale must not reach the money.
 TEST(HundredthsTextTest, TheSameUnderACommaLocale) {
   const ScopedCommaLocale comma;
-  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma, nor localedef to make one";
+  ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma, nor localedef to make one";
   char printed[16];
   std::snprintf(printed, sizeof printed, "%.2f", 12.34);
   ASSERT_STREQ(printed, "12,34") << comma.Name() << " is in force";

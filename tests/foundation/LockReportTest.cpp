@@ -12,7 +12,6 @@
 #include "support/MessagePump.h"
 #include "support/RawHttpServer.h"
 #include "support/TempExeFolder.h"
-#include "support/ThreadCount.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ class LockReportTest : public BusWindowFixture {
     exe.Write("settings.ini", "[Settings]\nApiBase=" + server.Url("/linkHarbor") + "\n");
   }
   void TearDown() override {
-    EXPECT_TRUE(PumpUntil([] { return CountThreads(kWorkerThreadName) == 0; }));
+    EXPECT_TRUE(PumpUntil(
+        [] { return CHttpClient::RequestsInFlight() == 0 && CHttpClient::WorkersRunning() == 0; }));
     BusWindowFixture::TearDown();
   }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/TimeStamp.h"
 #include "foundation/TongjiStore.h"
+#include "support/FreshProcess.h"
 #include "support/TempExeFolder.h"
 
 TEST(TongjiStoreTest, ZeroMeansNoneAndValuesRoundTrip) {
@@ -21,11 +22,12 @@ TEST(TongjiStoreTest, ZeroMeansNoneAndValuesRoundTrip) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Tokens and session cookies of several hundred characters are common; each comes back whole,
-// also at the lengths that fill a read buffer exactly.
-TEST(TongjiStoreTest, ReadsAValueOfAnyLengthBackWhole) {
+// Tokens and session cookies of several hundred characters are common; each comes back whole, up
+// to the longest a URL carries.
+TEST(TongjiStoreTest, ReadsAValueUpToTheUrlBoundBackWhole) {
   TempExeFolder exe;
-  for (const std::size_t length : {259u, 260u, 303u, 519u, 520u, 4000u, 70000u}) {
+  for (const std::size_t length :
+       std::initializer_list<std::size_t>{259, 260, 303, 519, 520, 4000, kMaxTongjiValue - 25}) {
     const std::string token(length, 't');
     const std::string cookie = "koa:sess=" + std::string(length, 'c') + "; koa:sess.sig=s";
     WriteTongji(u"toke", std::u16string(token.begin(), token.end()).c_str());
@@ -42,6 +44,33 @@ TEST(TongjiStoreTest, ReadsAValueOfAnyLengthBackWhole) {
       << "a long default comes back whole too";
 }
 
+// A value that could never be sent is neither stored nor read: the older value stays, and one
+// stored by other means reads as missing.
+TEST(TongjiStoreTest, AValueLongerThanAUrlIsNeitherStoredNorRead) {
+  TempExeFolder exe;
+  ASSERT_TRUE(WriteTongji(u"toke", u"kept"));
+  EXPECT_FALSE(WriteTongji(u"toke", std::u16string(kMaxTongjiValue + 1, u't').c_str()));
+  EXPECT_EQ(ReadTongji(u"toke", u"0"), "kept");
+  for (const std::size_t length : {kMaxTongjiValue + 1, std::size_t{16000000}}) {
+    exe.Write("tongji.ini", "[Tongji]\r\ntoke=" + std::string(length, 't') +
+                                "\r\nGuid=0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D\r\n");
+    EXPECT_EQ(ReadTongji(u"toke", u"0"), "0") << length;
+    EXPECT_EQ(ReadTongji(u"Guid", u"0"), "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D") << length;
+  }
+}
+
+// tongji.ini as something else than a file: read as missing at once, never waited on.
+TEST(TongjiStoreTest, AFolderOrAFifoUnderTheNameReadsTheDefault) {
+  TempExeFolder exe;
+  ASSERT_EQ(mkdir(exe.File("tongji.ini").c_str(), 0700), 0);
+  EXPECT_EQ(ReadTongji(u"Guid", u"0"), "0");
+  EXPECT_FALSE(WriteTongji(u"Guid", u"g"));
+  ASSERT_EQ(rmdir(exe.File("tongji.ini").c_str()), 0);
+  ASSERT_EQ(mkfifo(exe.File("tongji.ini").c_str(), 0600), 0);
+  EXPECT_EQ(ReadTongji(u"Guid", u"0"), "0");
+  EXPECT_FALSE(WriteTongji(u"Guid", u"g"));
+}
+
 TEST(TongjiStoreTest, AnUnwritableFolderStoresNothingAndReadsTheDefault) {
   TempExeFolder exe;
   chmod(exe.path().c_str(), 0500);
@@ -50,31 +79,27 @@ TEST(TongjiStoreTest, AnUnwritableFolderStoresNothingAndReadsTheDefault) {
   chmod(exe.path().c_str(), 0700);
 }
 
-// The device id is cached for the process, so each case runs in a child process of its own.
+// The device id is cached for the process, so each case runs in a process of its own.
 TEST(DeviceGuidTest, MakesAndStoresANewIdWhenNoneIsStored) {
-  EXPECT_EXIT(
-      {
-        TempExeFolder exe;
-        exe.Write("tongji.ini", "[Tongji]\nGuid=0\n");
-        const std::string id = GetDeviceGuid();
-        const std::regex format(
-            "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
-        const bool stored = exe.Read("tongji.ini") == "[Tongji]\nGuid=" + id + "\n";
-        exe.Write("tongji.ini", "");  // from now on the cache answers
-        std::exit(std::regex_match(id, format) && stored && GetDeviceGuid() == id ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  InAFreshProcess([] {
+    TempExeFolder exe;
+    exe.Write("tongji.ini", "[Tongji]\nGuid=0\n");
+    const std::string id = GetDeviceGuid();
+    EXPECT_TRUE(std::regex_match(
+        id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9a-f]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+        << id;
+    EXPECT_EQ(exe.Read("tongji.ini"), "[Tongji]\nGuid=" + id + "\n");
+    exe.Write("tongji.ini", "");  // from now on the cache answers
+    EXPECT_EQ(GetDeviceGuid(), id);
+  });
 }
 
 TEST(DeviceGuidTest, UsesAStoredIdUnchangedWhateverItsCase) {
-  EXPECT_EXIT(
-      {
-        TempExeFolder exe;
-        exe.Write("tongji.ini", "[Tongji]\r\nGuid=abcdef01-2345-6789-ABCD-ef0123456789\r\n");
-        const bool ok = GetDeviceGuid() == "abcdef01-2345-6789-ABCD-ef0123456789";
-        std::exit(ok ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  InAFreshProcess([] {
+    TempExeFolder exe;
+    exe.Write("tongji.ini", "[Tongji]\r\nGuid=abcdef01-2345-6789-ABCD-ef0123456789\r\n");
+    EXPECT_EQ(GetDeviceGuid(), "abcdef01-2345-6789-ABCD-ef0123456789");
+  });
 }
 
 TEST(TimeStampTest, CountsWholeSecondsInMilliseconds) {

@@ -15,6 +15,7 @@
 
 #include "duilib/PictureDecoder.h"
 #include "duilib/UIlib.h"
+#include "support/Reaper.h"
 
 namespace kit_test {
 
@@ -29,7 +30,7 @@ inline constexpr std::uint32_t kNone = 0x00000000;
 // none was asked. The reaper time-out only bounds a failure.
 inline bool AwaitDecodes() {
   if (PictureDecoder::Pending() == 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
   while (PictureDecoder::Pending() > 0 && std::chrono::steady_clock::now() < deadline)
     g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(PictureDecoder::Pending(), 0u) << "the decoder did not finish";

@@ -8,6 +8,7 @@
 
 #include "KitCanvas.h"
 #include "duilib/BrowserModule.h"
+#include "support/FreshProcess.h"
 
 namespace kit_test {
 namespace {
@@ -111,7 +112,15 @@ TEST(LayoutTest, TheMainLayoutHoldsEveryControlTheProgramLooksUp) {
   EXPECT_EQ(prize4->GetPos().top, 40 + 139 + 92);
   EXPECT_EQ(prize4->GetWidth(), 86);
   EXPECT_EQ(prize4->GetHeight(), 73);
-  EXPECT_FALSE(MapsContain("TradeLarkBrowser")) << "the main window needs no browser";
+}
+
+TEST(LayoutTest, TheMainLayoutNeedsNoBrowser) {
+  InAFreshProcess([] {
+    UseSkinArchive();
+    SkinLayout main(u"TradeLarkMain.xml");
+    ASSERT_NE(main.m_root, nullptr);
+    EXPECT_FALSE(MapsContain("TradeLarkBrowser"));
+  });
 }
 
 TEST(LayoutTest, TheMainWindowPaintsItsTitleBarAndText) {
@@ -128,28 +137,30 @@ TEST(LayoutTest, TheMainWindowPaintsItsTitleBarAndText) {
 }
 
 TEST(LayoutTest, TheWebLayoutLoadsTheBrowserModuleWithItsBrowserControl) {
-  UseSkinArchive();
-  ASSERT_FALSE(IsBrowserModuleLoaded());
-  EXPECT_FALSE(MapsContain("libwebkit2gtk"));
-  SkinLayout web(u"linkweb.xml");
-  ASSERT_NE(web.m_root, nullptr);
-  CheckLookups("linkweb.xml", web.m_manager);
-  EXPECT_EQ(web.m_manager.GetInitSize().cx, 720);
-  EXPECT_TRUE(web.m_manager.IsBackgroundTransparent());
-  auto* browser =
-      static_cast<CActiveXUI*>(web.m_manager.FindControl(u"ie2")->GetInterface(u"ActiveX"));
-  ASSERT_NE(browser, nullptr);
-  EXPECT_EQ(browser->GetPos().left, 149);
-  EXPECT_EQ(browser->GetPos().top, 36);
-  EXPECT_EQ(browser->GetWidth(), 570);
+  InAFreshProcess([] {
+    UseSkinArchive();
+    ASSERT_FALSE(IsBrowserModuleLoaded());
+    EXPECT_FALSE(MapsContain("libwebkit2gtk"));
+    SkinLayout web(u"linkweb.xml");
+    ASSERT_NE(web.m_root, nullptr);
+    CheckLookups("linkweb.xml", web.m_manager);
+    EXPECT_EQ(web.m_manager.GetInitSize().cx, 720);
+    EXPECT_TRUE(web.m_manager.IsBackgroundTransparent());
+    auto* browser =
+        static_cast<CActiveXUI*>(web.m_manager.FindControl(u"ie2")->GetInterface(u"ActiveX"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->GetPos().left, 149);
+    EXPECT_EQ(browser->GetPos().top, 36);
+    EXPECT_EQ(browser->GetWidth(), 570);
 
-  // delaycreate "false": the control asked for its module when it joined the tree.
-  EXPECT_TRUE(IsBrowserModuleLoaded());
-  EXPECT_TRUE(MapsContain("libwebkit2gtk"));
-  // Without a window there is nothing to host the view in.
-  void* control = reinterpret_cast<void*>(1);
-  EXPECT_FALSE(browser->GetControl(IID_IWebBrowser2, &control));
-  EXPECT_EQ(control, nullptr);
+    // delaycreate "false": the control asked for its module when it joined the tree.
+    EXPECT_TRUE(IsBrowserModuleLoaded());
+    EXPECT_TRUE(MapsContain("libwebkit2gtk"));
+    // Without a window there is nothing to host the view in.
+    void* control = reinterpret_cast<void*>(1);
+    EXPECT_FALSE(browser->GetControl(IID_IWebBrowser2, &control));
+    EXPECT_EQ(control, nullptr);
+  });
 }
 
 TEST(LayoutTest, AFloatingControlMovedBySetPosKeepsItsPlaceThroughTheNextLayout) {

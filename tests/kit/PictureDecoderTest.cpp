@@ -8,6 +8,8 @@
 
 #include "KitCanvas.h"
 #include "support/BlankPng.h"
+#include "support/FreshProcess.h"
+#include "support/NoNewThreads.h"
 
 namespace kit_test {
 namespace {
@@ -40,6 +42,39 @@ TEST_F(PictureDecoderTest, AFrameDrawsNoPictureFromDiskUntilItIsDecodedThenTheWi
   EXPECT_EQ(canvas.Pixel(104, 55), kBlue);
   EXPECT_EQ(layout.Manager().GetPictures().Bytes(), 110u * 110 * 4) << "decoded at the size shown";
   EXPECT_EQ(PictureDecoder::Pending(), 0u);
+}
+
+// Without a thread for the decoder a picture waits, undecoded, and the frame goes on without it;
+// the next picture asked for once a thread can be had starts the decoder, which takes both. The
+// decoder starts once for the process, so the case runs in a process of its own.
+TEST_F(PictureDecoderTest, WithoutAThreadPicturesWaitForALaterStart) {
+  InAFreshProcess([] {
+    WritePng("first.png", 10, 10, kRed, kRed);
+    WritePng("second.png", 10, 10, kBlue, kBlue);
+    Layout first(
+        uR"(<Window size="10,10"><VerticalLayout>
+      <Label float="true" pos="0,0,10,10" bkcolor="#FF00FF00" bkimage="first.png" />
+    </VerticalLayout></Window>)");
+    Layout second(
+        uR"(<Window size="10,10"><VerticalLayout>
+      <Label float="true" pos="0,0,10,10" bkcolor="#FF00FF00" bkimage="second.png" />
+    </VerticalLayout></Window>)");
+    Canvas canvas(10, 10);
+    {
+      NoNewThreads noThreads;
+      canvas.PaintOnce(first.Manager());
+      noThreads.Lift();
+      ASSERT_TRUE(noThreads.TookEffect());
+    }
+    EXPECT_EQ(canvas.Pixel(5, 5), kGreen);
+    EXPECT_EQ(PictureDecoder::Pending(), 1u);
+    canvas.PaintOnce(second.Manager());
+    ASSERT_TRUE(AwaitDecodes());
+    canvas.PaintOnce(first.Manager());
+    EXPECT_EQ(canvas.Pixel(5, 5), kRed);
+    canvas.PaintOnce(second.Manager());
+    EXPECT_EQ(canvas.Pixel(5, 5), kBlue);
+  });
 }
 
 TEST_F(PictureDecoderTest, OnlyPngJpegAndBmpFilesWithinTheBoundShow) {

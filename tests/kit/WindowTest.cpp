@@ -2,6 +2,8 @@
 // layout, clicks and repaints through the window's own messages, painting ahead of the first
 // frame, the end of the window, and the browser control hosted in it.
 
+#include <gdk/gdk.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -60,9 +62,7 @@ class TestWindow : public CWindowWnd, public INotifyUI {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-  }
+  void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display"; }
   static bool SizeIs(HWND hwnd, int cx, int cy) {
     RECT rc{};
     return GetClientRect(hwnd, &rc) && rc.right - rc.left == cx && rc.bottom - rc.top == cy;
@@ -95,7 +95,7 @@ TEST_F(WindowTest, TheLayoutSizesTheWindowAndItsMessagesDriveTheTree) {
   EXPECT_EQ(window.clicks, (std::vector<CControlUI*>{window.pm.FindControl(u"ok")}));
 
   // A change repaints the control's rectangle only.
-  PumpFor(50);
+  ASSERT_TRUE(PumpUntilIdle([&] { return window.pm.GetInvalidRect().right == 0; }));
   int paints = window.paints;
   window.pm.FindControl(u"status")->SetText(u"1");
   EXPECT_TRUE(PumpUntil([&] { return window.paints > paints; }));
@@ -128,12 +128,18 @@ std::vector<std::uint32_t> Grab(HWND hwnd) {
   return pixels;
 }
 
-// The window's pixels once the server shows the same frame twice in a row: on a loaded machine
-// the server may still be catching up with the paint when the first grab is taken.
+// The window's pixels once nothing waits to be painted, the server has taken every request sent
+// and shows the same frame twice in a row.
 std::vector<std::uint32_t> SettledGrab(HWND hwnd) {
+  const auto settle = [hwnd] {
+    const CPaintManagerUI* manager = CPaintManagerUI::FromWindow(hwnd);
+    EXPECT_TRUE(PumpUntilIdle([&] { return manager->GetInvalidRect().right == 0; }));
+    gdk_display_sync(gdk_display_get_default());
+  };
+  settle();
   std::vector<std::uint32_t> last = Grab(hwnd);
   for (int attempt = 0; attempt < 20; ++attempt) {
-    PumpFor(100);
+    settle();
     std::vector<std::uint32_t> next = Grab(hwnd);
     if (!next.empty() && next == last) return next;
     last = std::move(next);
@@ -165,7 +171,7 @@ TEST_F(WindowTest, PaintingAheadLeavesTheFirstFrameAsItWouldBe) {
       window.pm.PaintAheadWhenIdle();
       window.pm.PaintAheadWhenIdle();  // one is pending already
       EXPECT_TRUE(PumpUntil([&] { return stats.uploads > 0; }));
-      PumpFor(20);
+      EXPECT_TRUE(PumpUntilIdle());
       EXPECT_FALSE(IsWindowVisible(hwnd));
       EXPECT_EQ(window.paints, 0);
       const RECT invalid = window.pm.GetInvalidRect();
@@ -176,7 +182,7 @@ TEST_F(WindowTest, PaintingAheadLeavesTheFirstFrameAsItWouldBe) {
     window.ShowWindow(true, false);
     EXPECT_TRUE(
         PumpUntil([&] { return window.paints > 0 && window.pm.GetInvalidRect().right == 0; }));
-    PumpFor(50);
+    EXPECT_TRUE(PumpUntilIdle());
     frame.uploadsShown = stats.uploads;
     EXPECT_FALSE(window.pm.PaintAhead());
     frame.pixels = SettledGrab(hwnd);
@@ -204,7 +210,7 @@ TEST_F(WindowTest, AManagerThatGoesBeforeItsPaintAheadCancelsIt) {
     window.pm.PaintAheadWhenIdle();
     DestroyWindow(hwnd);
   }
-  PumpFor(20);  // the idle moment comes with the manager gone
+  EXPECT_TRUE(PumpUntilIdle());  // the idle moment comes with the manager gone
 }
 
 TEST_F(WindowTest, TheBrowserControlHostsABrowserThatNavigates) {
@@ -232,7 +238,7 @@ TEST_F(WindowTest, TheBrowserControlHostsABrowserThatNavigates) {
   EXPECT_EQ(browser->Refresh(), 0);
   browser->Release();
   window.ShowWindow(true, false);
-  PumpFor(100);
+  EXPECT_TRUE(PumpUntilIdle());
   DestroyWindow(hwnd);
   EXPECT_TRUE(window.finalMessage);
 }

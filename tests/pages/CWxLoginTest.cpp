@@ -2,6 +2,8 @@
 // server: what a saved session starts, what each login reply does, the auto-login's ten ticks,
 // and the close button.
 
+#include <unistd.h>
+
 #include "LoginWindowFixture.h"
 #include "foundation/TongjiStore.h"
 #include "pages/CWxLogin.h"
@@ -133,6 +135,27 @@ TEST_F(CWxLoginTest, ALongNicknameIsShownCutToWhatTheTitleBarHolds) {
   std::string shown;
   for (int i = 0; i < 16; ++i) shown += "小明";
   EXPECT_EQ(Text(u"wxusername"), shown) << "32 characters";
+}
+
+// A token the server gives that no URL could carry back: the run is logged in with it, but the
+// next start has no session to send rather than the older token beside the new cookie, and the
+// log says so once.
+TEST_F(CWxLoginTest, ATokenTooLongToSendIsNotSaved) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
+  const std::string token(kMaxTongjiValue + 1, 't');
+  On("login", Reply(AccountReply("小明", token), 200, kFresh));
+  Open(kSession);
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(Login().IsLoggedIn());
+  EXPECT_EQ(Login().GetToken(), token);
+  EXPECT_EQ(ReadTongji(u"toke", u"x"), "0");
+  EXPECT_EQ(ReadTongji(u"Cookie", u"x"), "0");
+  const std::string log = m_folder.Read("kiki.log");
+  EXPECT_NE(log.find("session not saved"), std::string::npos) << log;
+  EXPECT_EQ(log.find("session not saved"), log.rfind("session not saved")) << log;
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds) {

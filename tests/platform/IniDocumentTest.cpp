@@ -16,6 +16,7 @@ TEST(IniDocumentTest, ALineAddedAfterAnUnterminatedLastLineCompletesItsBreak) {
     EXPECT_EQ(doc.Serialize(), c.before);
     ASSERT_TRUE(doc.Set("S", "n", "1"));
     EXPECT_EQ(doc.Serialize(), c.after) << c.before;
-    EXPECT_EQ(IniDocument::Parse(doc.Serialize()).Get("s", "N"), "1");
+    const std::string written = doc.Serialize();
+    EXPECT_EQ(IniDocument::Parse(written).Get("s", "N"), "1");
   }
 }

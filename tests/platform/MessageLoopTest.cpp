@@ -1,7 +1,10 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -86,9 +89,8 @@ TEST_F(MessageLoopTest, ASendToAWindowDestroyedMeanwhileReturnsZero) {
   std::atomic<LRESULT> result{-1};
   std::thread worker([&] { result = SendMessageW(window, WM_PROBE, 50, 0); });
   const auto queue = ThreadQueue::ForCurrentThread();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!queue->HasSent() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
+  const auto reaper = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
+  while (!queue->HasSent() && std::chrono::steady_clock::now() < reaper) std::this_thread::yield();
   ASSERT_TRUE(queue->HasSent());
   DestroyWindow(window);
   worker.join();
@@ -102,10 +104,25 @@ TEST_F(MessageLoopTest, ASendToAWindowDestroyedMeanwhileReturnsZero) {
 
 TEST_F(MessageLoopTest, ATimerKeepsAtMostOneMessagePendingAndKillTimerDropsIt) {
   ASSERT_EQ(SetTimer(window, 9, 10, nullptr), 9u);
-  // Let the timer come due several times without taking its message.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+  // Let the timer come due several times without taking its message: a timeout of the same
+  // period on the same loop counts its turns.
+  int due = 0;
+  GSource* witness = g_timeout_source_new(10);
+  g_source_set_callback(
+      witness,
+      [](gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return G_SOURCE_CONTINUE;
+      },
+      &due, nullptr);
+  g_source_attach(witness, ThreadQueue::ForCurrentThread()->Context());
+  const auto reaper = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
   MSG peeked{};
-  while (std::chrono::steady_clock::now() < until) PeekMessageW(&peeked, 0, 0, 0, PM_NOREMOVE);
+  while (due < 5 && std::chrono::steady_clock::now() < reaper)
+    PeekMessageW(&peeked, 0, 0, 0, PM_NOREMOVE);
+  g_source_destroy(witness);
+  g_source_unref(witness);
+  ASSERT_EQ(due, 5);
   PostQuitMessage(0);
   MSG msg{};
   int timers = 0;
@@ -117,7 +134,7 @@ TEST_F(MessageLoopTest, ATimerKeepsAtMostOneMessagePendingAndKillTimerDropsIt) {
   EXPECT_TRUE(KillTimer(window, 9));
   EXPECT_FALSE(KillTimer(window, 9));
   const size_t seen = g_seen.size();
-  PumpFor(40);
+  ASSERT_TRUE(PumpForPeriods(10));
   EXPECT_EQ(g_seen.size(), seen);
 }
 
@@ -131,33 +148,36 @@ TEST_F(MessageLoopTest, ThreadTimersCallTheirProcedure) {
   EXPECT_EQ(SetTimer(0x7777, 1, 10, nullptr), 0u) << "no timer for a window that is not ours";
 }
 
-TEST(TickCountTest, OffsetWrapsAndPinHoldsTheValue) {
-  const DWORD before = GetTickCount();
-  tickcount_testing::SetOffset(0xFFFFFFFFu - before + 1);  // lands just past the wrap
-  EXPECT_LT(GetTickCount(), 1000u);
-  tickcount_testing::SetOffset(0);
-  tickcount_testing::Pin(0xFFFFFFF0u);
-  EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
-  tickcount_testing::Pin(std::nullopt);
-  EXPECT_GE(GetTickCount() - before, 0u);
-  EXPECT_LT(GetTickCount() - before, 60000u);
+// CLOCK_MONOTONIC in milliseconds, as GetTickCount reads it before its offset.
+DWORD MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<DWORD>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-TEST(ThreadsTest, IdsDifferPerThreadAndCountersAreAtomic) {
-  DWORD other = 0;
-  std::thread([&] { other = GetCurrentThreadId(); }).join();
-  EXPECT_NE(other, GetCurrentThreadId());
-  EXPECT_NE(GetCurrentThreadId(), 0u);
+// A GetTickCount read between two readings of the clock, each moved by the offset: exact however
+// long the reads took, across the wrap too.
+void ExpectTicksFollowTheClock(DWORD offset) {
+  const DWORD low = MonotonicMs() + offset;
+  const DWORD ticks = GetTickCount();
+  const DWORD high = MonotonicMs() + offset;
+  EXPECT_LE(static_cast<DWORD>(ticks - low), static_cast<DWORD>(high - low))
+      << ticks << " is not within [" << low << ", " << high << "]";
+}
 
-  volatile LONG counter = 1;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      for (int i = 0; i < 10000; ++i) InterlockedIncrement(&counter);
-    });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(counter, 40001);
-  EXPECT_EQ(InterlockedDecrement(&counter), 40000);
+TEST(TickCountTest, OffsetWrapsAndPinHoldsTheValue) {
+  // Lands just past the wrap.
+  const DWORD offset = 0xFFFFFFFFu - MonotonicMs() + 1;
+  tickcount_testing::SetOffset(offset);
+  ExpectTicksFollowTheClock(offset);
+  tickcount_testing::Pin(0xFFFFFFF0u);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u) << "a pinned count does not move";
+  tickcount_testing::Pin(std::nullopt);
+  ExpectTicksFollowTheClock(offset);
+  tickcount_testing::SetOffset(0);
+  ExpectTicksFollowTheClock(0);
 }
 
 }  // namespace

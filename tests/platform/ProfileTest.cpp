@@ -71,6 +71,32 @@ TEST_F(ProfileTest, MissingFileGivesTheDefault) {
   EXPECT_EQ(wide[0], u'\0');
 }
 
+// A value far longer than the buffer fills it and is cut, in bytes and in wide characters alike;
+// a list is cut the same way. A folder or a FIFO under the file's name reads as missing, at once.
+TEST_F(ProfileTest, ALongValueFillsTheBufferAndNoFileReadsAsMissing) {
+  std::string chinese;
+  for (int i = 0; i < 100000; ++i) chinese += "\xE4\xB8\xAD";
+  m_dir.Write("test.ini", "[S]\nlong=" + std::string(1000000, 'v') + "\nwide=" + chinese + "\n[" +
+                              std::string(1000000, 'n') + "]\n");
+  EXPECT_EQ(Get("S", "long", "", 4), "vvv");
+  char16_t wide[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"wide", u"", wide, 8, Wide(m_path).c_str()), 7u);
+  EXPECT_EQ(std::u16string(wide), std::u16string(7, u'\u4E2D'));
+  std::string list(8, '\x7F');
+  EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", list.data(), 8, m_path.c_str()), 6u);
+  EXPECT_EQ(list, std::string("S\0nnnn\0\0", 8));
+
+  ASSERT_EQ(unlink(m_path.c_str()), 0);
+  ASSERT_EQ(mkdir(m_path.c_str(), 0700), 0);
+  EXPECT_EQ(Get("S", "long", "0"), "0");
+  EXPECT_EQ(GetPrivateProfileIntA("S", "n", 42, m_path.c_str()), 42u);
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", m_path.c_str()));
+  ASSERT_EQ(rmdir(m_path.c_str()), 0);
+  ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+  EXPECT_EQ(Get("S", "long", "0"), "0");
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", m_path.c_str()));
+}
+
 TEST_F(ProfileTest, WriteKeepsEveryOtherLineByteForByte) {
   const std::string before =
       "\xEF\xBB\xBF; kept comment\n"

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/Reaper.h"
 #include "win32/Messages.h"
 #include "win32/Shell.h"
 
@@ -22,10 +23,12 @@ class ShellExecuteTest : public testing::Test {
   void SetUp() override {
     fs::create_directories(m_bin);
     // Its arguments, then whether it leads a session of its own.
-    std::ofstream(m_bin / "xdg-open") << "#!/bin/sh\nsid=$(/usr/bin/cut -d' ' -f6 /proc/$$/stat)\n"
-                                         "[ \"$sid\" = \"$$\" ] && own=own || own=shared\n"
-                                         "printf '%s\\n' \"$#\" \"$@\" \"$own\" > '"
-                                      << m_record.string() << "'\n";
+    std::ofstream(m_bin / "xdg-open")
+        << "#!/bin/sh\nsid=$(/usr/bin/cut -d' ' -f6 /proc/$$/stat)\n"
+           "[ \"$sid\" = \"$$\" ] && own=own || own=shared\n"
+           "printf '%s\\n' \"$#\" \"$@\" \"$own\" > '"
+        << m_record.string() << ".part' && /bin/mv '" << m_record.string() << ".part' '"
+        << m_record.string() << "'\n";
     fs::permissions(m_bin / "xdg-open", fs::perms::owner_all);
     UsePath(m_bin.string());
   }
@@ -35,9 +38,11 @@ class ShellExecuteTest : public testing::Test {
   }
   void UsePath(const std::string& path) { setenv("PATH", path.c_str(), 1); }
 
-  // The stand-in's arguments, one a line, after their count; waits for it to write them.
+  // The stand-in's arguments, one a line, after their count; waits for it to write them (whole:
+  // it renames them into place).
   std::string Recorded() {
-    for (int i = 0; i < 500 && !(fs::exists(m_record) && fs::file_size(m_record) > 0); ++i)
+    const auto reaper = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
+    while (!fs::exists(m_record) && std::chrono::steady_clock::now() < reaper)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(m_record);
     std::ostringstream text;

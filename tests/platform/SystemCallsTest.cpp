@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/FreshProcess.h"
 #include "support/XClient.h"
 #include "win32/Com.h"
 #include "win32/CommandLine.h"
@@ -35,7 +36,7 @@ TEST(ResourcesTest, FindsEmbeddedBytesByTypeAndId) {
 
 TEST(ResourcesTest, TheIconResourceBecomesTheWindowIcon) {
   XClient x;
-  SKIP_WITHOUT_DISPLAY(x);
+  ASSERT_DISPLAY(x);
   HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(TRADELARK_ICON_RESOURCE_ID));
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(TRADELARK_ICON_RESOURCE_ID)), icon)
@@ -62,9 +63,12 @@ TEST(User32Test, DpiAwarenessIsOffUntilSet) {
   auto setAware = reinterpret_cast<BOOL (*)()>(GetProcAddress(user32, "SetProcessDPIAware"));
   ASSERT_NE(isAware, nullptr);
   ASSERT_NE(setAware, nullptr);
-  EXPECT_FALSE(isAware());
-  EXPECT_TRUE(setAware());
-  EXPECT_TRUE(isAware());
+  // Awareness is the process's for good, as on Windows.
+  InAFreshProcess([&] {
+    EXPECT_FALSE(isAware());
+    EXPECT_TRUE(setAware());
+    EXPECT_TRUE(isAware());
+  });
 }
 
 TEST(CommandLineTest, IsTheArgumentsJoinedByBlanks) {

@@ -52,7 +52,7 @@ bool Saw(UINT msg) {
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_DISPLAY(x);
+    ASSERT_DISPLAY(x);
     static const WNDCLASSW wc{CS_DBLCLKS, &TestProc, nullptr, nullptr, u"WindowTest"};
     RegisterClassW(&wc);
     g_seen.clear();
@@ -216,7 +216,7 @@ TEST_F(WindowTest, DestroyingSendsTheLastMessagesAndDropsWhatWasPosted) {
   EXPECT_EQ(g_seen[0].msg, WM_DESTROY);
   EXPECT_EQ(g_seen[1].msg, WM_NCDESTROY);
   EXPECT_FALSE(IsWindow(hwnd));
-  PumpFor(40);
+  ASSERT_TRUE(PumpForPeriods(10));
   EXPECT_EQ(g_seen.size(), 2u) << "neither the posted message nor the timer reached a dead window";
   EXPECT_FALSE(DestroyWindow(hwnd));
 }
@@ -234,7 +234,7 @@ TEST_F(WindowTest, DestroyingAnOwnerDestroysItsOwnedWindows) {
 
 // Foreign windows are known from the server's events, which arrive a moment after the change.
 bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

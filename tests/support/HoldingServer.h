@@ -24,7 +24,7 @@ class HoldingServer {
   // Requests that reached a held route so far.
   int Arrivals() const { return m_server.Arrivals(kKey); }
   // Blocks until that many arrived or the time-out (which only bounds a failure) passed.
-  bool WaitForArrivals(int count, int timeoutMs = 10000) {
+  bool WaitForArrivals(int count, int timeoutMs = kReaperMs) {
     return m_server.WaitForArrivals(kKey, count, timeoutMs);
   }
 

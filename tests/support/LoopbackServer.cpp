@@ -131,6 +131,12 @@ bool LoopbackServer::AwaitRelease(const std::string& key) {
   return AwaitLocked(lock, key, m_waitingOnHold, [&] { return !m_held.count(key); });
 }
 
+bool LoopbackServer::Pause(int ms) {
+  std::unique_lock lock(m_holdMutex);
+  return !m_holdsChanged.wait_for(lock, std::chrono::milliseconds(ms),
+                                  [this] { return m_holdsEnded; });
+}
+
 void LoopbackServer::Script(const std::string& key, std::string body) {
   {
     std::lock_guard lock(m_holdMutex);

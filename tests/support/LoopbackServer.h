@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/Reaper.h"
+
 class LoopbackServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -42,12 +44,12 @@ class LoopbackServer {
 
   // Blocks until `count` requests were handled or the time-out (which only bounds a failure)
   // passed; returns the requests seen so far.
-  std::vector<httplib::Request> WaitForRequests(std::size_t count, int timeoutMs = 10000);
+  std::vector<httplib::Request> WaitForRequests(std::size_t count, int timeoutMs = kReaperMs);
 
   // Held replies, by a key of the test's choosing. A hold is bounded by kHoldTimeoutMs, so a
   // forgotten one costs a failed test rather than a hung one, and the destructor ends the holds
   // before the server stops.
-  static constexpr int kHoldTimeoutMs = 30000;
+  static constexpr int kHoldTimeoutMs = 2 * kReaperMs;
   void Hold(const std::string& key);
   void Release(const std::string& key);
   void ReleaseAll();
@@ -64,12 +66,15 @@ class LoopbackServer {
   // Called by a handler: the key's next body, waiting until the test scripts one; none when the
   // wait timed out or the holds ended first.
   std::optional<std::string> AwaitScripted(const std::string& key);
+  // Called by a handler that paces its reply (a byte now and then): waits that long, and false
+  // once the holds ended, so that a paced reply ends with the test too.
+  bool Pause(int ms);
   // Handlers waiting on a key still held, or for a scripted reply not yet given.
   std::size_t Waiting() const;
   // Handlers that reached AwaitRelease(key) or AwaitScripted(key) so far, and a wait (bounding
   // a failure only) for that many.
   int Arrivals(const std::string& key) const;
-  bool WaitForArrivals(const std::string& key, int count, int timeoutMs = 10000);
+  bool WaitForArrivals(const std::string& key, int count, int timeoutMs = kReaperMs);
 
  private:
   Handler Recording(Handler handler);

@@ -22,6 +22,29 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   return held;
 }
 
+bool PumpUntilIdle(const std::function<bool()>& idle, DWORD timeoutMs) {
+  return PumpUntil(
+      [&] {
+        // Peeking also runs what is due on the loop (sent messages, idle callbacks).
+        MSG waiting{};
+        return !PeekMessageW(&waiting, 0, 0, 0, PM_NOREMOVE) && idle();
+      },
+      timeoutMs);
+}
+
+namespace {
+int g_witnessFired = 0;
+}  // namespace
+
+bool PumpForPeriods(UINT periodMs, int periods) {
+  g_witnessFired = 0;
+  const UINT_PTR witness =
+      SetTimer(0, 0, periodMs, [](HWND, UINT, UINT_PTR, DWORD) { ++g_witnessFired; });
+  const bool fired = PumpUntil([&] { return g_witnessFired >= periods; });
+  KillTimer(0, witness);
+  return fired;
+}
+
 void PumpFor(DWORD ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, ms + 1000);

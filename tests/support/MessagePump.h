@@ -5,9 +5,18 @@
 
 #include <functional>
 
+#include "support/Reaper.h"
 #include "win32/Types.h"
 
-// True when the condition held before the time-out (which only bounds a failure).
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
-// Dispatches messages for the given time, whatever arrives (to show that nothing happens).
+// True when the condition held before the time-out.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = kReaperMs);
+// Pumps until idle holds (what the program tells: requests, jobs, decodes in flight) and no
+// message waits: what a check that nothing more happens settles on first.
+bool PumpUntilIdle(
+    const std::function<bool()>& idle = [] { return true; }, DWORD timeoutMs = kReaperMs);
+// Pumps until a thread timer of the given period has fired the given number of times: a timer of
+// that period or a shorter one that still ran would have come due meanwhile. What a check that a
+// timer stays silent waits for.
+bool PumpForPeriods(UINT periodMs, int periods = 3);
+// Dispatches messages for the given time, whatever arrives.
 void PumpFor(DWORD ms);

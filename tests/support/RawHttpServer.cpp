@@ -89,8 +89,9 @@ void RawHttpServer::AcceptLoop() {
     if (fds[1].revents) return;
     const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    ++m_connections;
     std::lock_guard lock(m_mutex);
+    ++m_connections;
+    m_arrived.notify_all();
     m_clients.emplace_back([this, client] { Serve(client); });
   }
 }
@@ -141,6 +142,13 @@ void RawHttpServer::Serve(int client) {
 void RawHttpServer::Answer(const std::string& pathPrefix, std::string response) {
   std::lock_guard lock(m_mutex);
   m_answers.emplace_back(pathPrefix, std::move(response));
+}
+
+std::size_t RawHttpServer::WaitForConnections(std::size_t count, int timeoutMs) {
+  std::unique_lock lock(m_mutex);
+  m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                     [&] { return m_connections.load() >= count; });
+  return m_connections.load();
 }
 
 std::vector<std::string> RawHttpServer::WaitForRequests(std::size_t count, int timeoutMs) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/Reaper.h"
+
 class RawHttpServer {
  public:
   explicit RawHttpServer(std::string response);
@@ -26,8 +28,11 @@ class RawHttpServer {
   std::string Url(const std::string& path) const;
 
   // The raw requests received so far, waiting (bounded) until there are `count`.
-  std::vector<std::string> WaitForRequests(std::size_t count, int timeoutMs = 10000);
+  std::vector<std::string> WaitForRequests(std::size_t count, int timeoutMs = kReaperMs);
   std::size_t Connections() const { return m_connections.load(); }
+  // The connections taken so far, waiting (bounded) until there are `count`: the server takes
+  // them on a thread of its own, maybe after the client has given up.
+  std::size_t WaitForConnections(std::size_t count, int timeoutMs = kReaperMs);
 
   // A whole response: status line, the given header lines, Content-Length and the body.
   static std::string Response(int status, const std::string& body,

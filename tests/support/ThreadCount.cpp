@@ -1,5 +1,7 @@
 #include "support/ThreadCount.h"
 
+#include <pthread.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -17,4 +19,10 @@ std::size_t CountThreads(const std::string& name) {
     count += taskName == name ? 1 : 0;
   }
   return count;
+}
+
+std::string CurrentThreadName() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Reaper.h"
+
 class XClient {
  public:
   XClient() : display(XOpenDisplay(nullptr)) {}
@@ -48,7 +50,7 @@ class XClient {
   }
 
   // The next ClientMessage for one of this client's windows, within the time-out.
-  bool NextClientMessage(XClientMessageEvent* out, int timeoutMs = 5000) {
+  bool NextClientMessage(XClientMessageEvent* out, int timeoutMs = kReaperMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
       while (XPending(display)) {
@@ -108,5 +110,4 @@ class XClient {
   Display* display;
 };
 
-#define SKIP_WITHOUT_DISPLAY(client) \
-  if (!(client).display) GTEST_SKIP() << "needs an X display"
+#define ASSERT_DISPLAY(client) ASSERT_NE((client).display, nullptr) << "needs an X display"

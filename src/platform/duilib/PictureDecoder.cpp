@@ -2,14 +2,14 @@
 
 #include <cairo.h>
 #include <glib.h>
-#include <pthread.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "pictures/PictureHeader.h"
+#include "win32/DebugOutput.h"
+#include "win32/Threads.h"
 
 namespace DuiLib {
 
@@ -50,15 +50,19 @@ class DecoderThread {
     std::lock_guard lock(m_mutex);
     m_jobs.push_back(std::move(job));
     if (!m_started) {
-      m_started = true;
-      std::thread([this] { Run(); }).detach();
+      // Without a thread the pictures wait, undecoded, for a later request to start one.
+      std::function<void()> run = [this] { Run(); };
+      m_started = StartDetachedThread(run, "kit-pictures");
+      if (!m_started && !m_startFailureTold) {
+        m_startFailureTold = true;
+        OutputDebugStringA("the picture decoder's thread could not start\n");
+      }
     }
     m_ready.notify_one();
   }
 
  private:
   void Run() {
-    pthread_setname_np(pthread_self(), "kit-pictures");
     for (;;) {
       std::unique_ptr<Job> job;
       {
@@ -77,6 +81,7 @@ class DecoderThread {
   std::condition_variable m_ready;
   std::deque<std::unique_ptr<Job>> m_jobs;
   bool m_started = false;
+  bool m_startFailureTold = false;
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
+#include "FileBytes.h"
 #include "LastError.h"
 
 namespace {
@@ -109,38 +111,19 @@ BOOL Replace(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      errno = err;
-      return std::nullopt;
-    }
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
-
-BOOL RewriteFile(const std::string& path, const std::function<bool(std::string& bytes)>& change) {
+BOOL RewriteFile(const std::string& path,
+                 const std::function<bool(std::string_view bytes, std::string& changed)>& change) {
   const std::optional<std::string> target = FollowLinks(path);
   if (!target) return Fail(errno);
   const FolderLock lock(FolderOf(*target));
   if (!lock.Held()) return Fail(errno);
-  std::optional<std::string> bytes = ReadWholeFile(*target);
+  std::optional<FileBytes> bytes = FileBytes::Read(*target);
   if (!bytes) {
     // Only a missing file starts empty: one that is there but cannot be read keeps its content.
     if (errno != ENOENT) return Fail(errno);
     bytes.emplace();
   }
-  if (!change(*bytes)) return FALSE;
-  return Replace(*target, *bytes);
+  std::string changed;
+  if (!change(bytes->View(), changed)) return FALSE;
+  return Replace(*target, changed);
 }

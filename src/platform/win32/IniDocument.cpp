@@ -38,13 +38,13 @@ std::optional<std::string_view> KeyName(std::string_view line) {
   return Trim(line.substr(0, eq));
 }
 
-std::string ValueOf(std::string_view line) {
+std::string_view ValueOf(std::string_view line) {
   std::string_view value = Trim(line.substr(line.find('=') + 1));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(value);
+  return value;
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -54,7 +54,7 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument doc;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    doc.m_bom = "\xEF\xBB\xBF";
+    doc.m_bom = text.substr(0, 3);
     text.remove_prefix(3);
   }
   bool sawEnding = false;
@@ -65,26 +65,37 @@ IniDocument IniDocument::Parse(std::string_view text) {
       // A last line without its LF may still carry the CR; keep it apart so that a line added
       // later completes the break instead of joining this line.
       const bool cr = text.back() == '\r';
-      line.text = std::string(text.substr(0, text.size() - (cr ? 1 : 0)));
-      line.ending = cr ? "\r" : "";
+      line.text = text.substr(0, text.size() - (cr ? 1 : 0));
+      line.ending = text.substr(line.text.size());
       text = {};
     } else {
       const bool cr = nl > 0 && text[nl - 1] == '\r';
-      line.text = std::string(text.substr(0, cr ? nl - 1 : nl));
-      line.ending = cr ? "\r\n" : "\n";
+      line.text = text.substr(0, cr ? nl - 1 : nl);
+      line.ending = text.substr(line.text.size(), nl + 1 - line.text.size());
       if (!sawEnding) doc.m_newline = line.ending;
       sawEnding = true;
       text.remove_prefix(nl + 1);
     }
-    doc.m_lines.push_back(std::move(line));
+    doc.m_lines.push_back(line);
   }
   return doc;
 }
 
 std::string IniDocument::Serialize() const {
-  std::string out = m_bom;
-  for (const Line& line : m_lines) out += line.text + line.ending;
+  size_t size = m_bom.size();
+  for (const Line& line : m_lines) size += line.text.size() + line.ending.size();
+  std::string out;
+  out.reserve(size);
+  out += m_bom;
+  for (const Line& line : m_lines) {
+    out += line.text;
+    out += line.ending;
+  }
   return out;
+}
+
+IniDocument::Line IniDocument::Made(std::string text, std::string_view ending) {
+  return {m_made.emplace_back(std::move(text)), ending};
 }
 
 std::optional<size_t> IniDocument::FindSection(std::string_view section) const {
@@ -110,7 +121,8 @@ std::optional<size_t> IniDocument::FindKey(size_t header, std::string_view key) 
   return std::nullopt;
 }
 
-std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
+std::optional<std::string_view> IniDocument::Get(std::string_view section,
+                                                 std::string_view key) const {
   auto header = FindSection(section);
   if (!header) return std::nullopt;
   auto line = FindKey(*header, key);
@@ -118,16 +130,16 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
   return ValueOf(m_lines[*line].text);
 }
 
-std::vector<std::string> IniDocument::SectionNames() const {
-  std::vector<std::string> names;
+std::vector<std::string_view> IniDocument::SectionNames() const {
+  std::vector<std::string_view> names;
   for (const Line& line : m_lines) {
     if (auto name = HeaderName(line.text)) names.emplace_back(*name);
   }
   return names;
 }
 
-std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
-  std::vector<std::string> names;
+std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) const {
+  std::vector<std::string_view> names;
   auto header = FindSection(section);
   if (!header) return names;
   const size_t end = SectionEnd(*header);
@@ -154,19 +166,19 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
   auto header = FindSection(section);
   if (!header) {
     if (!m_lines.empty()) Terminate(m_lines.back());
-    m_lines.push_back({"[" + std::string(section) + "]", m_newline});
-    m_lines.push_back({text, m_newline});
+    m_lines.push_back(Made("[" + std::string(section) + "]", m_newline));
+    m_lines.push_back(Made(text, m_newline));
     return true;
   }
   if (auto line = FindKey(*header, key)) {
-    m_lines[*line].text = text;
+    m_lines[*line].text = Made(text, "").text;
     return true;
   }
   // After the section's last non-blank line, so that a blank line before the next section stays.
   size_t at = SectionEnd(*header);
   while (at > *header + 1 && Trim(m_lines[at - 1].text).empty()) --at;
   Terminate(m_lines[at - 1]);
-  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), Line{text, m_newline});
+  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), Made(text, m_newline));
   return true;
 }
 

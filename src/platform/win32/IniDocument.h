@@ -2,8 +2,10 @@
 // An INI file held as its lines, so that a change touches only the line it is about and every
 // other line (comments, blank lines, unknown sections) survives byte for byte. Sections and
 // keys match without ASCII case; names and values are trimmed of blanks and tabs; a value
-// enclosed in matching quotes loses them.
+// enclosed in matching quotes loses them. The document refers to the text it was parsed from
+// rather than copying it, so a file of any size is held once: the text must outlive the document.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +14,14 @@
 class IniDocument {
  public:
   static IniDocument Parse(std::string_view text);
+  IniDocument(IniDocument&&) = default;
+  IniDocument& operator=(IniDocument&&) = default;
   std::string Serialize() const;
 
-  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
-  std::vector<std::string> SectionNames() const;
-  std::vector<std::string> KeyNames(std::string_view section) const;
+  // Views into the parsed text (or into the document's own lines), valid while both live.
+  std::optional<std::string_view> Get(std::string_view section, std::string_view key) const;
+  std::vector<std::string_view> SectionNames() const;
+  std::vector<std::string_view> KeyNames(std::string_view section) const;
 
   // Replaces the key's line, or adds it at the end of its section, or adds the section at the
   // end of the file. False when a name or the value would change the file's structure (a line
@@ -26,10 +31,14 @@ class IniDocument {
   void DeleteSection(std::string_view section);
 
  private:
+  IniDocument() = default;
+
   struct Line {
-    std::string text;    // without its line break
-    std::string ending;  // "\r\n", "\n", or "\r" or "" for a last line without LF
+    std::string_view text;    // without its line break
+    std::string_view ending;  // "\r\n", "\n", or "\r" or "" for a last line without LF
   };
+  // A line the document made itself; its text lives in m_made.
+  Line Made(std::string text, std::string_view ending);
   // Gives a line without LF (the last one) a complete line break, before a line follows it.
   void Terminate(Line& line) const;
   // Index of the section's header line; the section's lines run to the next header.
@@ -37,7 +46,8 @@ class IniDocument {
   size_t SectionEnd(size_t header) const;
   std::optional<size_t> FindKey(size_t header, std::string_view key) const;
 
-  std::string m_bom;
-  std::string m_newline = "\r\n";
+  std::string_view m_bom;
+  std::string_view m_newline = "\r\n";
   std::vector<Line> m_lines;
+  std::deque<std::string> m_made;  // a deque: growing it moves none of the texts lines refer to
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "FileBytes.h"
 #include "FileRewrite.h"
 #include "IniDocument.h"
 #include "LastError.h"
@@ -13,18 +14,32 @@
 
 namespace {
 
-IniDocument Load(const std::string& path) {
-  return IniDocument::Parse(ReadWholeFile(path).value_or(""));
-}
+// A file as it was read, with the document that refers to its bytes. A file that is missing or
+// no regular file reads as empty.
+struct LoadedFile {
+  explicit LoadedFile(const std::string& path)
+      : bytes(FileBytes::Read(path).value_or(FileBytes())), doc(IniDocument::Parse(bytes.View())) {}
+  const FileBytes bytes;
+  const IniDocument doc;
+};
 
 std::string TrimTrailingBlanks(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
   return s;
 }
 
-std::string JoinList(const std::vector<std::string>& names) {
+// The bytes a read into a buffer of `size` characters can use: enough for size characters of
+// any code page (at most four bytes each), so a longer value is cut here, before it is copied or
+// converted, and still fills the buffer.
+size_t BytesFor(DWORD size) { return static_cast<size_t>(size) * 4 + 4; }
+
+std::string JoinList(const std::vector<std::string_view>& names, size_t bound) {
   std::string out;
-  for (const std::string& name : names) out += name + '\0';
+  for (std::string_view name : names) {
+    if (out.size() >= bound) break;
+    out.append(name.substr(0, bound - out.size()));
+    out += '\0';
+  }
   return out;
 }
 
@@ -35,11 +50,13 @@ struct Lookup {
 };
 
 Lookup LookUp(const std::optional<std::string>& section, const std::optional<std::string>& key,
-              const std::string& defaultValue, const std::string& path) {
-  const IniDocument doc = Load(path);
-  if (!section) return {JoinList(doc.SectionNames()), true};
-  if (!key) return {JoinList(doc.KeyNames(*section)), true};
-  if (auto value = doc.Get(*section, *key)) return {*value, false};
+              const std::string& defaultValue, const std::string& path, DWORD size) {
+  const LoadedFile file(path);
+  const size_t bound = BytesFor(size);
+  if (!section) return {JoinList(file.doc.SectionNames(), bound), true};
+  if (!key) return {JoinList(file.doc.KeyNames(*section), bound), true};
+  if (auto value = file.doc.Get(*section, *key))
+    return {std::string(value->substr(0, bound)), false};
   return {TrimTrailingBlanks(defaultValue), false};
 }
 
@@ -78,7 +95,7 @@ BOOL Store(const std::optional<std::string>& section, const std::optional<std::s
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return RewriteFile(path, [&](std::string& bytes) {
+  return RewriteFile(path, [&](std::string_view bytes, std::string& changed) {
     IniDocument doc = IniDocument::Parse(bytes);
     if (!key) {
       doc.DeleteSection(*section);
@@ -88,13 +105,18 @@ BOOL Store(const std::optional<std::string>& section, const std::optional<std::s
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
     }
-    bytes = doc.Serialize();
+    changed = doc.Serialize();
     return true;
   });
 }
 
-UINT ParseInt(const std::string& text, int defaultValue, bool found) {
+// The value's leading decimal number; the default when the key is missing.
+UINT ReadInt(const std::string& section, const std::string& key, int defaultValue,
+             const std::string& path) {
+  const LoadedFile file(path);
+  const std::optional<std::string_view> found = file.doc.Get(section, key);
   if (!found) return static_cast<UINT>(defaultValue);
+  const std::string_view text = *found;
   size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
@@ -120,14 +142,14 @@ std::u16string Widen(const std::string& bytes) { return WidenText(CP_ACP, bytes)
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName) {
   const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
-                              FileSystemPath(fileName));
+                              FileSystemPath(fileName), size);
   return CopyResult(found.text, found.isList, buffer, size);
 }
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer,
                                DWORD size, LPCWSTR fileName) {
   const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
-                              FileSystemPath(fileName));
+                              FileSystemPath(fileName), size);
   return CopyResult(Widen(found.text), found.isList, buffer, size);
 }
 
@@ -141,12 +163,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
   if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-  auto value = Load(FileSystemPath(fileName)).Get(section, key);
-  return ParseInt(value.value_or(""), defaultValue, value.has_value());
+  return ReadInt(section, key, defaultValue, FileSystemPath(fileName));
 }
 
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWSTR fileName) {
   if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
-  auto value = Load(FileSystemPath(fileName)).Get(*Narrow(section), *Narrow(key));
-  return ParseInt(value.value_or(""), defaultValue, value.has_value());
+  return ReadInt(*Narrow(section), *Narrow(key), defaultValue, FileSystemPath(fileName));
 }

@@ -6,7 +6,10 @@
 // session secrets) and replaces it atomically, so a reader never sees half a file; writes of
 // several processes to one file are serialised, and a file reached through a symbolic link is
 // written where the link points (FileRewrite.h). The narrow calls pass the file's bytes through;
-// the wide ones convert with the system code page.
+// the wide ones convert with the system code page. A read takes the file once, in time and
+// memory proportional to its size, and keeps nothing of it (FileBytes.h); a value longer than the
+// caller's buffer is cut before it is copied or converted. A folder, a FIFO or a device under the
+// file's name reads as a missing file and cannot be written, at once.
 
 #include "Types.h"
 

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "Shell.h"
+#include "Threads.h"
 
 extern char** environ;
 
@@ -64,13 +64,11 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int
   if (error != 0) return Result(SpawnErrorResult(error));
   // Nobody waits for the opener; a detached reaper keeps it from lingering as a zombie (without
   // a thread to spare it lingers until the program ends, which is all the harm).
-  try {
-    std::thread([child] {
-      int status = 0;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-  }
+  std::function<void()> reap = [child] {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  };
+  StartDetachedThread(reap, "opener-reaper");
   return Result(kStarted);
 }

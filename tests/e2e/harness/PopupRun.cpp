@@ -84,6 +84,11 @@ bool PopupRun::Start() {
   m_hostLines = std::make_unique<LineLog>(*m_host);
   const auto attached = m_hostLines->WaitFor("attached 0x");
   if (!attached) return false;
+  // The host names the program's process before it can hear from it.
+  if (const auto pid = m_hostLines->WaitFor("popup-pid ")) {
+    m_popupPid = std::stoi(pid->substr(pid->find("popup-pid ") + 10));
+    m_useAtAttach = ProcessUseOf(m_popupPid);
+  }
   m_popup = std::stoul(attached->substr(attached->find("0x")), nullptr, 16);
   return WaitUntil([&] {
     const auto place = PopupPlace();

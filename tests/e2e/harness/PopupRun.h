@@ -16,6 +16,7 @@
 #include "../ChildProcess.h"
 #include "LayoutPoints.h"
 #include "LineLog.h"
+#include "ProcessUse.h"
 #include "ScreenPicture.h"
 #include "StandIns.h"
 #include "support/XClient.h"
@@ -32,6 +33,9 @@ class PopupRun {
 
   // Starts the host, which starts the program; true once the pop-up is shown beside it.
   bool Start();
+  // The program's process, and what it had used when its host heard that it was attached.
+  pid_t PopupPid() const { return m_popupPid; }
+  const ProcessUse& UseAtAttach() const { return m_useAtAttach; }
 
   Window Popup() const { return m_popup; }
   // The pop-up's rectangle on the screen; empty while it is not shown.
@@ -73,4 +77,6 @@ class PopupRun {
   std::unique_ptr<LineLog> m_hostLines;
   XClient m_x;
   Window m_popup = 0;
+  pid_t m_popupPid = 0;
+  ProcessUse m_useAtAttach;
 };

@@ -1,7 +1,10 @@
 #include "ProcessUse.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -27,6 +30,20 @@ ProcessUse ProcessUseOf(pid_t pid) {
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmRSS:", 0) == 0) use.residentMiB = std::stod(line.substr(6)) / 1024;
     if (line.rfind("VmHWM:", 0) == 0) use.peakResidentMiB = std::stod(line.substr(6)) / 1024;
+  }
+  // utime and stime are the 14th and 15th fields; the name before them may hold blanks.
+  std::ifstream statFile(proc / "stat");
+  std::string stat;
+  std::getline(statFile, stat);
+  const auto nameEnd = stat.rfind(')');
+  if (nameEnd != std::string::npos) {
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) fields >> skipped;
+    unsigned long long utime = 0, stime = 0;
+    if (fields >> utime >> stime)
+      use.cpuSeconds =
+          static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
   return use;
 }

@@ -5,6 +5,7 @@
 // screenshots folder.
 
 #include <cairo.h>
+#include <gdk/gdk.h>
 
 #include <filesystem>
 
@@ -52,7 +53,8 @@ class LoginScreenshotTest : public LoginWindowFixture {
   cairo_surface_t* Take(const std::string& name) {
     m_pm->Invalidate(RECT{0, 0, 384, 480});
     SettlePictures();
-    PumpFor(80);
+    // The server has drawn what the paint sent once it answers a round trip.
+    gdk_display_sync(gdk_display_get_default());
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
     const std::string path = std::string(TRADELARK_SCREENSHOT_DIR) + "/" + name + ".png";
     const std::string command = "import -window " + std::to_string(m_popup->GetHWND()) + " " + path;

@@ -5,6 +5,7 @@
 // each is checked for the title bar's colour and for the page it should show.
 
 #include <cairo.h>
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,9 +41,8 @@ class PopupScreenshotTest : public PopupFixture {
   // Waits for the window's repaint, then grabs it from the screen.
   void Take(const std::string& name, Shot& shot) {
     SettlePictures();
-    // The server draws what the paint sent before it answers the grab; a short pump lets the
-    // window's frame finish.
-    PumpFor(50);
+    // The server has drawn what the paint sent once it answers a round trip.
+    gdk_display_sync(gdk_display_get_default());
     std::string path = std::string(TRADELARK_SCREENSHOT_DIR) + "/" + name + ".png";
     std::string command = "import -window " + std::to_string(m_popup->GetHWND()) + " " + path;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
