@@ -9,8 +9,9 @@
 
 #include "CHandOverThread.h"
 #include "CHttpRequestJob.h"
-#include "DownloadFile.h"
 #include "pictures/PictureHeader.h"
+#include "win32/FileReplace.h"
+#include "win32/PathText.h"
 #include "win32/WinInet.h"
 
 namespace {
@@ -75,11 +76,12 @@ void HandOver(int requestId, const std::function<void()>& publish) {
 // cancel flag, so once the cancel has returned it never does.
 int SaveDownload(const std::string& path, const std::string& body,
                  const CHttpWorkerPool::CancelFlag& cancel) {
-  const std::optional<std::string> partial = WritePartialFile(path, body);
-  if (!partial) return 2;
+  const std::string target = FileSystemPath(path.c_str());
+  const std::optional<std::string> beside = WriteBesideFile(target, body);
+  if (!beside) return 2;
   bool inPlace = false;
-  const bool wanted = cancel.RunUnlessSet([&] { inPlace = PutInPlace(*partial, path); });
-  if (!inPlace) RemovePartialFile(*partial);
+  const bool wanted = cancel.RunUnlessSet([&] { inPlace = PutInPlace(*beside, target); });
+  if (!inPlace) RemoveBesideFile(*beside);
   return !wanted ? 1 : inPlace ? 0 : 2;
 }
 
@@ -117,6 +119,8 @@ HttpLimits CHttpClient::Limits() {
 int CHttpClient::RequestsInFlight() { return g_requestsInFlight.load(std::memory_order_acquire); }
 
 int CHttpClient::WorkersRunning() { return Workers().WorkersRunning(); }
+
+int CHttpClient::RequestsWaitingForWorker() { return Workers().Queued(); }
 
 bool CHttpClient::Get(CHttpClient* owner, const char* url, HttpCallback callback) {
   return GetWithCookie(owner, url, "", std::move(callback));

@@ -118,6 +118,9 @@ class CHttpClient : public CObserverHolder {
   // Any thread. The transfer workers running: each counts until it has left the pool, which it
   // does once no job is left that it may take.
   static int WorkersRunning();
+  // Any thread. The requests in flight that wait for a worker: their transfer has not started, as
+  // the bounds hold it back until one of the running transfers ends.
+  static int RequestsWaitingForWorker();
 
  private:
   struct Job;

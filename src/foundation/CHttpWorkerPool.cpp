@@ -79,6 +79,11 @@ int CHttpWorkerPool::WorkersRunning() const {
   return m_workers;
 }
 
+int CHttpWorkerPool::Queued() const {
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(m_queuedById.size());
+}
+
 bool CHttpWorkerPool::MayStart(const Job& job) const {
   const auto count = [](const std::unordered_map<std::string, int>& counts,
                         const std::string& key) {

@@ -70,6 +70,8 @@ class CHttpWorkerPool {
   void Cancel(const std::vector<int>& ids);
   // Workers started and not yet ended: one ends once no job is left that it may take.
   int WorkersRunning() const;
+  // Jobs waiting for the bounds to let them start.
+  int Queued() const;
 
  private:
   struct Running {

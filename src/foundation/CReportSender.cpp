@@ -10,13 +10,17 @@ CHttpClient& ReportOwner() {
 
 }  // namespace
 
-bool CReportSender::Send(const std::string& url, const std::string& cookie,
-                         HttpCallback reply) const {
-  return CHttpClient::GetInBackground(
-      &ReportOwner(), url.c_str(), cookie.c_str(),
-      [alive = std::weak_ptr(m_alive), reply = std::move(reply)](
-          bool ok, const char* body, unsigned long length, const char* cookieText) {
-        if (reply && !alive.expired()) reply(ok, body, length, cookieText);
-        return true;
-      });
+bool CReportSender::Send(const std::string& url, const std::string& cookie, HttpCallback reply,
+                         CHttpWorkerPool::Priority priority) const {
+  HttpCallback whileAlive = [alive = std::weak_ptr(m_alive), reply = std::move(reply)](
+                                bool ok, const char* body, unsigned long length,
+                                const char* cookieText) {
+    if (reply && !alive.expired()) reply(ok, body, length, cookieText);
+    return true;
+  };
+  return priority == CHttpWorkerPool::Priority::User
+             ? CHttpClient::GetWithCookie(&ReportOwner(), url.c_str(), cookie.c_str(),
+                                          std::move(whileAlive))
+             : CHttpClient::GetInBackground(&ReportOwner(), url.c_str(), cookie.c_str(),
+                                            std::move(whileAlive));
 }

@@ -12,11 +12,13 @@
 #include "dbghelp/DbgHelp.h"
 #include "win32/CurrentProcess.h"
 #include "win32/Debugger.h"
+#include "win32/FileReplace.h"
 #include "win32/Files.h"
 #include "win32/FindFile.h"
 #include "win32/Handle.h"
 #include "win32/LocalTime.h"
 #include "win32/Module.h"
+#include "win32/PathText.h"
 #include "win32/Threads.h"
 
 namespace {
@@ -58,10 +60,13 @@ int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   GetLocalTime(&now);
   // Into the executable's folder, where the uploads look: the current directory is the host's.
   const std::u16string folder = GetExeFolderW();
-  const std::u16string path =
-      folder + CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable)));
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const std::string path = FileSystemPath(
+      (folder + CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable))))
+          .c_str());
+  // Written beside its name and put in place whole: nothing standing under the name is written
+  // through, and no upload ever takes half a dump.
+  std::string beside;
+  HANDLE file = CreateBesideFile(path, beside);
   if (file == INVALID_HANDLE_VALUE) {
     FreeLibrary(dbgHelp);
     return -1;
@@ -70,6 +75,7 @@ int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
             pointers ? &exception : nullptr, nullptr, nullptr);
   CloseHandle(file);
+  if (!PutInPlace(beside, path)) RemoveBesideFile(beside);
   FreeLibrary(dbgHelp);
   UploadCrashDumps(folder);
   return 1;

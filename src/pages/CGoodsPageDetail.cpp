@@ -106,10 +106,13 @@ void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
   const std::string url = Settings::Get("ApiBase") +
                           "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
                           "&uid=" + GetDeviceGuid();
-  m_reports.Send(url, MainWindow::GetCookie(),
-                 [this](bool ok, const char* body, unsigned long length, const char* cookie) {
-                   return OnUserClickReply(ok, body, length, cookie);
-                 });
+  // The user waits on its reply, which grants lottery chances: it goes ahead of the pictures.
+  m_reports.Send(
+      url, MainWindow::GetCookie(),
+      [this](bool ok, const char* body, unsigned long length, const char* cookie) {
+        return OnUserClickReply(ok, body, length, cookie);
+      },
+      CHttpWorkerPool::Priority::User);
 }
 
 bool CGoodsPage::OnUserClickReply(bool ok, const char* body, unsigned long, const char*) {

@@ -1,16 +1,19 @@
 // The detail's QR picture: a 24-bit BMP of the code, stored top row first, each module a block
-// of 8 x 8 pixels and no quiet zone (the layout frames the picture instead).
+// of 8 x 8 pixels and no quiet zone (the layout frames the picture instead). The file is replaced
+// whole, so that a link in its place is never written through and the kit knows it is new.
 
 #include <qrencode.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "CGoodsPage.h"
+#include "win32/FileReplace.h"
+#include "win32/PathText.h"
 
 namespace {
 
@@ -19,10 +22,6 @@ constexpr std::uint32_t kHeadersSize = 14 + 40;
 
 struct QrCodeFree {
   void operator()(QRcode* code) const { QRcode_free(code); }
-};
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 void Put16(std::uint8_t* at, std::uint16_t value) {
@@ -77,10 +76,7 @@ bool CGoodsPage::SaveQrCodeBmp(std::string text, std::string path) {
     }
   }
 
-  std::unique_ptr<std::FILE, FileClose> out(std::fopen(path.c_str(), "wb"));
-  if (!out) return false;
-  const bool written = std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
-  // The last bytes reach the file only when it is closed, and so may fail only then.
-  const bool closed = std::fclose(out.release()) == 0;
-  return written && closed;
+  return ReplaceFileWhole(
+      FileSystemPath(path.c_str()),
+      std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }

@@ -95,9 +95,12 @@ bool CLottery::OnLotteryInfoReply(bool ok, const char* body, unsigned long lengt
   const ReplyMemoryRelease release(length);
   if (!ok || !body) return true;
   const std::optional<std::string> text = TryUtf8ToAnsi(body);
-  if (!text) return true;
-  const std::optional<LotteryConfig> config = ReadLotteryConfig(text->c_str());
-  if (!config) return true;
+  const std::optional<LotteryConfig> config =
+      text ? ReadLotteryConfig(text->c_str()) : std::nullopt;
+  if (!config) {
+    WriteLog(2, "lottery configuration not read (%lu bytes)", length);
+    return true;
+  }
   if (config->refused) {
     WriteLog(2, "下发配置信息出错，直接退出");
     return true;

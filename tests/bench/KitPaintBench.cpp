@@ -10,8 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <glib.h>
 #include <pango/pangocairo.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "PaintTarget.h"
 #include "duilib/PictureCache.h"
+#include "duilib/PictureDecoder.h"
 #include "duilib/SkinArchive.h"
 #include "duilib/UIText.h"
 #include "duilib/UIlib.h"
@@ -251,6 +254,45 @@ void BM_FirstDrawOfAPictureFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FirstDrawOfAPictureFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A picture file shown and set again unchanged (as the detail's picture and a head picture are),
+// until the kit is idle again; the counter "set_us" is the time SetBkImage itself takes on the
+// UI thread. Arg: 0 a goods picture of 220 x 220 pixels, 1 one of 4096 x 4096 (49 KiB).
+void BM_SetAnUnchangedPictureAgain(benchmark::State& state) {
+  const int side = state.range(0) == 1 ? 4096 : 220;
+  const std::string path = "/tmp/tradelark-bench-set-again-" + std::to_string(side) + ".png";
+  std::ofstream(path, std::ios::binary) << BlankPng(side, side);
+  CPaintManagerUI manager;
+  CDialogBuilder builder;
+  const std::u16string name(path.begin(), path.end());
+  const std::u16string xml =
+      uR"(<Window size="110,110"><VerticalLayout><Label name="picture" )"
+      uR"(float="true" pos="0,0,110,110" bkimage=")" +
+      name + uR"(" /></VerticalLayout></Window>)";
+  CControlUI* root = builder.Create(xml.c_str(), nullptr, nullptr, &manager);
+  if (!root) return state.SkipWithError("no layout");
+  manager.AttachDialog(root);
+  Target target(false);
+  const auto idle = [&] {
+    while (PictureDecoder::Pending() > 0) g_main_context_iteration(nullptr, TRUE);
+    manager.Render(reinterpret_cast<HDC>(target.cr), RECT{0, 0, 110, 110});
+  };
+  manager.Render(reinterpret_cast<HDC>(target.cr), RECT{0, 0, 110, 110});
+  idle();
+  CControlUI* picture = manager.FindControl(u"picture");
+  double setSeconds = 0;
+  for (auto _ : state) {
+    const auto before = std::chrono::steady_clock::now();
+    picture->SetBkImage(name.c_str());
+    setSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    idle();
+  }
+  std::remove(path.c_str());
+  state.counters["set_us"] = benchmark::Counter(setSeconds * 1e6 / state.iterations());
+  state.counters["decodes"] = static_cast<double>(manager.GetPictures().GetStats().decodes);
+}
+
+BENCHMARK(BM_SetAnUnchangedPictureAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Args: target (0 image, 1 X pixmap), scene (0 catalogue, 1 lottery).
 BENCHMARK(BM_HandWrittenFullRepaint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

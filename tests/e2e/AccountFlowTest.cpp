@@ -32,7 +32,7 @@ class AccountFlow : public PopupFlow {
 };
 
 TEST_F(AccountFlow, TheStandInConfirmsTheScanAndTheTitleBarShowsTheAccount) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   const ScreenPicture loggedOut = popup->LookAtPopup();
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click(kName));
@@ -59,7 +59,7 @@ TEST_F(AccountFlow, TheStandInConfirmsTheScanAndTheTitleBarShowsTheAccount) {
 }
 
 TEST_F(AccountFlow, ASessionErrorFromTheServerShowsTheErrorPageAndResetsTheTitleBar) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(LogInByQrCode());
   ASSERT_TRUE(WaitUntil([&] { return BadgesShown(); }));
   ASSERT_TRUE(servers->Control("error.checkOnlineStatus=-110"));
@@ -84,7 +84,7 @@ TEST_F(AccountFlow, ASessionErrorFromTheServerShowsTheErrorPageAndResetsTheTitle
 }
 
 TEST_F(AccountFlow, TheMenusExitAndItsConfirmationClearTheSessionAndEndTheProgram) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(LogInByQrCode());
   ASSERT_EQ(popup->Tongji("toke").size(), 32u);
 
@@ -128,7 +128,7 @@ TEST_P(LongSessionFlow, TheSavedSessionLogsInAgainAtTheNextStart) {
   std::vector<std::string> script = QuickLogin();
   script.push_back("tokenLength=" + std::to_string(length));
   script.push_back("sessionLength=" + std::to_string(sessionLength));
-  StartProgram(script);
+  ASSERT_NO_FATAL_FAILURE(StartProgram(script));
   ASSERT_TRUE(LogInByQrCode());
   const std::string token = popup->Tongji("toke");
   ASSERT_EQ(token.size(), length);

@@ -24,7 +24,7 @@ class CatalogueFlow : public PopupFlow {
 };
 
 TEST_F(CatalogueFlow, TheFirstPageShowsSixGoodsWithTheirPictures) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/qlk/query_goods_list"));
   ASSERT_TRUE(WaitForColour(Cell(1) + "/goods_image", GoodsPictureColour(0)));
   for (int n = 1; n <= 6; ++n) {
@@ -37,7 +37,7 @@ TEST_F(CatalogueFlow, TheFirstPageShowsSixGoodsWithTheirPictures) {
 }
 
 TEST_F(CatalogueFlow, AGoodsOpensItsDetailWhoseQrCodeDecodesToItsLink) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(WaitForColour(Cell(2) + "/goods_image", GoodsPictureColour(1)));
   ASSERT_TRUE(popup->Click(Cell(2) + "/goods_imagebtn"));
   EXPECT_TRUE(WaitForColour("TradelarkDetailInfo/BigPNG", GoodsPictureColour(1)))
@@ -51,9 +51,25 @@ TEST_F(CatalogueFlow, AGoodsOpensItsDetailWhoseQrCodeDecodesToItsLink) {
   SaveScreenshot("detail");
 }
 
+// Each opening rewrites the one code.png, within a second of the one before and, for links of
+// one length, at the same size: every detail still shows its own goods' code.
+TEST_F(CatalogueFlow, GoodsOpenedOneAfterAnotherEachShowTheirOwnQrCode) {
+  StartProgram();
+  ASSERT_TRUE(WaitForColour(Cell(6) + "/goods_image", GoodsPictureColour(5)));
+  for (int round = 0; round < 5; ++round) {
+    const int index = round % 2 == 0 ? 0 : 3;
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(popup->Click(Cell(index + 1) + "/goods_imagebtn"));
+    std::optional<std::string> decoded;
+    EXPECT_TRUE(WaitUntil([&] { return (decoded = DecodeQrCode("TradelarkDetailInfo/QRCode")); }));
+    EXPECT_EQ(decoded.value_or(""), LinkOfGoods(index));
+    ASSERT_TRUE(popup->Click("TradelarkDetailInfo/closeDetailBtn"));
+  }
+}
+
 TEST_F(CatalogueFlow, ThreeGoodsClosedLoggedOutBringTheLoginPromptWhoseOkOpensTheQrLogin) {
   // The stand-in never confirms the code here, so the login page stays for the test to read.
-  StartProgram({"pollHoldMs=400", "scanAfterPolls=1000"});
+  ASSERT_NO_FATAL_FAILURE(StartProgram({"pollHoldMs=400", "scanAfterPolls=1000"}));
   ASSERT_TRUE(WaitForColour(Cell(3) + "/goods_image", GoodsPictureColour(2)));
   for (int n = 1; n <= 3; ++n) {
     ASSERT_TRUE(popup->Click(Cell(n) + "/goods_info"));

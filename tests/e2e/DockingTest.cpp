@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "harness/ProcessUse.h"
 #include "support/TempExeFolder.h"
 #include "support/XClient.h"
 
@@ -54,7 +55,7 @@ class DockingTest : public testing::Test {
   }
 
   // Polls the server until the pop-up is shown at (wantX, wantY); the time-out bounds a failure.
-  bool ShownAt(int wantX, int wantY, int timeoutMs = 5000) {
+  bool ShownAt(int wantX, int wantY, int timeoutMs = 30000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
       const Placement p = Where();
@@ -64,8 +65,9 @@ class DockingTest : public testing::Test {
     return false;
   }
 
-  // Several docking ticks' worth of time, to show that something does not happen.
-  static void SeveralTicks() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+  // Several docking ticks, to show that something does not happen: the pop-up's loop, woken by
+  // its 20 ms timer at the least, has waited for its next message 20 times.
+  void SeveralTicks() const { ASSERT_TRUE(AwaitLoopWaits(popupPid, 20)) << "the loop did not run"; }
 
   TempExeFolder installation;
   XClient x;

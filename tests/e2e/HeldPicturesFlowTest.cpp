@@ -34,11 +34,9 @@ class HeldPicturesFlow : public PopupFlow {
     script.insert(script.end(), {"prizeCount=1000", "goodsCount=100", "goodsPictureSize=4096",
                                  "delay.prize_picture=" + std::to_string(kHoldMs),
                                  "delay.goods_picture=" + std::to_string(kHoldMs)});
-    StartProgram(script);
-    ASSERT_FALSE(HasFatalFailure());
-    const auto line = popup->HostLines().WaitFor("popup-pid ");
-    ASSERT_TRUE(line);
-    pid = std::stoi(line->substr(line->find("popup-pid ") + 10));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(script));
+    pid = PopupPid();
+    ASSERT_NE(pid, 0);
     // Idle: the first page asked for, and its held thumbnails let go.
     ASSERT_TRUE(servers->Requests().WaitFor("/img/goods/5.png", 0, 20000));
     idle = ProcessUseOf(pid);

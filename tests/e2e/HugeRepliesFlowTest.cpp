@@ -1,16 +1,17 @@
 // The real program against a server whose replies are as large as the program takes (16 MiB)
 // yet made of the smallest values a list can hold, or carry a nickname of four million
-// characters: whatever one reply holds, the pop-up's peak memory stays under 400 MB, it gives
-// what it took back, and no frame of its UI thread waits a second. The longest frame is measured
-// as the longest the pop-up took to follow a host move while the reply was being read: the
-// docking timer runs on the UI thread, so a move waits for whatever holds that thread.
+// characters: whatever one reply holds, the pop-up reads it and shows what it read, its peak
+// memory stays under 400 MB, it gives what it took back, and no frame holds its UI thread for a
+// second of that thread's own CPU time. A frame is the time the pop-up takes to follow a host
+// move while the reply is being read: the docking timer runs on the UI thread, so a move waits
+// for whatever holds that thread.
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,14 +22,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr double kPeakBoundMiB = 400;
-constexpr double kFrameBoundMs = 1000;
-// How long the frames are watched once the server has sent the reply: the reply is read within
-// this, and a stall that begins meanwhile is measured whole however long it lasts.
-constexpr int kWatchMs = 4000;
+constexpr double kFrameBoundCpuMs = 1000;
+// Reapers only: a stalled pop-up fails within them rather than hanging the run.
 constexpr int kStallLimitMs = 180000;
+constexpr int kReadingLimitMs = 180000;
 
 enum class Reply { GoodsList, LotteryConfig, Login };
 
@@ -48,62 +46,83 @@ class HugeRepliesFlow : public PopupFlow, public testing::WithParamInterface<Hug
   void SetUp() override {
     std::vector<std::string> script = QuickLogin();
     script.push_back(GetParam().script);
-    StartProgram(script);
-    ASSERT_FALSE(HasFatalFailure());
-    const auto line = popup->HostLines().WaitFor("popup-pid ");
-    ASSERT_TRUE(line);
-    pid = std::stoi(line->substr(line->find("popup-pid ") + 10));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(script));
+    pid = PopupPid();
+    ASSERT_NE(pid, 0);
   }
 
-  // Moves the host by 10 pixels and back in turn; the milliseconds until the pop-up is beside it.
-  double FollowMs() {
+  // The pop-up's UI thread is its main thread.
+  double UiThreadCpuMs() const { return ThreadCpuMs(pid, pid); }
+
+  // Moves the host by 10 pixels and back in turn; the UI thread's CPU time until the pop-up is
+  // beside it.
+  double FollowCpuMs() {
     hostLeft = hostLeft == PopupRun::kHost.left ? hostLeft + 10 : PopupRun::kHost.left;
-    const auto start = Clock::now();
+    const double before = UiThreadCpuMs();
     popup->SendToHost("move " + std::to_string(hostLeft) + " " +
                       std::to_string(PopupRun::kHost.top));
     const int wantLeft = hostLeft + PopupRun::kHost.Width();
-    WaitUntil(
+    EXPECT_TRUE(WaitUntil(
         [&] {
           const auto place = popup->PopupPlace();
           return place && place->left == wantLeft;
         },
-        kStallLimitMs);
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        kStallLimitMs))
+        << "the pop-up did not follow the host";
+    return UiThreadCpuMs() - before;
   }
 
-  // Watches the frames for kWatchMs; with pointerPasses, the pointer passes over the account
-  // name between the moves, as a user's does.
-  void WatchFrames(bool pointerPasses = false) {
+  // Follows host moves until the page shows the reading; with pointerPasses, the pointer passes
+  // over the account name between the moves, as a user's does. False when the reading did not
+  // show within the reaper's time-out.
+  bool WatchFramesUntil(const std::function<bool()>& delivered, bool pointerPasses = false) {
     const LayoutRect name = PopupRun::InPopup("titleUI/wxusername");
-    const auto end = Clock::now() + std::chrono::milliseconds(kWatchMs);
-    for (bool over = false; Clock::now() < end; over = !over) {
-      longestFrameMs = std::max(longestFrameMs, FollowMs());
-      if (!pointerPasses) continue;
-      const auto place = popup->PopupPlace();
-      if (!place) continue;
-      const int x = place->left + (over ? name.CenterX() : 200);
-      const int y = place->top + (over ? name.CenterY() : 200);
-      std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)).c_str());
-    }
+    bool over = false;
+    return WaitUntil(
+        [&] {
+          longestFrameCpuMs = std::max(longestFrameCpuMs, FollowCpuMs());
+          if (pointerPasses) {
+            if (const auto place = popup->PopupPlace()) {
+              const int x = place->left + (over ? name.CenterX() : 200);
+              const int y = place->top + (over ? name.CenterY() : 200);
+              std::system(
+                  ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)).c_str());
+            }
+            over = !over;
+          }
+          return delivered();
+        },
+        kReadingLimitMs);
+  }
+
+  // The list's reply was read: the overlay that waits for it (loading, or no network after a
+  // failed transfer) is gone.
+  bool ListRead() {
+    return !ShowsNow("tradelark_tips/tradelark_netstatus", "tradelark/loading.png") &&
+           !ShowsNow("tradelark_tips/tradelark_netstatus", "tradelark/nointernet.png");
   }
 
   void TearDown() override {
     const ProcessUse use = ProcessUseOf(pid);
-    std::printf("%-24s peak %7.1f MiB  after %7.1f MiB  longest frame %8.1f ms\n", GetParam().name,
-                use.peakResidentMiB, use.residentMiB, longestFrameMs);
+    std::printf("%-24s peak %7.1f MiB  after %7.1f MiB  longest frame %8.1f ms of UI CPU\n",
+                GetParam().name, use.peakResidentMiB, use.residentMiB, longestFrameCpuMs);
   }
 
   pid_t pid = 0;
   int hostLeft = PopupRun::kHost.left;
-  double longestFrameMs = 0;
+  double longestFrameCpuMs = 0;
 };
 
-TEST_P(HugeRepliesFlow, StaysUnderItsMemoryBoundAndNoFrameWaitsASecond) {
+TEST_P(HugeRepliesFlow, IsReadAndShownWithinItsMemoryBoundAndNoFrameHoldsTheUiThreadASecond) {
   const std::string api = "api GET /linkHarbor/api/";
   switch (GetParam().reply) {
     case Reply::GoodsList:
       ASSERT_TRUE(servers->Requests().WaitFor(api + "qlk/query_goods_list"));
-      WatchFrames();
+      EXPECT_TRUE(WatchFramesUntil([&] { return ListRead(); })) << "the list is read";
+      if (GetParam().listShown) {
+        EXPECT_TRUE(WaitForColour("tradelark/goods_1/goods_image", GoodsPictureColour(0)))
+            << "the list's first goods shows";
+      }
       break;
     case Reply::LotteryConfig: {
       ASSERT_TRUE(LogInByQrCode());
@@ -111,14 +130,25 @@ TEST_P(HugeRepliesFlow, StaysUnderItsMemoryBoundAndNoFrameWaitsASecond) {
       const std::size_t mark = servers->Requests().Mark();
       ASSERT_TRUE(popup->Click("titleUI/loterynum"));
       ASSERT_TRUE(servers->Requests().WaitFor(api + "treasure/getLotteryInfo", mark));
-      WatchFrames();
+      // Beyond what a configuration may hold: refused whole, so that the cells keep their
+      // placeholders and no configuration is kept.
+      EXPECT_TRUE(WatchFramesUntil([&] {
+        return popup->Log().find("lottery configuration not read") != std::string::npos;
+      })) << "the configuration is read";
+      EXPECT_NE(popup->Tongji("ItemHash"), "flood-objects");
+      for (const char* cell : {"prize_1", "prize_8"}) {
+        EXPECT_TRUE(
+            ShowsNow(std::string("lotteryUI/") + cell + "/prize_info", "lotteryres/prize_info.png"))
+            << cell;
+      }
       break;
     }
     case Reply::Login: {
       const std::size_t mark = servers->Requests().Mark();
       ASSERT_TRUE(popup->Click("titleUI/wxusername"));
       ASSERT_TRUE(servers->Requests().WaitFor(api + "user/login", mark, 20000));
-      WatchFrames(true);
+      EXPECT_TRUE(WatchFramesUntil([&] { return popup->Tongji("toke").size() == 32; }, true))
+          << "the login's session is kept: " << popup->Tongji("toke");
       EXPECT_TRUE(WaitForColour("titleUI/wxuserhead", HeadPictureColour())) << "logged in";
       break;
     }
@@ -126,11 +156,7 @@ TEST_P(HugeRepliesFlow, StaysUnderItsMemoryBoundAndNoFrameWaitsASecond) {
   SaveScreenshot("after");
   const ProcessUse use = ProcessUseOf(pid);
   EXPECT_LT(use.peakResidentMiB, kPeakBoundMiB);
-  EXPECT_LT(longestFrameMs, kFrameBoundMs);
-  if (GetParam().listShown) {
-    EXPECT_TRUE(WaitForColour("tradelark/goods_1/goods_image", GoodsPictureColour(0)))
-        << "the list is read";
-  }
+  EXPECT_LT(longestFrameCpuMs, kFrameBoundCpuMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,7 +33,7 @@ class LotteryFlow : public PopupFlow {
 TEST_F(LotteryFlow, ADrawSpinsAndStopsOnTheDrawnPrizeWhosePageShowsTheBalance) {
   std::vector<std::string> script = QuickLogin();
   script.insert(script.end(), {"chances=3", "balance=0", "drawResults=2"});
-  StartProgram(script);
+  ASSERT_NO_FATAL_FAILURE(StartProgram(script));
   ASSERT_TRUE(LogInByQrCode());
   ASSERT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
   const LayoutRect balance = PopupRun::InPopup("titleUI/Telephonebalance");

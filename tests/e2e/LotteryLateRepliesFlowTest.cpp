@@ -23,7 +23,7 @@ class LotteryLateRepliesFlow : public PopupFlow {
   void OpenLottery(std::vector<std::string> script) {
     const std::vector<std::string> quick = QuickLogin();
     script.insert(script.end(), quick.begin(), quick.end());
-    StartProgram(script);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(script));
     ASSERT_TRUE(LogInByQrCode());
     ASSERT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
     ASSERT_TRUE(popup->Click("titleUI/loterynum"));

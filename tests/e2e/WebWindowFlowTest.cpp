@@ -11,6 +11,7 @@
 #include "OutcomeScript.h"
 #include "harness/Polling.h"
 #include "harness/PopupFlow.h"
+#include "harness/ProcessUse.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ std::string Listed(const std::vector<fs::path>& files) {
 
 // The stand-in's pages carry a red heading (#e4393c); a page that painted shows some of it.
 constexpr Colour kPageHeading = {228, 57, 60};
+// Waits of the pop-up's loop for its next message: its 20 ms timer alone wakes it so often in a
+// dozen docking ticks.
+constexpr std::size_t kLoopWaits = 20;
 const LayoutRect kWebContent = {150, 37, 719, 479};
 
 class WebWindowFlow : public PopupFlow {
@@ -88,7 +92,7 @@ class WebWindowFlow : public PopupFlow {
 };
 
 TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
   ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000))
@@ -101,7 +105,7 @@ TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
 }
 
 TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(LogInByQrCode());
   const std::string token = popup->Tongji("toke");
   ASSERT_EQ(token.size(), 32u);
@@ -133,7 +137,7 @@ TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
 TEST_F(WebWindowFlow, AfterAnAccountPageAndALogoutNoFileOfTheHomeHoldsTheToken) {
   TemporaryHome home;
   ASSERT_TRUE(home.Ready());
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(LogInByQrCode());
   const std::string token = popup->Tongji("toke");
   ASSERT_EQ(token.size(), 32u);
@@ -160,7 +164,7 @@ TEST_F(WebWindowFlow, APageThatFillsIndexedDbLeavesNothingOnDisk) {
   constexpr int kStoredMiB = 64;
   TemporaryHome home;
   ASSERT_TRUE(home.Ready());
-  StartProgram({"introStoreMiB=" + std::to_string(kStoredMiB)});
+  ASSERT_NO_FATAL_FAILURE(StartProgram({"introStoreMiB=" + std::to_string(kStoredMiB)}));
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
   ASSERT_TRUE(servers->Requests().WaitFor(
@@ -171,19 +175,22 @@ TEST_F(WebWindowFlow, APageThatFillsIndexedDbLeavesNothingOnDisk) {
 }
 
 TEST_F(WebWindowFlow, HideButtonClosesTheWebWindowAndHidesThePopupUntilTheHostPlacesIt) {
-  StartProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
   ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000));
   ASSERT_TRUE(popup->Click("titleUI/hidebtn"));
-  EXPECT_TRUE(WaitUntil([&] { return !popup->PopupShown() && !popup->WebPlace(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !popup->PopupShown() && !popup->WebPlace(); }, 30000));
 
   // Moving the host while hidden leaves the pop-up hidden: the docking tick respects the user.
+  const pid_t pid = PopupPid();
+  ASSERT_NE(pid, 0);
   popup->SendToHost("move 700 100");
   ASSERT_TRUE(popup->HostLines().WaitFor("geometry 700 100"));
-  EXPECT_FALSE(WaitUntil([&] { return popup->PopupShown(); }, 500));
+  EXPECT_TRUE(AwaitLoopWaits(pid, kLoopWaits)) << "the pop-up's loop did not run";
+  EXPECT_FALSE(popup->PopupShown());
 
   popup->SendToHost("place 200 150");
-  ASSERT_TRUE(WaitUntil([&] { return popup->PopupShown(); }));
+  ASSERT_TRUE(WaitUntil([&] { return popup->PopupShown(); }, 30000));
   const auto place = popup->PopupPlace();
   EXPECT_EQ(place->left, 200);
   EXPECT_EQ(place->top, 150);

@@ -95,8 +95,9 @@ TEST_F(HttpClientTest, AnOversizedBodyFailsTheTransfer) {
 }
 
 // However a picture host holds its pictures, and on whichever host, a request the user made
-// reaches the API server at once: answered while every picture it may pass is still held.
-// Pictures hold only part of the transfers, never all of one host's.
+// reaches the API server at once: pictures hold only part of the transfers, never all of one
+// host's. A click's report is such a request, since its reply grants lottery chances. The
+// pictures are held until the case ends, so a request queued behind them would not arrive.
 TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
   struct Holding {
     const char* what;
@@ -120,52 +121,86 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
       {"a byte every 10 s", trickle(10000)},
       {"2 bytes a second", trickle(500)},
   };
-  constexpr int kPictures = 8;
+  struct Placement {
+    const char* what;
+    int pictures;
+    bool onApiHost;  // the first of the two hosts the pictures take turns on is the API's
+    bool onOneHost;  // all on the first host
+    int held;        // as many as pictures may hold; the others wait behind them
+  };
+  const Placement placements[] = {
+      {"eight pictures on the API's host and another", 8, true, false,
+       CHttpClient::kMaxBackgroundTransfers},
+      {"eight pictures on two other hosts", 8, false, false, CHttpClient::kMaxBackgroundTransfers},
+      {"six pictures on the API's host", 6, true, true,
+       CHttpClient::kMaxBackgroundTransfersPerHost},
+  };
+  struct Asking {
+    const char* what;
+    const char* path;
+    std::function<bool(CHttpClient&, const std::string& url, std::optional<HttpReply>&)> ask;
+  };
+  const CReportSender reports;
+  const Asking askings[] = {
+      {"a request", "/api/treasure/getLotteryInfo",
+       [](CHttpClient& owner, const std::string& url, std::optional<HttpReply>& reply) {
+         return CHttpClient::Get(&owner, url.c_str(), Into(&reply));
+       }},
+      {"a click's report", "/api/qlk/up_user_click",
+       [&reports](CHttpClient&, const std::string& url, std::optional<HttpReply>& reply) {
+         return reports.Send(url + "?goods_id=7&uid=u", "koa:sess=s", Into(&reply),
+                             CHttpWorkerPool::Priority::User);
+       }},
+  };
   for (const Holding& holding : holdings) {
-    for (const bool sameHost : {true, false}) {
-      SCOPED_TRACE(std::string(holding.what) + (sameHost ? ", the API's host" : ", another host"));
-      NoTimeOutBeforeTheReaper();
-      std::atomic<int> picturesTaken{0};
-      LoopbackServer api(2 * kPictures), firstOther(2 * kPictures), secondOther(2 * kPictures);
-      // Two picture hosts, so that pictures hold every transfer they may.
-      LoopbackServer* const pictureHosts[] = {sameHost ? &api : &firstOther, &secondOther};
-      for (LoopbackServer* host : pictureHosts) {
-        host->Hold("pictures");
-        host->Get(R"(/p/\d+\.png)",
-                  [&, host](const httplib::Request&, httplib::Response& response) {
-                    ++picturesTaken;
-                    holding.serve(*host, response);
-                  });
+    for (const Placement& placement : placements) {
+      for (const Asking& asking : askings) {
+        SCOPED_TRACE(std::string(holding.what) + ", " + placement.what + ", " + asking.what);
+        NoTimeOutBeforeTheReaper();
+        std::atomic<bool> arrived{false};
+        std::atomic<int> picturesTaken{0};
+        int picturesEnded = 0;
+        LoopbackServer api(2 * placement.pictures), firstOther(2 * placement.pictures),
+            secondOther(2 * placement.pictures);
+        LoopbackServer* const first = placement.onApiHost ? &api : &firstOther;
+        LoopbackServer* const pictureHosts[] = {first, placement.onOneHost ? first : &secondOther};
+        for (LoopbackServer* host : {&api, &firstOther, &secondOther}) {
+          host->Hold("pictures");
+          host->Get(R"(/p/\d+\.png)",
+                    [&, host](const httplib::Request&, httplib::Response& response) {
+                      ++picturesTaken;
+                      holding.serve(*host, response);
+                    });
+        }
+        api.Get(asking.path, [&](const httplib::Request&, httplib::Response& response) {
+          arrived = true;
+          response.set_content("{}", "application/json");
+        });
+        for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->Start();
+
+        CHttpClient page;
+        for (int i = 0; i < placement.pictures; ++i) {
+          const std::string name = std::to_string(i) + ".png";
+          const std::string path = "/tmp/held-" + std::to_string(getpid()) + "-" + name;
+          ASSERT_TRUE(CHttpClient::Download(
+              &page, pictureHosts[i % 2]->Url("/p/" + name).c_str(), path.c_str(),
+              [&](int, const char*) { return ++picturesEnded, true; }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return picturesTaken == placement.held; }))
+            << picturesTaken << " in flight " << CHttpClient::RequestsInFlight() << " workers "
+            << CHttpClient::WorkersRunning();
+
+        std::optional<HttpReply> reply;
+        ASSERT_TRUE(asking.ask(owner, api.Url(asking.path), reply));
+        EXPECT_TRUE(PumpUntil([&] { return arrived.load(); }));
+        EXPECT_TRUE(Await(reply).ok);
+        EXPECT_EQ(picturesTaken, placement.held);
+        EXPECT_EQ(picturesEnded, 0);
+
+        page.CancelAll();
+        for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->EndHolds();
+        EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
       }
-      api.Get("/api/treasure/getLotteryInfo",
-              [&](const httplib::Request&, httplib::Response& response) {
-                response.set_content("{}", "application/json");
-              });
-      for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->Start();
-
-      CHttpClient page;
-      for (int i = 0; i < kPictures; ++i) {
-        const std::string name = std::to_string(i) + ".png";
-        const std::string path = "/tmp/held-" + std::to_string(getpid()) + "-" + name;
-        ASSERT_TRUE(CHttpClient::Download(&page, pictureHosts[i % 2]->Url("/p/" + name).c_str(),
-                                          path.c_str(), [](int, const char*) { return true; }));
-      }
-      // As many as pictures may hold are taken and held (on the API's host, as many as one
-      // host's pictures may); the others wait behind them.
-      constexpr int kHeld = CHttpClient::kMaxBackgroundTransfers;
-      ASSERT_TRUE(PumpUntil([&] { return picturesTaken == kHeld; }))
-          << picturesTaken << " in flight " << CHttpClient::RequestsInFlight() << " workers "
-          << CHttpClient::WorkersRunning();
-
-      std::optional<HttpReply> reply;
-      ASSERT_TRUE(
-          CHttpClient::Get(&owner, api.Url("/api/treasure/getLotteryInfo").c_str(), Into(&reply)));
-      EXPECT_TRUE(Await(reply).ok);
-      EXPECT_EQ(picturesTaken, kHeld);
-
-      page.CancelAll();
-      for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->EndHolds();
-      EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
     }
   }
 }

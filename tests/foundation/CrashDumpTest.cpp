@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,53 +150,62 @@ TEST_F(CrashDumpTest, UploadsOnlyVisibleDumps) {
   EXPECT_TRUE(fs::exists(exe.File("notes.txt")));
 }
 
-// A file that cannot be deleted, by root too: its folder read-only by its mode, and the file
-// itself immutable where the process may make it so (root may delete from any folder).
-class Undeletable {
- public:
-  explicit Undeletable(const fs::path& file) : m_file(file), m_folder(file.parent_path()) {
-    fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
-    if (geteuid() == 0) m_immutable = SetImmutable(true);
-  }
-  ~Undeletable() {
-    if (m_immutable) SetImmutable(false);
-    fs::permissions(m_folder, fs::perms::owner_all);
-  }
-  // Whether the file is now out of the process's reach.
-  bool Holds() const { return geteuid() != 0 || m_immutable; }
+// Sets or clears a file's immutable flag, which keeps even root from deleting it; false where the
+// file system has no such flag or the process may not set it.
+bool SetImmutable(const fs::path& file, bool immutable) {
+  const int fd = open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
 
- private:
-  bool SetImmutable(bool immutable) const {
-    const int descriptor = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    int flags = 0;
-    bool set = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    set = set && ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
-    close(descriptor);
-    return set;
+// Runs step in a child with a mount namespace of its own, where the folder is bound read-only
+// onto itself; false when the child could not make that namespace.
+bool RunWithReadOnlyFolder(const fs::path& folder, void (*step)(const fs::path&)) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const char* path = folder.c_str();
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount(path, path, nullptr, MS_BIND, nullptr) ||
+        mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr))
+      _exit(3);
+    step(folder);
+    _exit(0);
   }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
-  fs::path m_file;
-  fs::path m_folder;
-  bool m_immutable = false;
-};
+void UploadFrom(const fs::path& folder) { UploadCrashDumps(Wide(folder.string() + "/")); }
 
+// A user cannot delete from a read-only folder; root can, but not an immutable file, nor from a
+// folder on a read-only mount.
 TEST_F(CrashDumpTest, ADumpThatCannotBeDeletedIsLoggedWithZeroAndKept) {
   RawHttpServer server(RawHttpServer::Response(200, ""));
   const fs::path locked = fs::path(exe.path()) / "locked";
-  fs::create_directory(locked);
   const fs::path dump = locked / "Skyfern-20260105-090700-VSky.dmp";
+  fs::create_directory(locked);
   std::ofstream(dump) << "dump";
   PointUploadsAt(server.Url("/download/DmpUpload.php"));
-  {
-    Undeletable undeletable(dump);
-    ASSERT_TRUE(undeletable.Holds()) << "the dump could not be made immutable";
-    UploadCrashDumps(Wide(locked.string() + "/"));
+  if (geteuid() != 0) {
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    UploadFrom(locked);
+    fs::permissions(locked, fs::perms::owner_all);
+  } else if (SetImmutable(dump, true)) {
+    UploadFrom(locked);
+    ASSERT_TRUE(SetImmutable(dump, false));
+  } else if (!RunWithReadOnlyFolder(locked, &UploadFrom)) {
+    GTEST_SKIP() << "as root, with neither an immutable flag on " << fs::temp_directory_path()
+                 << " nor a mount namespace of its own to make the folder read-only";
   }
   EXPECT_EQ(server.WaitForRequests(1).size(), 1u);
   EXPECT_TRUE(fs::exists(dump));
-  EXPECT_NE(Log().find(std::string(kLogLine) + "0]"), std::string::npos);
+  EXPECT_NE(Log().find(std::string(kLogLine) + "0]"), std::string::npos) << Log();
 }
 
 TEST_F(CrashDumpTest, NoDumpWhereTheExecutablesFolderTakesNoFile) {

@@ -183,7 +183,7 @@ TEST_F(LotteryConfigTest, ShowBeforeBindDoesNothing) {
   CLottery unbound;
   const std::size_t before = Paths().size();
   unbound.Show();
-  PumpFor(100);
+  Settle();
   EXPECT_EQ(Paths().size(), before);
   EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
 }

@@ -229,7 +229,7 @@ TEST_P(LotteryNoChanceTest, TheStartButtonShowsTheNoChancePageAndDrawsNothing) {
   EXPECT_EQ(SpinInterval(), 0u);
   EXPECT_EQ(Chances(), std::to_string(chances));
   EXPECT_EQ(Remaining(), "剩余" + std::to_string(chances) + "次");
-  PumpFor(100);
+  Settle();
   EXPECT_EQ(Paths().size(), before) << "no draw request";
   Click(Find(u"lasterBtn", u"nochanceUI"));
   EXPECT_EQ(ShownPage(), nullptr);

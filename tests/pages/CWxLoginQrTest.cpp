@@ -4,10 +4,8 @@
 
 #include <cairo.h>
 
-#include <chrono>
 #include <functional>
 #include <ostream>
-#include <thread>
 
 #include "LoginWindowFixture.h"
 #include "foundation/InstallFolders.h"
@@ -124,7 +122,7 @@ TEST_F(CWxLoginQrTest, AWholeLoginWalksFromThePageToTheAccount) {
   ASSERT_TRUE(PumpUntil([&] { return Status() == "Scanned"; }));
   // Confirmed without a code: the confirm poll again, after the wait a quick reply earns.
   AnswerPoll(4, "window.wx_errcode=405;");
-  PumpFor(100);
+  Settle();
   EXPECT_EQ(Count("poll"), 4u);
   Advance(1001);
   AnswerPoll(5, Confirmed(kCode + "beyond the code"));
@@ -193,7 +191,7 @@ TEST_F(CWxLoginQrTest, AnExpiredCodeBringsANewOneAsThePacingAllows) {
 
   AnswerPoll(3, kExpired);
   ASSERT_TRUE(PumpUntil([&] { return Visible(u"weixinwait") && !Visible(u"weixincode"); }));
-  PumpFor(200);
+  Settle();
   EXPECT_EQ(Count("qrconnect"), 2u);
   Advance(CRetryPacer::kFirstWaitMs + 1);
   EXPECT_TRUE(WaitForCount("qrconnect", 3));
@@ -266,7 +264,7 @@ TEST_P(ExchangeCases, ThreeExchangesThenANewCode) {
   AnswerPoll(1, kScanned);
   AnswerPoll(2, Confirmed(kCode));
   ASSERT_TRUE(WaitForCount("mmCallback", 1));
-  PumpFor(200);
+  Settle();
   EXPECT_EQ(Count("mmCallback"), 1u);
   ASSERT_TRUE(AdvanceUntil([&] { return Count("qrconnect") == 2; }));
   EXPECT_EQ(Count("mmCallback"), 3u);
@@ -319,7 +317,7 @@ TEST_F(CWxLoginQrTest, ClosingThePanelDuringAPollLeavesItsReplyUnheard) {
   Click(Find(u"closeWXCUI"));
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
   m_wxPoll.Script(kPolls, kScanned);
-  PumpFor(300);
+  Settle();
   EXPECT_EQ(Status(), "Init");
   EXPECT_EQ(Count("poll"), 1u);
 
@@ -335,7 +333,7 @@ TEST_F(CWxLoginQrTest, ASecondShowLoginWhileRunningStartsNothingNew) {
   StartLogin();
   ASSERT_TRUE(WaitForCount("poll", 1));
   Click(Find(u"wxusername"));
-  PumpFor(200);
+  Settle();
   EXPECT_EQ(Count("qrconnect"), 1u);
   EXPECT_TRUE(Visible(u"weixincode"));
 }
@@ -369,12 +367,11 @@ TEST_F(CWxLoginQrTest, RetriesOfAFailingHostWaitLongerEachTime) {
 }
 
 TEST_F(CWxLoginQrTest, AHeldLongPollIsSentAgainAtOnce) {
-  On("poll", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    res.set_content(kNoNews, "text/javascript");
-  });
+  PinTicks();
   StartLogin();
-  EXPECT_TRUE(WaitForCount("poll", 3));
+  AnswerPoll(1, kNoNews, kHeldMs);
+  AnswerPoll(2, kNoNews, kHeldMs);
+  EXPECT_TRUE(WaitForCount("poll", 3)) << "no tick moved after the replies";
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds)
   EXPECT_EQ(g_autoLoginTicksLeft, 0);
   Advance(10001);
   Advance(10001);
-  PumpFor(100);
+  Settle();
   EXPECT_EQ(Count("login"), 10u);
   EXPECT_EQ(g_autoLoginTicksLeft, 0);
   for (const httplib::Request& req : Arrived("login"))
@@ -217,7 +217,7 @@ TEST_F(CWxLoginTest, ClosingThePanelWhilePendingDropsTheLoginReply) {
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_FALSE(Visible(u"linkmengchengUI"));
   m_api.Release("login");
-  PumpFor(300);
+  Settle();
   EXPECT_FALSE(Login().IsLoggedIn());
   EXPECT_EQ(Login().GetState(), LoginState::Idle);
   EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=saved");

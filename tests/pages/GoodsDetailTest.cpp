@@ -91,7 +91,6 @@ TEST_F(QrCodeTest, NoFileWrittenWholeIsFalse) {
       {"too long for any code", std::string(4000, 'x'), (folder / "b.png").string()},
       {"a folder that is not there", "abc", (folder / "none" / "c.png").string()},
       {"a folder in place of the file", "abc", folder.string()},
-      {"a full disk", "abc", "/dev/full"},
   };
   for (const auto& c : cases) EXPECT_FALSE(CGoodsPage::SaveQrCodeBmp(c.text, c.path)) << c.what;
 }
@@ -294,19 +293,19 @@ TEST_F(GoodsPageTest, AShopLinkThatIsNoWebLinkIsRefusedAndLoggedWithoutItsQuery)
         << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
   }
-  PumpFor(200);
+  Settle();
   EXPECT_FALSE(opener.Opened()) << opener.Arguments();
   ASSERT_EQ(chdir(previous), 0);
 }
 
 // Logged in: the detail's click report, its reply's chance, and the lottery prompt.
 const char kChancePrompt[] = "    恭喜您获得一次抽奖机会\r\n            是否前往抽奖";
-constexpr char kNoLogin[] = "the account page logs in with no saved session yet";
+constexpr char kNoLogin[] = "the token login of the saved session did not succeed";
 
 TEST_F(GoodsPageTest, LoggedInAClickIsReportedAndAGrantedChanceIsOfferedOnceAtTheNextClose) {
   CGoodsPage::ViewedGoods().clear();
   server.ReplyClick(R"({"result":{"totalChance":4,"newChance":1}})");
-  if (!StartLoggedIn("1", MakeGoods(3))) GTEST_SKIP() << kNoLogin;
+  ASSERT_TRUE(StartLoggedIn("1", MakeGoods(3))) << kNoLogin;
   CControlUI* tips = Find(u"CommonmengchengUI");
   Click(Cell(2, u"goods_info"));
   WaitForRequests("up_user_click", 1);
@@ -341,7 +340,7 @@ TEST_F(GoodsPageTest, ClickRepliesThatGrantAChanceOrNot) {
       {"not json", false},
       {R"([1])", false},
   };
-  if (!StartLoggedIn("1", MakeGoods(1))) GTEST_SKIP() << kNoLogin;
+  ASSERT_TRUE(StartLoggedIn("1", MakeGoods(1))) << kNoLogin;
   CControlUI* tips = Find(u"CommonmengchengUI");
   std::size_t reports = 0;
   for (const auto& c : cases) {

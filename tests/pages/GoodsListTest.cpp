@@ -40,12 +40,11 @@ TEST_F(GoodsPageTest, WithoutNetworkTheNoNetworkPictureShowsAndTheListIsAskedEve
   EXPECT_TRUE(Find(u"tradelark_tips")->IsVisible());
   EXPECT_EQ(Image(Find(u"tradelark_netstatus")), "tradelark/nointernet.png");
 
-  // The real time that went by since the failure counts too: half a minute of room.
-  Advance(CGoodsPage::kRetryIntervalMs - 30000);
+  Advance(CGoodsPage::kRetryIntervalMs - 1000);
   EXPECT_EQ(server.Count("query_goods_list"), 1u);
-  Advance(30000);
+  Advance(1100);
   WaitForRequests("query_goods_list", 2);
-  Advance(CGoodsPage::kRetryIntervalMs);
+  Advance(CGoodsPage::kRetryIntervalMs + 1);
   WaitForRequests("query_goods_list", 3);
 
   // A click on the picture asks at once, and the picture stays.
@@ -91,14 +90,11 @@ TEST_P(FirstReplyTest, HidesTheOverlayReadsNoListAndRefreshesInThirtyMinutes) {
   EXPECT_EQ(Labels(), (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(server.Count("up_goods_show"), 0u);
 
-  // From here only the test moves the clock. The real time that went by since the reply counts
-  // too: nothing goes out past the retry interval, nor a minute before the refresh.
-  PinTicks();
-  constexpr DWORD kMinuteMs = 60000;
+  // Nothing goes out past the retry interval, nor a second before the refresh.
   Advance(CGoodsPage::kRetryIntervalMs + 1000);
-  Advance(CGoodsPage::kRefreshIntervalMs - CGoodsPage::kRetryIntervalMs - 1000 - kMinuteMs);
+  Advance(CGoodsPage::kRefreshIntervalMs - CGoodsPage::kRetryIntervalMs - 2000);
   EXPECT_EQ(server.Count("query_goods_list"), 1u);
-  Advance(kMinuteMs);
+  Advance(1100);
   WaitForRequests("query_goods_list", 2);
   EXPECT_EQ(server.Requests("query_goods_list").back(), ListRequest(""));
 }

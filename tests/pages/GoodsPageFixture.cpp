@@ -201,7 +201,7 @@ void GoodsPageTest::StartWith(const std::string& timestamp, const std::vector<Li
 
 void GoodsPageTest::StartWithReply(const std::function<void()>& prepareServer) {
   prepareServer();
-  OpenPopup();
+  OpenPopupOnPinnedTicks();
   if (HasFatalFailure()) return;
   WaitForRequests("query_goods_list", 1);
 }
@@ -211,7 +211,7 @@ bool GoodsPageTest::StartLoggedIn(const std::string& timestamp,
   m_folder.Write("settings.ini", m_folder.Read("settings.ini") + "LoginSignKey=0123456789ABCDEF\n");
   m_folder.Write("tongji.ini", "[Tongji]\ntoke=token1\nCookie=koa:sess=session0\n");
   StartWith(timestamp, goods);
-  return PumpUntil([&] { return m_popup && m_popup->GetWxLogin()->IsLoggedIn(); }, 3000);
+  return PumpUntil([&] { return m_popup && m_popup->GetWxLogin()->IsLoggedIn(); });
 }
 
 void GoodsPageTest::WaitForRequests(const std::string& route, std::size_t count) {
@@ -222,7 +222,7 @@ void GoodsPageTest::WaitForRequests(const std::string& route, std::size_t count)
 
 void GoodsPageTest::Refresh() {
   const std::size_t before = server.Count("query_goods_list");
-  Advance(CGoodsPage::kRefreshIntervalMs);
+  Advance(CGoodsPage::kRefreshIntervalMs + 1);
   WaitForRequests("query_goods_list", before + 1);
 }
 

@@ -49,8 +49,7 @@ class GoodsScreenshotTest : public GoodsPageTest {
   }
 
   std::string Take(const std::string& name) {
-    SettlePictures();
-    PumpFor(50);
+    SettleScreen();
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
     const std::string path = std::string(TRADELARK_SCREENSHOT_DIR) + "/" + name + ".png";
     const std::string command = "import -window " + std::to_string(m_popup->GetHWND()) + " " + path;

@@ -24,9 +24,7 @@ bool Near(std::uint32_t pixel, std::uint32_t rgb) {
 class LotteryScreenshotTest : public LotteryPageFixture {
  protected:
   void Take(const std::string& name, Shot& shot) {
-    SettlePictures();
-    // The server draws what the paint sent before it answers the grab.
-    PumpFor(50);
+    SettleScreen();
     std::filesystem::create_directories(TRADELARK_SCREENSHOT_DIR);
     const std::string path = std::string(TRADELARK_SCREENSHOT_DIR) + "/" + name + ".png";
     const std::string command = "import -window " + std::to_string(m_popup->GetHWND()) + " " + path;

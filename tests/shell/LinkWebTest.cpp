@@ -26,6 +26,7 @@
 #include "shell/Startup.h"
 #include "support/LoopbackServer.h"
 #include "support/MessagePump.h"
+#include "support/TakenWindowClass.h"
 #include "support/TempExeFolder.h"
 #include "support/WebKitUnderAsan.h"
 #include "support/popup/PopupFixture.h"
@@ -120,6 +121,8 @@ class LinkWebTest : public PopupFixture {
   }
 
   bool MainAt(int x, int y) const { return RectIs(m_popup->GetHWND(), {x, y, x + 384, y + 480}); }
+  // A window opened with every descriptor taken, then opened again with them back.
+  void OpenWithoutDescriptorsThenAgain();
 
   // How often the page has been shown so far.
   std::size_t Shown(const std::string& page) {
@@ -399,7 +402,20 @@ TEST_F(LinkWebTest, TheWebProcessRunsSandboxed) {
 
 // With every descriptor taken as the window opens, its browser cannot start: the window shows
 // nothing then, and the next opening of the same window starts the browser and loads the page.
+// Only the first start loads the browser module, which no process unloads: the steps run in a
+// process of this suite made for them, with the module not loaded yet.
 TEST_F(LinkWebTest, ABrowserThatCouldNotStartStartsAtTheNextOpening) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        OpenWithoutDescriptorsThenAgain();
+        std::_Exit(HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+void LinkWebTest::OpenWithoutDescriptorsThenAgain() {
+  ASSERT_FALSE(IsBrowserModuleLoaded());
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   const int lowestFree = fcntl(0, F_DUPFD, 0);
@@ -413,8 +429,7 @@ TEST_F(LinkWebTest, ABrowserThatCouldNotStartStartsAtTheNextOpening) {
   CLinkWeb* web = CLinkWeb::GetInstance();
   ASSERT_NE(web, nullptr);
   ASSERT_TRUE(IsWindowVisible(web->GetHWND()));
-  PumpFor(2000);
-  ASSERT_EQ(Shown("a"), 0u) << "the browser started without descriptors";
+  ASSERT_FALSE(IsBrowserModuleLoaded()) << "the browser started without descriptors";
 
   OpenPage(m_server.Url("/a.html"));
   EXPECT_EQ(CLinkWeb::GetInstance(), web) << "reused";
@@ -432,9 +447,10 @@ TEST_F(LinkWebTest, EndsWithTheMainWindow) {
 }
 
 // Without its layout the window stays, empty and hidden, and every later opening reuses it; the
-// failure is logged and the browser is never loaded.
+// failure is logged and no browser is made for it.
 TEST(LinkWebFailureTest, WithoutItsLayoutTheWindowStaysEmptyAndHidden) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  const bool browserLoaded = IsBrowserModuleLoaded();
   TempExeFolder folder;
   char previous[PATH_MAX];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
@@ -451,7 +467,9 @@ TEST(LinkWebFailureTest, WithoutItsLayoutTheWindowStaysEmptyAndHidden) {
   OpenPage("http://127.0.0.1:1/auth.html?type=1&token=t");
   EXPECT_EQ(CLinkWeb::GetInstance(), web);
   EXPECT_FALSE(IsWindowVisible(hwnd));
-  EXPECT_FALSE(IsBrowserModuleLoaded());
+  CPaintManagerUI* pm = CPaintManagerUI::FromWindow(hwnd);
+  EXPECT_TRUE(!pm || !pm->GetRoot()) << "no controls, so no browser control";
+  EXPECT_EQ(IsBrowserModuleLoaded(), browserLoaded);
   EXPECT_NE(folder.Read("kiki.log").find("[CLinkWeb::OnCreate:58] 资源加载失败 \r\n"),
             std::string::npos);
 
@@ -461,11 +479,9 @@ TEST(LinkWebFailureTest, WithoutItsLayoutTheWindowStaysEmptyAndHidden) {
 }
 
 // A system window that cannot be made leaves no object behind; the next opening starts afresh.
-// A suite of its own: a process that runs its suite alone has not registered the class yet.
 TEST(LinkWebCreationFailureTest, AFailedCreationKeepsNoInstance) {
-  // The class name is taken already, so the kit cannot register its own and Create fails.
-  static const WNDCLASSW taken{0, &DefWindowProcW, nullptr, nullptr, u"webwnd"};
-  ASSERT_NE(RegisterClassW(&taken), 0);
+  const TakenWindowClass taken(u"webwnd");
+  ASSERT_TRUE(taken.Taken());
   CLinkWeb::CreateInstance(0);
   EXPECT_EQ(CLinkWeb::GetInstance(), nullptr);
   OpenPage("http://127.0.0.1:1/intro.html");

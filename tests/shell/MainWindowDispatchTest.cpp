@@ -7,12 +7,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "duilib/UIText.h"
 #include "duilib/UIlib.h"
@@ -71,12 +69,15 @@ class MainWindowDispatchTest : public PopupFixture {
     m_server.Get("/linkHarbor/api/.*", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("{}", "application/json");
     });
-    // The QR-code login's first page answers late, so that a login stays in flight a while.
-    m_server.Get("/connect/qrconnect", [](const httplib::Request&, httplib::Response& response) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      response.set_content("<html></html>", "text/html");
-    });
+    // The QR-code login's first page is held, so that a login stays in flight.
+    m_server.Hold(kLoginPage);
+    m_server.Get("/connect/qrconnect",
+                 [this](const httplib::Request&, httplib::Response& response) {
+                   m_server.AwaitRelease(kLoginPage);
+                   response.set_content("<html></html>", "text/html");
+                 });
     m_server.Start();
+    SettleBeside(m_server);
     WriteSettings(m_server.Url("/linkHarbor"), "WxAppId=wxtest\nWxLoginHost=127.0.0.1:" +
                                                    std::to_string(m_server.Port()) + "\n");
     OpenPopup(700, 200, 0);
@@ -84,15 +85,23 @@ class MainWindowDispatchTest : public PopupFixture {
     ASSERT_TRUE(PumpUntil([&] { return MainShownAt(1000, 200); }));
   }
 
+  void TearDown() override {
+    m_server.EndHolds();
+    PopupFixture::TearDown();
+  }
+
+  static constexpr const char* kLoginPage = "qrconnect";
+
   bool MainShownAt(int x, int y) const {
     return IsWindowVisible(m_popup->GetHWND()) &&
            RectIs(m_popup->GetHWND(), {x, y, x + 384, y + 480});
   }
 
-  // A press and release at the middle of the control, through the window's pointer messages.
+  // A press and release at the middle of the control, through the window's pointer messages,
+  // and what it started settled.
   void Click(const char16_t* name, const char16_t* below = nullptr) {
     Press(name, below);
-    PumpFor(60);
+    Settle();
   }
   // The click notification itself, for a control no pointer can reach.
   void Notify(const char16_t* name, const char16_t* below = nullptr) {
@@ -188,7 +197,7 @@ TEST_F(MainWindowDispatchTest, LoggedOutEveryAccountEntryOpensTheLogin) {
   }
   Notify(u"Telephonebalance");  // hidden while logged out
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
-  PumpFor(200);
+  Settle();
   EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 0u);
 }
 
@@ -209,15 +218,15 @@ TEST_F(MainWindowDispatchTest, ConfirmingTheExitQuitsWithCodeZero) {
   WriteTongji(u"toke", u"stored-token");
   WriteTongji(u"Cookie", u"koa:sess=abc");
   Notify(u"closebtn", u"prizelistUI");
-  Click(u"exitsureBtn");
-  EXPECT_EQ(ReadTongji(u"toke", u"none"), "0") << "cleared before the loop ends";
-  EXPECT_EQ(ReadTongji(u"Cookie", u"none"), "0");
+  Press(u"exitsureBtn");
   MSG msg{};
   const UINT_PTR reaper =
-      SetTimer(0, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
+      SetTimer(0, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
   while (GetMessageW(&msg, 0, 0, 0)) DispatchMessageW(&msg);
   KillTimer(0, reaper);
   EXPECT_EQ(msg.wParam, 0u);
+  EXPECT_EQ(ReadTongji(u"toke", u"none"), "0") << "cleared by the loop's end";
+  EXPECT_EQ(ReadTongji(u"Cookie", u"none"), "0");
   EXPECT_NE(CTradeLarkMainWnd::GetInstance(), nullptr);
   EXPECT_TRUE(IsWindow(m_popup->GetHWND()));
 }
@@ -246,7 +255,7 @@ TEST_F(MainWindowDispatchTest, HiddenByTheUserUntilTheHostHidesOrPlacesIt) {
   EXPECT_FALSE(IsWindow(web));
 
   SetWindowPos(m_host.GetHWND(), 0, 600, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  PumpFor(200);
+  EXPECT_FALSE(DockedAt(900, 150));
   EXPECT_FALSE(IsWindowVisible(m_popup->GetHWND()));
 
   PostMessageW(m_popup->GetHWND(), WM_HOST_PLACE, 50, 60);
@@ -255,10 +264,10 @@ TEST_F(MainWindowDispatchTest, HiddenByTheUserUntilTheHostHidesOrPlacesIt) {
   ASSERT_FALSE(IsWindowVisible(m_popup->GetHWND()));
 
   m_host.ShowWindow(false, false);
-  PumpFor(200);
+  EXPECT_FALSE(DockedAt(900, 150));
   EXPECT_FALSE(IsWindowVisible(m_popup->GetHWND()));
   m_host.ShowWindow(true, false);
-  EXPECT_TRUE(PumpUntil([&] { return MainShownAt(900, 150); }));
+  EXPECT_TRUE(DockedAt(900, 150));
 }
 
 // The tips: close hides them alone; OK offers the login while logged out, or the lottery.
@@ -316,10 +325,9 @@ TEST_F(MainWindowDispatchTest, ASecondLoginJoinsTheRunningOne) {
   m_popup->ShowPage(false, nullptr);
   m_popup->ShowLogin();
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
-  // The server counts a request once it has answered it.
-  EXPECT_TRUE(PumpUntil([&] { return Requests("/connect/qrconnect") > 0; }));
-  PumpFor(300);
-  EXPECT_EQ(Requests("/connect/qrconnect"), 1u);
+  EXPECT_TRUE(PumpUntil([&] { return m_server.Arrivals(kLoginPage) > 0; }));
+  Settle();
+  EXPECT_EQ(m_server.Arrivals(kLoginPage), 1);
 }
 
 // The session-error page and the title bar after each kind of code. OK then resumes a saved
@@ -367,7 +375,7 @@ TEST_F(MainWindowDispatchTest, AccountDisplayKeepsWhatItHasWhenDownloadsFail) {
   EXPECT_FALSE(Visible(u"getTelephonebalance"));
   EXPECT_TRUE(Visible(u"Telephonebalance"));
   EXPECT_TRUE(Visible(u"loterynum"));
-  PumpFor(300);
+  Settle();
   EXPECT_EQ(Text(u"Telephonebalance"), "?");
   EXPECT_EQ(Text(u"loterynum"), "?");
 
@@ -534,7 +542,7 @@ TEST_F(MainWindowDispatchTest, ThePrizePagesExchangeButtonChecksTheSessionFirst)
   msg.pSender = exchange;
   m_popup->Notify(msg);
   EXPECT_EQ(MaskShows(), "wxlogincodeUI");
-  PumpFor(200);
+  Settle();
   EXPECT_EQ(Requests("/linkHarbor/api/user/checkOnlineStatus"), 0u);
 }
 
@@ -547,12 +555,7 @@ class MainWindowClickTest : public MainWindowDispatchTest {
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string viewable =
         "xwininfo -id " + std::to_string(m_popup->GetHWND()) + " | grep -q IsViewable";
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-      PumpFor(20);
-      shown = std::system(viewable.c_str()) == 0;
-    }
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(PumpUntil([&] { return std::system(viewable.c_str()) == 0; }));
   }
   void PointerClick(const char16_t* name) {
     CControlUI* control = Find(name);

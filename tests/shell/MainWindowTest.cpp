@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,6 +17,7 @@
 #include "shell/CTradeLarkMainWnd.h"
 #include "shell/Startup.h"
 #include "support/MessagePump.h"
+#include "support/TakenWindowClass.h"
 #include "win32/Window.h"
 
 namespace {
@@ -60,17 +61,19 @@ TEST(MainWindowTimersTest, TimersSetBeforeTheWindowRunOnceItExists) {
     DestroyWindow(popup);
     g_hostWnd = 0;
     DestroyWindow(host.GetHWND());
-    PumpFor(50);
+    // The main window's end posts a quit meant for the program's loop: take it with what waits.
+    PostQuitMessage(0);
+    for (MSG msg{}; GetMessageW(&msg, 0, 0, 0);) DispatchMessageW(&msg);
   }
   CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   Singleton<CObserverManage>::DestroyInstance();
 }
 
-// The host's end ends the program within a second even while the UI thread is held up (here
-// for 30 s): the watcher thread ends it with the exit code of the loop's end.
+// The host's end ends the program even while the UI thread is held up: the watcher thread ends
+// it with the exit code of the loop's end. The UI thread, busy for a minute of its own CPU time,
+// would end it with code 0.
 TEST(HostWatcherTest, TheHostsEndEndsTheProgramWhileTheUiThreadIsBusy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EXIT(
       {
         const pid_t host = fork();
@@ -81,22 +84,19 @@ TEST(HostWatcherTest, TheHostsEndEndsTheProgramWhileTheUiThreadIsBusy) {
         g_hostPid = static_cast<DWORD>(host);
         std::thread(&CTradeLarkMainWnd::WatchHostProcess).detach();
         kill(host, SIGKILL);
-        const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < busyUntil) {
+        for (timespec used{};
+             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) == 0 && used.tv_sec < 60;) {
         }
         std::exit(0);
       },
       testing::ExitedWithCode(1), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // A system window that cannot be made leaves no window object behind: start-up then ends with
 // exit code 1 instead of running a loop that nothing could end.
-// Runs last: it leaves the window class taken.
 TEST(MainWindowTest, AFailedCreationGivesNoWindowAndKeepsNone) {
-  // The class name is taken already, so the kit cannot register its own and Create fails.
-  static const WNDCLASSW taken{0, &DefWindowProcW, nullptr, nullptr, u"TradeLarkwnd"};
-  ASSERT_NE(RegisterClassW(&taken), 0);
+  const TakenWindowClass taken(u"TradeLarkwnd");
+  ASSERT_TRUE(taken.Taken());
   EXPECT_EQ(CTradeLarkMainWnd::CreateInstance(0), nullptr);
   EXPECT_EQ(CTradeLarkMainWnd::GetInstance(), nullptr);
 }

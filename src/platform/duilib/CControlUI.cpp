@@ -98,8 +98,7 @@ void CControlUI::SetBkColor(DWORD color) {
 // was keeps its decode, shared with every control that shows it.
 void CControlUI::SetBkImage(LPCTSTR image) {
   CDuiString name = image ? image : u"";
-  const bool rewritten = m_pManager && m_pManager->ImageFileChanged(name.c_str());
-  if (rewritten) m_pManager->RemoveImage(name.c_str());
+  const bool rewritten = m_pManager && m_pManager->RevalidateImage(name.c_str());
   if (name == m_sBkImage && !rewritten) return;
   m_sBkImage = name;
   m_bkImage = ParseImageSpec(name);

@@ -269,10 +269,10 @@ void CPaintManagerUI::RemoveImage(LPCTSTR name) {
   if (!file.empty()) m_pictures.Remove(file);
 }
 
-bool CPaintManagerUI::ImageFileChanged(LPCTSTR name) const {
+bool CPaintManagerUI::RevalidateImage(LPCTSTR name) {
   if (!name) return false;
   std::string file = ParseImageSpec(name).file;
-  return !file.empty() && m_pictures.FileChanged(file);
+  return !file.empty() && m_pictures.Revalidate(file);
 }
 
 void CPaintManagerUI::SetInitSize(int cx, int cy) {

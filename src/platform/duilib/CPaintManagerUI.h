@@ -73,8 +73,9 @@ class CPaintManagerUI {
   void PaintAheadWhenIdle();
 
   void RemoveImage(LPCTSTR name);
-  // True when the picture of that name comes from a file replaced or rewritten since it was read.
-  bool ImageFileChanged(LPCTSTR name) const;
+  // Before a control is given the picture of that name again (PictureCache::Revalidate): true
+  // when its cached picture was dropped, its file being new.
+  bool RevalidateImage(LPCTSTR name);
   PictureCache& GetPictures() { return m_pictures; }
   FontTable& GetFonts() { return m_fonts; }
 

@@ -49,9 +49,22 @@ void PictureCache::Remove(const std::string& name) {
   if (auto it = m_entries.find(name); it != m_entries.end()) Erase(it);
 }
 
-bool PictureCache::FileChanged(const std::string& name) const {
+bool PictureCache::Revalidate(const std::string& name) {
   auto it = m_entries.find(name);
-  return it != m_entries.end() && it->second.fromDisk && IdentityOf(name) != it->second.file;
+  if (it == m_entries.end() || !it->second.fromDisk) return false;
+  Entry& entry = it->second;
+  if (IdentityOf(name) != entry.file) {
+    Erase(it);
+    return true;
+  }
+  // A decode on its way may have read the file before it changed: it is asked again.
+  if (entry.pending && !entry.pendingCheck) {
+    Submit(name, entry, entry.pendingWidth, entry.pendingHeight, std::nullopt);
+    return false;
+  }
+  ++m_stats.checks;
+  Submit(name, entry, entry.pendingWidth, entry.pendingHeight, entry.content);
+  return false;
 }
 
 std::size_t PictureCache::StretchedCopies(const std::string& name) const {
@@ -103,22 +116,33 @@ void PictureCache::LoadFromSkin(Entry& entry, const std::string& bytes, int widt
 }
 
 void PictureCache::RequestDecode(const std::string& name, Entry& entry, int width, int height) {
-  if (entry.pending && entry.pendingWidth >= width && entry.pendingHeight >= height) return;
+  // A check decodes only a changed file, at the size of the decode it checks.
+  if (entry.pending && !entry.pendingCheck && entry.pendingWidth >= width &&
+      entry.pendingHeight >= height)
+    return;
+  Submit(name, entry, width, height, std::nullopt);
+}
+
+void PictureCache::Submit(const std::string& name, Entry& entry, int width, int height,
+                          std::optional<ContentDigest> known) {
   if (entry.pending) entry.pending->store(false);
   entry.pending = std::make_shared<std::atomic<bool>>(true);
+  entry.pendingCheck = known.has_value();
   entry.pendingWidth = width;
   entry.pendingHeight = height;
   entry.file = IdentityOf(name);
   // The flag is cleared before the entry goes, and the cache goes only with its entries.
-  PictureDecoder::Submit(name, width, height, entry.pending, [this, name](DiskPicture decoded) {
-    OnDecoded(name, std::move(decoded));
-  });
+  PictureDecoder::Submit(
+      name, width, height, entry.pending,
+      [this, name](DiskPicture decoded) { OnDecoded(name, std::move(decoded)); }, std::move(known));
 }
 
 void PictureCache::OnDecoded(const std::string& name, DiskPicture decoded) {
   Entry& entry = m_entries.find(name)->second;
   entry.pending.reset();
   entry.file = decoded.identity;
+  if (decoded.unchanged) return;
+  entry.content = decoded.content;
   if (decoded.identity.exists) ++m_stats.decodes;
   Release(entry);
   if (decoded.picture.image)

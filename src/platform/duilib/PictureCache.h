@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,7 @@ class PictureCache {
     size_t decodes = 0;    // pictures read and decoded
     size_t uploads = 0;    // copies into a drawing surface
     size_t evictions = 0;  // pictures let go to stay within the bound
+    size_t checks = 0;     // files read again to see that a picture kept is their content
   };
 
   explicit PictureCache(const SkinArchive& archive) : m_archive(archive) {}
@@ -75,9 +77,11 @@ class PictureCache {
   void Draw(cairo_t* cr, const std::string& name, const RECT& dest);
   void Remove(const std::string& name);
   void Clear();
-  // True when name is a file on disk whose picture is cached (or on its way) from a file that
-  // has been replaced or rewritten since.
-  bool FileChanged(const std::string& name) const;
+  // Before a control is given name again: what is cached of a file on disk is dropped (true)
+  // when the program has put a new file in its place since, or when the file shows another
+  // inode, size or time. Otherwise the picture stays while the file's bytes are read again on
+  // the decoder thread, and is decoded anew only when they differ from those it was decoded from.
+  bool Revalidate(const std::string& name);
   // Past the bound, lets go of the least recently used pictures (and names without a picture)
   // that are not shown; shown() names the pictures the shown controls draw, and is asked only
   // then.
@@ -104,14 +108,19 @@ class PictureCache {
     std::uint64_t lastUse = 0;
     bool failed = false;
     bool fromDisk = false;
-    FileIdentity file;  // of the file decoded (or being decoded), for pictures from disk
-    // Set while a decode is on its way; cleared to take it back.
+    FileIdentity file;      // of the file decoded (or being decoded), for pictures from disk
+    ContentDigest content;  // of the bytes decoded
+    // Set while a decode (or a check of the content) is on its way; cleared to take it back.
     std::shared_ptr<std::atomic<bool>> pending;
-    int pendingWidth = 0;
+    bool pendingCheck = false;
+    int pendingWidth = 0;  // of the latest decode asked for
     int pendingHeight = 0;
   };
   void LoadFromSkin(Entry& entry, const std::string& bytes, int width, int height);
   void RequestDecode(const std::string& name, Entry& entry, int width, int height);
+  // known: the content held, kept when the file's bytes are still those.
+  void Submit(const std::string& name, Entry& entry, int width, int height,
+              std::optional<ContentDigest> known);
   void OnDecoded(const std::string& name, DiskPicture decoded);
   void Adopt(Entry& entry, const DecodedPicture& decoded);
   void MakeDrawable(Entry& entry, cairo_t* cr);

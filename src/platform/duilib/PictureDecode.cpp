@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "pictures/PictureHeader.h"
+#include "win32/FileReplace.h"
 
 namespace DuiLib {
 
@@ -116,20 +117,39 @@ GdkPixbufLoader* LoaderFor(const std::string& bytes, DecodeAs as) {
   return loader ? loader : gdk_pixbuf_loader_new();
 }
 
+ContentDigest DigestOf(const std::string& bytes) {
+  ContentDigest digest{true, {}};
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()),
+                    static_cast<gssize>(bytes.size()));
+  gsize length = digest.sha256.size();
+  g_checksum_get_digest(checksum, digest.sha256.data(), &length);
+  g_checksum_free(checksum);
+  return digest;
+}
+
 }  // namespace
 
 FileIdentity IdentityOf(const std::string& path) {
+  // The count first: a file put in place after it shows a new count next time.
+  const std::uint64_t putInPlace = TimesPutInPlace(path);
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? IdentityOfStat(info) : FileIdentity{};
+  FileIdentity identity = stat(path.c_str(), &info) == 0 ? IdentityOfStat(info) : FileIdentity{};
+  identity.putInPlace = putInPlace;
+  return identity;
 }
 
 PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes) {
   PictureFile file;
+  // The count before the file is opened: a file put in place later shows a new count.
+  const std::uint64_t putInPlace = TimesPutInPlace(path);
+  file.identity.putInPlace = putInPlace;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return file;
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     file.identity = IdentityOfStat(info);
+    file.identity.putInPlace = putInPlace;
     if (static_cast<std::uint64_t>(info.st_size) <= maxBytes) {
       std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
       std::size_t at = 0;
@@ -138,7 +158,10 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes) {
         if (got <= 0) break;
         at += static_cast<std::size_t>(got);
       }
-      if (at == bytes.size()) file.bytes = std::move(bytes);
+      if (at == bytes.size()) {
+        file.content = DigestOf(bytes);
+        file.bytes = std::move(bytes);
+      }
     }
   }
   close(fd);

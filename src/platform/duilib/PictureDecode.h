@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,22 +15,34 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace DuiLib {
 
-// What tells one state of a file from another: a download replaces a file with a new one (a new
-// inode), a rewrite in place changes its size or time.
+// What tells one state of a file from another without reading it. The program counts every file
+// it writes (TimesPutInPlace), whatever the time stamps' resolution and however inode numbers are
+// reused; a file changed by someone else mostly shows a new inode, size or time. One rewritten
+// in place within the time stamps' resolution at the same size shows nothing: only its content
+// tells (ContentDigest).
 struct FileIdentity {
   bool exists = false;
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   std::int64_t modifiedNs = 0;
+  std::uint64_t putInPlace = 0;  // read before the file
   bool operator==(const FileIdentity&) const = default;
 };
 
 FileIdentity IdentityOf(const std::string& path);
 
+// The SHA-256 of the bytes read; nothing read is a content of its own.
+struct ContentDigest {
+  bool read = false;
+  std::array<unsigned char, 32> sha256{};
+  bool operator==(const ContentDigest&) const = default;
+};
+
 struct PictureFile {
   std::optional<std::string> bytes;  // none when the file cannot be read
   FileIdentity identity;             // of the file that was read
+  ContentDigest content;             // of bytes
 };
 
 // Reads a file of at most maxBytes bytes; a larger one gives no bytes.

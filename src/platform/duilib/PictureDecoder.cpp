@@ -21,6 +21,7 @@ struct Job {
   int shownHeight = 0;
   std::shared_ptr<std::atomic<bool>> wanted;
   PictureDecoder::Delivery delivered;
+  std::optional<ContentDigest> known;
   DiskPicture result;
 };
 
@@ -72,7 +73,8 @@ class DecoderThread {
         m_jobs.pop_front();
       }
       if (job->wanted->load())
-        job->result = PictureDecoder::Decode(job->path, job->shownWidth, job->shownHeight);
+        job->result =
+            PictureDecoder::Decode(job->path, job->shownWidth, job->shownHeight, job->known);
       g_idle_add_full(G_PRIORITY_DEFAULT, Deliver, job.release(), nullptr);
     }
   }
@@ -87,18 +89,26 @@ class DecoderThread {
 }  // namespace
 
 void PictureDecoder::Submit(const std::string& path, int shownWidth, int shownHeight,
-                            std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered) {
+                            std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered,
+                            std::optional<ContentDigest> known) {
   ++g_pending;
-  DecoderThread::Instance().Queue(std::make_unique<Job>(
-      Job{path, shownWidth, shownHeight, std::move(wanted), std::move(delivered), {}}));
+  DecoderThread::Instance().Queue(std::make_unique<Job>(Job{path,
+                                                            shownWidth,
+                                                            shownHeight,
+                                                            std::move(wanted),
+                                                            std::move(delivered),
+                                                            std::move(known),
+                                                            {}}));
 }
 
 std::size_t PictureDecoder::Pending() { return g_pending.load(); }
 
-DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight) {
+DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight,
+                                   const std::optional<ContentDigest>& known) {
   PictureFile file = ReadPictureFile(path, kMaxFileBytes);
-  DiskPicture result{{}, file.identity};
-  if (!file.bytes) return result;
+  DiskPicture result{{}, file.identity, file.content};
+  result.unchanged = known == file.content;
+  if (!file.bytes || result.unchanged) return result;
   const auto header = ReadPictureHeader(*file.bytes);
   if (!header || !IsWithinPictureBound(*header)) return result;
   const DecodeAs as = header->format == PictureFormat::Png    ? DecodeAs::Png

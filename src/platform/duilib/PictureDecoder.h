@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "PictureDecode.h"
@@ -19,6 +20,8 @@ namespace DuiLib {
 struct DiskPicture {
   DecodedPicture picture;  // no image when the file is no PNG, JPEG or BMP within the bound
   FileIdentity identity;   // of the file that was read
+  ContentDigest content;   // of the bytes read
+  bool unchanged = false;  // the bytes were those known already: nothing was decoded
 };
 
 class PictureDecoder {
@@ -28,17 +31,21 @@ class PictureDecoder {
 
   // Runs on the UI thread once the picture is decoded, with ownership of its image. The UI
   // thread clears wanted to take the request back: the work is then skipped if it has not
-  // started, and delivered is never called.
+  // started, and delivered is never called. Given the content known, a file whose bytes are
+  // still those is not decoded again.
   using Delivery = std::function<void(DiskPicture)>;
   static void Submit(const std::string& path, int shownWidth, int shownHeight,
-                     std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered);
+                     std::shared_ptr<std::atomic<bool>> wanted, Delivery delivered,
+                     std::optional<ContentDigest> known = std::nullopt);
 
   // Requests whose delivery has not run (or been dropped) on the UI thread yet: how tests know
   // that the decoder is idle.
   static std::size_t Pending();
 
-  // Decodes on the calling thread: a PNG, JPEG or BMP within kMaxPicturePixels, else nothing.
-  static DiskPicture Decode(const std::string& path, int shownWidth, int shownHeight);
+  // Decodes on the calling thread: a PNG, JPEG or BMP within kMaxPicturePixels, else nothing;
+  // nothing either, and unchanged, when the bytes read are the content known.
+  static DiskPicture Decode(const std::string& path, int shownWidth, int shownHeight,
+                            const std::optional<ContentDigest>& known = std::nullopt);
 };
 
 }  // namespace DuiLib

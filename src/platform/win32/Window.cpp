@@ -55,6 +55,18 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   return static_cast<ATOM>(0xC000 + Classes().size());
 }
 
+BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* wc) {
+  if (!className || !wc || !FindClass(className, wc)) return FALSE;
+  wc->lpszClassName = className;
+  return TRUE;
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  if (!className) return FALSE;
+  std::lock_guard lock(g_classMutex);
+  return Classes().erase(LoweredName(className)) != 0;
+}
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND owner, HMENU, HINSTANCE instance,
                      LPVOID param) {

@@ -49,6 +49,10 @@ struct PAINTSTRUCT {
 };
 
 ATOM RegisterClassW(const WNDCLASSW* wc);
+// FALSE for a name not registered. The copy's lpszClassName is className.
+BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* wc);
+// The class's windows keep their procedure. FALSE for a name not registered.
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // Sends WM_NCCREATE (lParam: CREATESTRUCTW*), WM_CREATE and WM_SIZE before it returns; 0 on
 // failure. SetWindowPos and MoveWindow send WM_SIZE before they return when the size changes.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,

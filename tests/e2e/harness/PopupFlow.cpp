@@ -30,6 +30,11 @@ void PopupFlow::StartProgram(const std::vector<std::string>& script, const std::
   ASSERT_TRUE(popup->Start()) << "the pop-up did not appear beside the host";
 }
 
+pid_t PopupFlow::PopupPid() {
+  const auto line = popup->HostLines().WaitFor("popup-pid ");
+  return line ? std::stoi(line->substr(line->find("popup-pid ") + 10)) : 0;
+}
+
 void PopupFlow::SaveScreenshot(const std::string& step) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + step;

@@ -44,6 +44,9 @@ class PopupFlow : public testing::Test {
   // True once the region of the control (in the pop-up) shows mostly the colour.
   bool WaitForColour(const std::string& control, Colour colour, double share = 0.3,
                      int timeoutMs = 10000);
+  // The pop-up's process id as the host reports it; its UI thread is its main thread. 0 when the
+  // host never reported it.
+  pid_t PopupPid();
   // Saves the screen as build/e2e-screenshots/<test>-<step>.png.
   void SaveScreenshot(const std::string& step);
   // The text of the QR code shown in the region of the control, decoded from the screen.

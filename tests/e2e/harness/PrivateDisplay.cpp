@@ -15,7 +15,7 @@ extern char** environ;
 namespace {
 
 constexpr int kDisplayFd = 3;  // where Xvfb writes its display number once it accepts clients
-constexpr int kStartTimeoutMs = 10000;
+constexpr int kStartTimeoutMs = 60000;  // a reaper only: a loaded machine starts it late
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "Polling.h"
+
 namespace {
 
 std::size_t EntriesIn(const std::filesystem::path& folder) {
@@ -46,4 +48,31 @@ ProcessUse ProcessUseOf(pid_t pid) {
           static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
   return use;
+}
+
+double ThreadCpuMs(pid_t pid, pid_t tid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // The name in parentheses may hold blanks: the fields are counted from its end, the state
+  // being the third field and utime and stime the 14th and 15th.
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  std::string field;
+  for (int number = 3; number < 14 && fields >> field; ++number) {
+  }
+  unsigned long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return 0;
+  return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::size_t ThreadWaits(pid_t pid, pid_t tid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoul(line.substr(24));
+  return 0;
+}
+
+bool AwaitLoopWaits(pid_t pid, std::size_t times, int timeoutMs) {
+  const std::size_t from = ThreadWaits(pid, pid);
+  return WaitUntil([&] { return ThreadWaits(pid, pid) >= from + times; }, timeoutMs);
 }

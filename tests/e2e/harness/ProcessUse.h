@@ -15,3 +15,13 @@ struct ProcessUse {
 };
 
 ProcessUse ProcessUseOf(pid_t pid);
+// The CPU time (user and system) a thread of the process has used so far, in milliseconds, as
+// /proc counts it (in clock ticks); 0 when it is gone.
+double ThreadCpuMs(pid_t pid, pid_t tid);
+// How often a thread of the process has gone to sleep of its own accord (a message loop waiting
+// for its next message, timer or event); 0 when it is gone.
+std::size_t ThreadWaits(pid_t pid, pid_t tid);
+// Returns once the process's main thread has waited that many more times: a message loop, woken
+// by its own 20 ms timer at the least, has run its timers over and over. False after the time-out,
+// which only bounds a failure.
+bool AwaitLoopWaits(pid_t pid, std::size_t times, int timeoutMs = 30000);

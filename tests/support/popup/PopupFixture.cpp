@@ -1,5 +1,7 @@
 #include "support/popup/PopupFixture.h"
 
+#include <gdk/gdk.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,18 +73,14 @@ void PopupFixture::Settle(DWORD timeoutMs) {
 
 // One test of each kind of work the program can still have going.
 bool PopupFixture::Idle() const {
-  // Requests, but for the replies the servers hold and, once those take every transfer the
-  // client gives pictures to one host or at all (the tests hold pictures in such numbers), the
-  // requests that wait behind them for the release.
+  // Requests, but for the replies the servers hold and those that wait for a worker: once every
+  // transfer that runs is a held one, the waiting ones start only at a release. In flight is
+  // read first, so that a transfer starting or ending meanwhile counts as still running.
+  const int inFlight = CHttpClient::RequestsInFlight();
+  const int waiting = CHttpClient::RequestsWaitingForWorker();
   std::size_t held = 0;
-  bool blocked = false;
-  for (const LoopbackServer* server : m_holdingServers) {
-    const std::size_t waiting = server->Waiting();
-    held += waiting;
-    blocked |= waiting >= std::size_t{CHttpClient::kMaxBackgroundTransfersPerHost};
-  }
-  blocked |= held >= std::size_t{CHttpClient::kMaxBackgroundTransfers};
-  if (!blocked && static_cast<std::size_t>(CHttpClient::RequestsInFlight()) > held) return false;
+  for (const LoopbackServer* server : m_holdingServers) held += server->Waiting();
+  if (inFlight - waiting > static_cast<int>(held)) return false;
   // Replies still being read, pictures still being decoded.
   if (CBackgroundJobs::JobsInFlight() != 0 || DuiLib::PictureDecoder::Pending() != 0) return false;
   // Messages for the loop: a press, work a callback posted.
@@ -102,9 +100,31 @@ void PopupFixture::SettlePictures() const {
   }));
 }
 
+void PopupFixture::SettleScreen() const {
+  SettlePictures();
+  gdk_display_sync(gdk_display_get_default());
+}
+
 void PopupFixture::OpenPopup(int x, int y, DWORD watchedPid) {
   ASSERT_NO_FATAL_FAILURE(MakePopup(x, y, watchedPid));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(m_popup->GetHWND()); }));
+}
+
+void PopupFixture::OpenPopupOnPinnedTicks(int x, int y) {
+  ASSERT_NO_FATAL_FAILURE(MakePopup(x, y));
+  PinTicks();
+  RECT host{};
+  ASSERT_TRUE(GetWindowRect(m_host.GetHWND(), &host));
+  ASSERT_TRUE(DockedAt(host.right, host.top));
+}
+
+bool PopupFixture::DockedAt(int x, int y) {
+  const auto shown = [&] {
+    return IsWindowVisible(m_popup->GetHWND()) &&
+           RectIs(m_popup->GetHWND(), {x, y, x + 384, y + 480});
+  };
+  for (int tick = 0; tick < 2 && !shown(); ++tick) Advance(kDockingTickMs);
+  return shown();
 }
 
 void PopupFixture::MakePopup(int x, int y, DWORD watchedPid) {
@@ -157,6 +177,9 @@ void PopupFixture::PinTicks() {
   m_pinned = true;
   m_ticks = GetTickCount();
   tickcount_testing::Pin(m_ticks);
+  // A cycle at the pin, so that the next one counts from it: the real time since the last one
+  // would otherwise come with the first move, however late that is.
+  CTimerManager::GetInstance()->OnTimer(ID_TIMER_MANAGER);
   m_probe.SetTimer(1, false, [this](unsigned long) { ++m_cycles; });
 }
 
@@ -169,11 +192,8 @@ void PopupFixture::AdvanceTicks(DWORD ms) {
 }
 
 void PopupFixture::Advance(DWORD ms) {
+  if (!m_pinned) PinTicks();
   AdvanceTicks(ms);
-  if (!m_pinned) {
-    PumpFor(60);
-    return;
-  }
   RunTimerCycle();
   Settle();
 }

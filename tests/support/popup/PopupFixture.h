@@ -38,6 +38,14 @@ class PopupFixture : public ::testing::Test {
   // The same without the wait: the window shows at the first docking tick, which pinned ticks
   // hold off, while its controls already answer.
   void MakePopup(int x = 0, int y = 0, DWORD watchedPid = static_cast<DWORD>(getpid()));
+  // The same with the ticks pinned from the start: the window shows at the docking ticks that
+  // DockedAt moves.
+  void OpenPopupOnPinnedTicks(int x = 0, int y = 0);
+  // Docking ticks, the ticks pinned first, until the main window shows at x, y; false when the
+  // two that showing takes did not show it there.
+  bool DockedAt(int x, int y);
+  // Past the main window's docking interval.
+  static constexpr DWORD kDockingTickMs = 31;
 
   // Pumps the loop until the program is idle: every request it made has delivered its result
   // (but for those the servers named to SettleBeside hold on purpose) and no message waits.
@@ -63,19 +71,21 @@ class PopupFixture : public ::testing::Test {
   // Waits until the kit's decoder has handed over every picture asked of it and the window has
   // painted what that marked (a hidden window paints nothing and is not waited for).
   void SettlePictures() const;
+  // SettlePictures, and then the display has drawn everything the window sent it, so that a grab
+  // by another client of the display sees the painted window.
+  void SettleScreen() const;
 
-  // Stops GetTickCount where it is, so that only AdvanceTicks moves it, and starts counting
-  // the timer service's cycles (a 1 ms probe timer tells when one ran).
+  // Stops GetTickCount where it is, so that only AdvanceTicks moves it, runs a cycle of the
+  // timer service there and starts counting its cycles (a 1 ms probe timer tells when one ran).
   void PinTicks();
   // Moves GetTickCount on by ms: the pin when pinned, else an offset to the real clock.
   void AdvanceTicks(DWORD ms);
   // Asks for one cycle of the timer service at once, rather than at the window timer's next
   // 20 ms, and waits until it ran (ticks pinned).
   void RunTimerCycle();
-  // Moves GetTickCount on and lets the software timers see it: with the ticks pinned, one
-  // cycle of them runs and what it sent settles, so that no reply comes in after later moves;
-  // else two cycles of the window timer go by (the one that sees the jump, and room for its
-  // callback's request).
+  // Moves GetTickCount on and lets the software timers see it: the ticks are pinned first if
+  // they are not yet, one cycle of the timers runs and what it sent settles, so that no reply
+  // comes in after later moves.
   void Advance(DWORD ms);
 
   TempExeFolder m_folder;
