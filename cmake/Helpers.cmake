@@ -33,19 +33,15 @@ function(tradelark_test_code target)
     $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
 endfunction()
 
-# One GoogleTest executable from the *Test.cpp files of a tests folder, registered with CTest.
-# LABEL: one label ("unit" suites also run in the sanitizer build, and tradelark_unit_tests
-# builds them; "gui" and "e2e" suites need DISPLAY). One, because the test discovery hands the properties on as a flat list, where a
-# second label would be read as a property name and swallow RUN_SERIAL.
-# SERIAL: nothing else runs meanwhile (screenshots must not catch other tests' windows).
-# SERIAL_TESTS: a gtest filter of the tests that alone must run so, such as those that move the
-# one pointer of the display.
-# Such tests are labelled <LABEL>_serial, which -L <LABEL> still selects: a test run can give
-# them a display of their own and run the others beside them.
-# In a sanitizer tree a process costs about half a second to start and end: each CTest test
-# there is a whole suite (tradelark_discover_suites).
+# One GoogleTest executable from the *Test.cpp files of a tests folder, each of its tests a CTest
+# test with one label (gtest_discover_tests): "unit" suites also run in the sanitizer build, and
+# tradelark_unit_tests builds them; "gui" and "e2e" suites run in the release tree only.
+# The tests run on the display fixture's Xvfb (tradelark_test_displays). DISPLAY_ALONE: every
+# test needs the display to itself (screenshots must not catch other tests' windows);
+# DISPLAY_ALONE_TESTS: a gtest filter of the tests that alone do, such as those that move the
+# one pointer of the display. Those run one at a time on a second Xvfb, beside the others.
 function(tradelark_test_suite name dir)
-  cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS;LABEL" "LIBS;WHOLE" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY_ALONE" "DISPLAY_ALONE_TESTS;LABEL" "LIBS;WHOLE" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*Test.cpp")
   # The sanitizer build runs the unit suites alone.
   if(NOT found OR (TRADELARK_SANITIZE AND NOT ARG_LABEL STREQUAL "unit"))
@@ -57,41 +53,68 @@ function(tradelark_test_suite name dir)
   if(ARG_WHOLE)
     tradelark_link_whole(${name} ${ARG_WHOLE})
   endif()
-  if(TRADELARK_SANITIZE)
-    tradelark_discover_suites(${name} "${ARG_LABEL}" "${ARG_SERIAL_TESTS}")
-  elseif(ARG_SERIAL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABEL}_serial" RUN_SERIAL TRUE)
-  elseif(ARG_SERIAL_TESTS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL_TESTS}"
-      PROPERTIES LABELS "${ARG_LABEL}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL_TESTS}"
-      PROPERTIES LABELS "${ARG_LABEL}_serial" RUN_SERIAL TRUE)
+  if(ARG_DISPLAY_ALONE)
+    tradelark_discover_tests(${name} ${ARG_LABEL} display_alone "")
+  elseif(ARG_DISPLAY_ALONE_TESTS)
+    tradelark_discover_tests(${name} ${ARG_LABEL} display "-${ARG_DISPLAY_ALONE_TESTS}")
+    tradelark_discover_tests(${name} ${ARG_LABEL} display_alone "${ARG_DISPLAY_ALONE_TESTS}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABEL}")
+    tradelark_discover_tests(${name} ${ARG_LABEL} display "")
   endif()
   if(ARG_LABEL STREQUAL "unit")
     add_dependencies(tradelark_unit_tests ${name})
   endif()
 endfunction()
 
-# One CTest test per GoogleTest suite of the executable (see DiscoverSuites.cmake), listed once
-# it is built; the tests that alone must run serially form one more. (A sanitizer tree has unit
-# suites only, none of them SERIAL as a whole.)
-#   tradelark_discover_suites(<target> <label> <serial tests filter>)
-function(tradelark_discover_suites target label serial_tests)
-  set(listing "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} "-DBINARY=$<TARGET_FILE:${target}>" "-DOUT=${listing}"
-      "-DLABEL=${label}" "-DSERIAL_TESTS=${serial_tests}"
-      "-DREPORTS=${CMAKE_BINARY_DIR}/gtest-reports" "-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}"
-      -P ${PROJECT_SOURCE_DIR}/cmake/DiscoverSuites.cmake
-    BYPRODUCTS ${listing} VERBATIM)
-  # Included by CTest; an executable not built yet shows as a test that fails.
-  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
-  file(WRITE ${include} "if(EXISTS \"${listing}\")\n  include(\"${listing}\")\nelse()\n"
-    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+# What every test process of the tree runs with. Under strict string checks every string call
+# of GTK's parser of its default theme measures the rest of the theme, a second and more for
+# each process's first window: a sanitizer tree's tests take an empty theme (they compare no
+# GTK drawing).
+set(TRADELARK_TEST_ENVIRONMENT GDK_GL=disable GDK_BACKEND=x11 NO_AT_BRIDGE=1)
+if(TRADELARK_SANITIZE)
+  set(plain_theme ${CMAKE_BINARY_DIR}/plain-theme)
+  file(WRITE ${plain_theme}/share/themes/Plain/gtk-3.0/gtk.css "")
+  list(APPEND TRADELARK_TEST_ENVIRONMENT GTK_DATA_PREFIX=${plain_theme} GTK_THEME=Plain
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+endif()
+
+# The tests of a GoogleTest executable (those of the gtest filter, when given), listed once it is
+# built, with their label, the display fixture they run on and the tree's environment; those on
+# the display alone hold its lock. The time-out only reaps a test that hangs: the tests wait on
+# what the program tells, with reapers of their own.
+# A test is named as GoogleTest names it (a parameter by its index or its given name): printed
+# values would put brackets in a name, and the list of tests leaves such names out.
+#   tradelark_discover_tests(<target> <label> display|display_alone <gtest filter>)
+function(tradelark_discover_tests target label display filter)
+  set(list ${target}_on_${display})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
+    TEST_LIST ${list})
+  set(properties LABELS ${label} TIMEOUT 300 FIXTURES_REQUIRED ${display})
+  if(display STREQUAL "display_alone")
+    list(APPEND properties RESOURCE_LOCK ${display})
+  endif()
+  set(environment ${TRADELARK_TEST_ENVIRONMENT}
+    TRADELARK_DISPLAY_FILE=${TRADELARK_DISPLAYS_DIR}/${display}/display)
+  # Included by CTest after the discovered tests (gtest_discover_tests's own file comes first).
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${list}_properties.cmake")
+  file(WRITE ${include} "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES ${properties}"
+    " ENVIRONMENT [==[${environment}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
+# The two displays of a tree's tests, as CTest fixtures: a private Xvfb each, started before the
+# first test that needs it and ended after the last (tests/xvfb-fixture.sh).
+set(TRADELARK_DISPLAYS_DIR ${CMAKE_BINARY_DIR}/displays)
+function(tradelark_test_displays)
+  foreach(display display display_alone)
+    set(script ${PROJECT_SOURCE_DIR}/tests/xvfb-fixture.sh)
+    add_test(NAME fixture:${display}:start COMMAND bash ${script} start ${TRADELARK_DISPLAYS_DIR}/${display})
+    add_test(NAME fixture:${display}:stop COMMAND bash ${script} stop ${TRADELARK_DISPLAYS_DIR}/${display})
+    set_tests_properties(fixture:${display}:start PROPERTIES FIXTURES_SETUP ${display} TIMEOUT 30)
+    set_tests_properties(fixture:${display}:stop PROPERTIES FIXTURES_CLEANUP ${display} TIMEOUT 30)
+  endforeach()
 endfunction()
 
 # A static library of the sources found in the given folders; an interface library while the

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "ChildProcess.h"
 #include "harness/ProcessUse.h"
+#include "support/TempExeFolder.h"
 #include "support/XClient.h"
 
 namespace {
@@ -23,11 +25,16 @@ class DockingTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_DISPLAY(x); }
 
-  // Starts the host at 100,100 400x300 and waits for the pop-up to announce itself.
+  // Starts the host at 100,100 400x300, the program in an installation of its own (without
+  // settings, which docking needs none of; its log lands there), and waits for the pop-up to
+  // announce itself.
   void StartHost(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {kBin + "/LinkHarbor", "--geometry", "100,100,400,300"};
+    std::filesystem::copy_file(kBin + "/TradeLark", installation.File("TradeLark"));
+    std::vector<std::string> argv = {kBin + "/LinkHarbor", "--popup",
+                                     installation.File("TradeLark"), "--geometry",
+                                     "100,100,400,300"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    host = std::make_unique<ChildProcess>(argv);
+    host = std::make_unique<ChildProcess>(argv, installation.path());
     ASSERT_TRUE(host->Started());
     const auto hostLine = host->WaitForLine("host 0x");
     ASSERT_TRUE(hostLine);
@@ -62,6 +69,7 @@ class DockingTest : public testing::Test {
   // its 20 ms timer at the least, has waited for its next message 20 times.
   void SeveralTicks() const { ASSERT_TRUE(AwaitLoopWaits(popupPid, 20)) << "the loop did not run"; }
 
+  TempExeFolder installation;
   XClient x;
   std::unique_ptr<ChildProcess> host;
   Window hostWindow = 0;

@@ -17,14 +17,15 @@
 #include "ChildProcess.h"
 #include "foundation/CHttpUploader.h"
 #include "foundation/Md5.h"
+#include "harness/StandInSettings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPrefix = "/linkHarbor";
-const std::string kSignKey = "stand-in-signing-key";  // tools/settings.ini
-const std::string kAppId = "wxstandin0000000";
+const std::string kPrefix = StandInSettings::kApiPath;
+const std::string kSignKey = StandInSettings::kSignKey;
+const std::string kAppId = StandInSettings::kAppId;
 
 Json::Value ParseJson(const std::string& text) {
   Json::Value value;
@@ -55,7 +56,7 @@ class StandInServersTest : public testing::Test {
 
   void Start(std::vector<std::string> settings = {}) {
     std::vector<std::string> argv = {std::string(TRADELARK_BIN_DIR) + "/StandInServers",
-                                     std::string(TRADELARK_BIN_DIR) + "/settings.ini",
+                                     serverSettings.Path(),
                                      "--ports",
                                      "0,0,0,0",
                                      "--upload-dir",
@@ -140,6 +141,7 @@ class StandInServersTest : public testing::Test {
   }
 
   fs::path uploads;
+  StandInSettings serverSettings;
   std::unique_ptr<ChildProcess> server;
   std::map<std::string, int> ports;
 };

@@ -7,14 +7,10 @@ namespace {
 const std::string kBin = TRADELARK_BIN_DIR;
 const char* const kServers[] = {"api", "crash", "wxlogin", "wxpoll"};
 
-// What tools/settings.ini holds besides the ports, which both sides must agree on.
-constexpr const char* kApiPath = "/linkHarbor";
-constexpr const char* kAppId = "wxstandin0000000";
-constexpr const char* kSignKey = "stand-in-signing-key";
-
-std::unique_ptr<ChildProcess> StartServers(const std::vector<std::string>& settings) {
+std::unique_ptr<ChildProcess> StartServers(const StandInSettings& serverSettings,
+                                           const std::vector<std::string>& settings) {
   std::vector<std::string> argv = {
-      kBin + "/StandInServers", kBin + "/settings.ini",    "--ports", "0,0,0,0",
+      kBin + "/StandInServers", serverSettings.Path(),     "--ports", "0,0,0,0",
       "--upload-dir",           "/nonexistent-e2e-uploads"};
   for (const std::string& setting : settings) argv.insert(argv.end(), {"--set", setting});
   return std::make_unique<ChildProcess>(argv);
@@ -23,7 +19,7 @@ std::unique_ptr<ChildProcess> StartServers(const std::vector<std::string>& setti
 }  // namespace
 
 StandIns::StandIns(const std::vector<std::string>& settings)
-    : m_process(StartServers(settings)), m_requests(*m_process) {
+    : m_process(StartServers(m_serverSettings, settings)), m_requests(*m_process) {
   if (!m_process->Started()) return;
   for (const char* server : kServers) {
     const auto line = m_requests.WaitFor(std::string(server) + "-port ");
@@ -39,16 +35,17 @@ int StandIns::Port(const std::string& server) const {
 }
 
 std::string StandIns::ApiBase() const {
-  return "http://127.0.0.1:" + std::to_string(Port("api")) + kApiPath;
+  return "http://127.0.0.1:" + std::to_string(Port("api")) + StandInSettings::kApiPath;
 }
 
 std::string StandIns::ProgramSettings() const {
   const std::string host = "127.0.0.1:";
   return "[Settings]\nApiBase=" + ApiBase() + "\nCrashUploadUrl=http://" + host +
-         std::to_string(Port("crash")) + "/download/DmpUpload.php\nWxAppId=" + kAppId +
-         "\nWxLoginHost=" + host + std::to_string(Port("wxlogin")) + "\nWxPollHost=" + host +
-         std::to_string(Port("wxpoll")) + "\nPurchaseLink=http://" + host +
-         std::to_string(Port("api")) + "/shop\nLoginSignKey=" + kSignKey + "\n";
+         std::to_string(Port("crash")) +
+         "/download/DmpUpload.php\nWxAppId=" + StandInSettings::kAppId + "\nWxLoginHost=" + host +
+         std::to_string(Port("wxlogin")) + "\nWxPollHost=" + host + std::to_string(Port("wxpoll")) +
+         "\nPurchaseLink=http://" + host + std::to_string(Port("api")) +
+         "/shop\nLoginSignKey=" + StandInSettings::kSignKey + "\n";
 }
 
 std::string StandIns::Get(const std::string& target) {

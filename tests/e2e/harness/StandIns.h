@@ -9,6 +9,7 @@
 
 #include "../ChildProcess.h"
 #include "LineLog.h"
+#include "StandInSettings.h"
 
 class StandIns {
  public:
@@ -29,6 +30,7 @@ class StandIns {
   LineLog& Requests() { return m_requests; }
 
  private:
+  StandInSettings m_serverSettings;
   std::unique_ptr<ChildProcess> m_process;
   LineLog m_requests;
   std::map<std::string, int> m_ports;
