@@ -3,6 +3,8 @@
 
 #include <pango/pango.h>
 
+#include <algorithm>
+
 #include "KitCanvas.h"
 
 namespace kit_test {
@@ -116,7 +118,8 @@ TEST(TextTest, ALongTextShowsWhatItsOverflowingStartShows) {
     text->SetText(start.c_str());
     whole.Paint(layout.Manager());
     const RECT rc = text->GetPos();
-    const RECT lastLine{rc.left, rc.bottom - 30, rc.right, rc.bottom};
+    // A line's height at most, within the control (a small one is all last line).
+    const RECT lastLine{rc.left, std::max(rc.top, rc.bottom - 30), rc.right, rc.bottom};
     ASSERT_GT(whole.CountNot(lastLine, 0xFFFFFFFF), 0) << "the start overflows";
     std::vector<std::u16string> longTexts{start + tail};
     if (row.lineEnds) longTexts.push_back(start + tailWithLineEnds);
