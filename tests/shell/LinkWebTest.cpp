@@ -349,21 +349,14 @@ TEST_F(LinkWebTest, APagesNewWindowLoadsInTheSameView) {
 TEST_F(LinkWebTest, APageStartsNoDownload) {
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/";
   const std::string places[] = {home + "/" + DownloadName(), home + "/Downloads/" + DownloadName()};
-  auto served = [&] {
-    std::size_t count = 0;
-    for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
-      count += request.path == "/file.bin";
-    return count;
-  };
   for (const char* link : {"href='/file.bin' download", "href='/file.bin'"}) {
     SCOPED_TRACE(link);
     const std::size_t guardShown = Shown("guard");
-    const std::size_t servedBefore = served();
     OpenPage(GuardUrl(link));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
     const unsigned long refused = BrowserRefusals();
     ASSERT_TRUE(ClickInPage());
-    ASSERT_TRUE(PumpUntil([&] { return served() > servedBefore; }, 20000));
+    // A download cancelled as it starts may never reach the server: the refusal is what tells.
     ASSERT_TRUE(WaitRefused(refused)) << "the download was not refused";
     for (const std::string& place : places) {
       EXPECT_FALSE(std::filesystem::exists(place)) << place;
