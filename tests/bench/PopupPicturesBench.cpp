@@ -2,13 +2,16 @@
 // each beside the idle pop-up of the same run (started, logged in, first page shown):
 //   - the lottery opened with 1,000 prize items, each with a picture and an icon of its own,
 //     until every one of them has been answered;
-//   - 40 goods page turns through thumbnails of 4096 x 4096 pixels, each page's pictures landed.
+//   - 40 goods page turns through thumbnails of 4096 x 4096 pixels, each page's pictures landed;
+//   - a page of thumbnails costly to decode (one kind a case), then the host killed with SIGKILL:
+//     how long the pop-up outlives it (ended_ms; ms_to_target is that over the 1,000 ms target).
 // Counters: resident memory (MiB) and threads of the pop-up idle, at most and at the end, the
 // X server's resident memory, and the ratio of the most to the target (1.5 x idle, plus the
 // picture cache's bound for memory): a ratio of 1 or less meets it.
 //   PopupPicturesBench --benchmark_counters_tabular=true   (runs its own Xvfb)
 
 #include <benchmark/benchmark.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "duilib/PictureCache.h"
 #include "harness/Polling.h"
 #include "harness/PopupRun.h"
@@ -131,6 +135,32 @@ void BM_FortyPageTurnsOfLargeThumbnails(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FortyPageTurnsOfLargeThumbnails)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kHostilePictureKinds[] = {"svg-turbulence", "svg-blur", "gif-4096",
+                                                "png-4096",       "png-8192", "jpeg-8000"};
+
+void BM_EndAfterAKilledHostWithCostlyThumbnails(benchmark::State& state) {
+  const char* kind = kHostilePictureKinds[state.range(0)];
+  state.SetLabel(kind);
+  for (auto _ : state) {
+    PopupUnderLoad run;
+    if (!run.Start({"goodsCount=12", std::string("goodsPictureKind=") + kind}))
+      return state.SkipWithError("the pop-up did not start");
+    const auto killed = std::chrono::steady_clock::now();
+    kill(run.popup->HostPid(), SIGKILL);
+    if (!WaitForProcessEnd(run.pid, 30000))
+      return state.SkipWithError("the pop-up outlived its host");
+    const double endedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - killed)
+            .count();
+    state.counters["ended_ms"] = endedMs;
+    state.counters["ms_to_target"] = endedMs / 1000;
+  }
+}
+BENCHMARK(BM_EndAfterAKilledHostWithCostlyThumbnails)
+    ->DenseRange(0, std::size(kHostilePictureKinds) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

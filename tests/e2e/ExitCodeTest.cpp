@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "ChildProcess.h"
 #include "support/XClient.h"
@@ -56,7 +55,9 @@ TEST_P(ExitCodeTest, EndsWithTheStartUpCode) {
     // A normal run: it docks and ends when its host window goes.
     XMapWindow(x.display, host);
     XSync(x.display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Started up: the pop-up tells its host that it is attached.
+    XClientMessageEvent attached{};
+    ASSERT_TRUE(x.NextClientMessage(&attached)) << "the pop-up did not attach";
     XDestroyWindow(x.display, host);
     XSync(x.display, False);
   }

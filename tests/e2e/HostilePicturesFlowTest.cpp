@@ -1,7 +1,8 @@
 // The real program against a server whose every thumbnail is costly to decode: SVGs that take
 // minutes, a two-frame 4096 x 4096 GIF, PNGs of 4096 and 8192 pixels a side, an 8000 x 8000
 // JPEG. With a page of them asked for and arrived, the pop-up follows host moves within half a
-// second, and a host killed with SIGKILL ends it within a second.
+// second of its UI thread's CPU time, and a host killed with SIGKILL ends it (how soon is a figure
+// here and a bound in the pop-up pictures benchmark).
 
 #include <signal.h>
 

@@ -48,7 +48,7 @@ class CWxLoginQrTest : public LoginWindowFixture {
  protected:
   void SetUp() override {
     LoginWindowFixture::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     On("qrconnect", Reply(QrPage(kUuid + "\" extra")));
     On("qrcode", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(Png(), "image/jpeg");

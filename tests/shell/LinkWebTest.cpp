@@ -144,6 +144,11 @@ class LinkWebTest : public PopupFixture {
     return false;
   }
 
+  // Until the browser has refused a page something more than the `before` refusals.
+  static bool WaitRefused(unsigned long before) {
+    return PumpUntil([&] { return BrowserRefusals() > before; }, 30000);
+  }
+
   static CControlUI* WebControl(const char16_t* name) {
     CLinkWeb* web = CLinkWeb::GetInstance();
     CPaintManagerUI* pm = web ? CPaintManagerUI::FromWindow(web->GetHWND()) : nullptr;
@@ -301,12 +306,17 @@ TEST_F(LinkWebTest, TheCloseButtonEndsTheWindowAndTheNextOpeningMakesANewOne) {
 // A page reads no local file: neither by script nor as a picture, nor by following a link to it.
 TEST_F(LinkWebTest, APageReachesNoLocalFile) {
   WriteSecrets();
-  OpenPage(GuardUrl("href='file://" + m_secret.File("secret.html") + "'"));
+  // WebKit refuses the link in the page's own process, which tells the view nothing: a window
+  // the page asks for after it reaches the view after any navigation the link made, and is
+  // refused there.
+  OpenPage(GuardUrl("href='file://" + m_secret.File("secret.html") + "'",
+                    "l.click(); window.open('mailto:nobody')"));
   ASSERT_TRUE(WaitShown("guard", 1));
   EXPECT_TRUE(WaitShown("fetch-refused", 1));
   EXPECT_TRUE(WaitShown("img-refused", 1));
+  const unsigned long refused = BrowserRefusals();
   ASSERT_TRUE(ClickInPage());
-  PumpFor(1500);
+  ASSERT_TRUE(WaitRefused(refused)) << "the window after the link was not refused";
   EXPECT_EQ(Shown("file-page"), 0u);
   EXPECT_EQ(Shown("fetch-read") + Shown("img-read"), 0u);
 }
@@ -339,21 +349,15 @@ TEST_F(LinkWebTest, APagesNewWindowLoadsInTheSameView) {
 TEST_F(LinkWebTest, APageStartsNoDownload) {
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/";
   const std::string places[] = {home + "/" + DownloadName(), home + "/Downloads/" + DownloadName()};
-  auto served = [&] {
-    std::size_t count = 0;
-    for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
-      count += request.path == "/file.bin";
-    return count;
-  };
   for (const char* link : {"href='/file.bin' download", "href='/file.bin'"}) {
     SCOPED_TRACE(link);
     const std::size_t guardShown = Shown("guard");
-    const std::size_t servedBefore = served();
     OpenPage(GuardUrl(link));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
+    const unsigned long refused = BrowserRefusals();
     ASSERT_TRUE(ClickInPage());
-    ASSERT_TRUE(PumpUntil([&] { return served() > servedBefore; }, 20000));
-    PumpFor(1500);
+    // A download cancelled as it starts may never reach the server: the refusal is what tells.
+    ASSERT_TRUE(WaitRefused(refused)) << "the download was not refused";
     for (const std::string& place : places) {
       EXPECT_FALSE(std::filesystem::exists(place)) << place;
       std::filesystem::remove(place);
@@ -380,8 +384,9 @@ TEST_F(LinkWebTest, APageOpensNoFileChooserOrPrintDialog) {
     OpenPage(GuardUrl("href='#'", action));
     ASSERT_TRUE(WaitShown("guard", guardShown + 1));
     const std::size_t before = windows();
+    const unsigned long refused = BrowserRefusals();
     ASSERT_TRUE(ClickInPage());
-    PumpFor(1500);
+    ASSERT_TRUE(WaitRefused(refused)) << "the dialog was not refused";
     EXPECT_EQ(windows(), before);
   }
 }
@@ -449,7 +454,7 @@ TEST_F(LinkWebTest, EndsWithTheMainWindow) {
 // Without its layout the window stays, empty and hidden, and every later opening reuses it; the
 // failure is logged and no browser is made for it.
 TEST(LinkWebFailureTest, WithoutItsLayoutTheWindowStaysEmptyAndHidden) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display";
   const bool browserLoaded = IsBrowserModuleLoaded();
   TempExeFolder folder;
   char previous[PATH_MAX];

@@ -30,7 +30,7 @@ class HostWindow : public DuiLib::CWindowWnd {
 // A software timer set while no main window exists (as a component made before the window would
 // set one) is served once the window is created, and the window's own docking tick runs too.
 TEST(MainWindowTimersTest, TimersSetBeforeTheWindowRunOnceItExists) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display";
   std::ifstream file(TRADELARK_SKIN_ZIP, std::ios::binary);
   static std::string archive;
   archive.assign(std::istreambuf_iterator<char>(file), {});

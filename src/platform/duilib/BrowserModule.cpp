@@ -10,6 +10,7 @@ namespace DuiLib {
 namespace {
 
 bool g_loaded = false;
+BrowserRefusalsFn g_refusals = nullptr;
 
 std::string ExecutableFolder() {
   char path[4096];
@@ -39,9 +40,12 @@ CreateBrowserViewFn LoadBrowserModule() {
   if (!handle) return nullptr;
   g_loaded = true;
   create = reinterpret_cast<CreateBrowserViewFn>(dlsym(handle, kCreateBrowserViewName));
+  g_refusals = reinterpret_cast<BrowserRefusalsFn>(dlsym(handle, kBrowserRefusalsName));
   return create;
 }
 
 bool IsBrowserModuleLoaded() { return g_loaded; }
+
+unsigned long BrowserRefusals() { return g_refusals ? g_refusals() : 0; }
 
 }  // namespace DuiLib

@@ -27,7 +27,7 @@ void PopupFixture::SetUpTestSuite() {
 }
 
 void PopupFixture::SetUp() {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display";
   ASSERT_TRUE(
       CPaintManagerUI::SetResourceZip(s_archive.data(), static_cast<unsigned>(s_archive.size())));
   Singleton<CObserverManage>::CreateInstance();

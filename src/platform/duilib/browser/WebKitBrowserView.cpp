@@ -68,6 +68,9 @@ class WebKitBrowser final : public IWebBrowser2 {
   std::atomic<ULONG> m_refs{0};
 };
 
+// What the view has refused a page, for whoever must know that a refusal has happened.
+std::atomic<unsigned long> g_refusals{0};
+
 bool IsWebUri(const char* uri) {
   if (!uri) return false;
   const char* scheme = g_uri_peek_scheme(uri);
@@ -93,6 +96,7 @@ bool SandboxWorksHere() {
 
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   webkit_download_cancel(download);
+  ++g_refusals;
 }
 
 // The maker's pages are small: a process past this is a page gone wrong.
@@ -155,23 +159,31 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
       break;
   }
   webkit_policy_decision_ignore(decision);
+  ++g_refusals;
   return TRUE;
 }
 
 // window.open: the page goes to this view; no second view is ever made.
 GtkWidget* OnCreateWebView(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  if (IsWebUri(webkit_uri_request_get_uri(request))) webkit_web_view_load_request(view, request);
+  if (IsWebUri(webkit_uri_request_get_uri(request)))
+    webkit_web_view_load_request(view, request);
+  else
+    ++g_refusals;
   return nullptr;
 }
 
 // A page gets no file chooser and no print dialog: both would reach the machine's files.
 gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
   webkit_file_chooser_request_cancel(request);
+  ++g_refusals;
   return TRUE;
 }
 
-gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+  ++g_refusals;
+  return TRUE;
+}
 
 GtkWidget* NewGuardedWebView() {
   GtkWidget* widget = webkit_web_view_new_with_context(GuardedContext());
@@ -218,4 +230,8 @@ extern "C" __attribute__((visibility("default"))) DuiLib::BrowserView* TradeLark
     GtkWidget* fixed) {
   if (!fixed || !GTK_IS_FIXED(fixed)) return nullptr;
   return new WebKitBrowserView(fixed);
+}
+
+extern "C" __attribute__((visibility("default"))) unsigned long TradeLarkBrowserRefusals() {
+  return g_refusals.load();
 }
