@@ -43,6 +43,8 @@ Made CreateBeside(const std::string& target, std::string& beside, Made none, Cre
   return none;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -52,8 +54,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-}  // namespace
 
 std::optional<std::string> WriteBesideFile(const std::string& target, std::string_view bytes) {
   std::string beside;

@@ -18,6 +18,8 @@
 
 #include "Types.h"
 
+// Writes every byte to an open descriptor, again after an interruption; false at the first error.
+bool WriteAll(int fd, std::string_view bytes);
 // The file beside target that holds bytes whole, or none (nothing left behind).
 std::optional<std::string> WriteBesideFile(const std::string& target, std::string_view bytes);
 // The same file for a writer that needs a handle (the crash dump writer), created empty for

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "FileBytes.h"
+#include "FileReplace.h"
 #include "LastError.h"
 
 namespace {
@@ -72,19 +73,6 @@ class FolderLock {
  private:
   int m_fd;
 };
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 BOOL Fail(int err) {
   SetLastError(ErrorFromErrno(err));
