@@ -89,10 +89,15 @@ void CLotteryPictures::OnDownloaded(int code, const std::string& path) {
 
 void CLotteryPictures::GiveUp() {
   m_overBound = true;
+  // Once cancelled no download lands any more, but one may have landed with its reply still on
+  // its way: its file would stay beyond the bound, uncounted.
   m_client.CancelAll();
   std::map<std::string, SavedCallback> pending = std::move(m_pending);
   m_pending.clear();
-  for (auto& [path, onDone] : pending) onDone(false);
+  for (auto& [path, onDone] : pending) {
+    DeleteFileA(path.c_str());
+    onDone(false);
+  }
 }
 
 void CLotteryPictures::StoreHashWhenSaved() {
