@@ -20,11 +20,12 @@ class CBackgroundJobs : public CObserverHolder {
   CBackgroundJobs() = default;
   ~CBackgroundJobs() override;
 
-  // UI thread. Runs work on a thread of its own, then done with its result on the UI thread
-  // unless the owner cancelled first or the bus or the main window is gone by then. done takes
-  // what it keeps out of the result; whatever is left there (also what done puts there, such as
-  // the list a new one replaces) is freed on the job's thread once done has run. When no thread
-  // can be started, all of it runs at once here.
+  // UI thread. Runs work on a job thread (the one kept for the next job when it is idle, else a
+  // thread of its own), then done with its result on the UI thread unless the owner cancelled
+  // first or the bus or the main window is gone by then. done takes what it keeps out of the
+  // result; whatever is left there (also what done puts there, such as the list a new one
+  // replaces) is freed on the job's thread once done has run. When no thread can be started, all
+  // of it runs at once here.
   template <typename Result>
   static void Run(CBackgroundJobs* owner, std::function<Result()> work,
                   std::function<void(Result&)> done) {
@@ -40,6 +41,8 @@ class CBackgroundJobs : public CObserverHolder {
   // Any thread. Jobs of every owner started and not yet ended: a job ends once its result was
   // delivered or dropped (what is left of it is freed after, touching nothing else).
   static int JobsInFlight();
+  // Any thread. Jobs whose threads are still at them: running, or freeing what is left of them.
+  static int ThreadsAtWork();
 
  private:
   // work, then release, run on the job's thread; deliver on the UI thread between them. The work

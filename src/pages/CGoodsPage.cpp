@@ -61,7 +61,7 @@ void CGoodsPage::RequestGoodsList() {
                        });
 }
 
-bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, const char*) {
+bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long length, const char*) {
   const auto restartTimer = [this](unsigned intervalMs) {
     m_timer.KillAllTimers();
     m_timer.SetTimer(intervalMs, false, [this](unsigned long id) { OnRefreshTimer(id); });
@@ -77,7 +77,7 @@ bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, cons
     return true;
   }
   CBackgroundJobs::Run<std::optional<GoodsList>>(
-      &m_listReading, ReadingOf(body ? body : "", ReadPageList),
+      &m_listReading, ReadingOf(body ? std::string(body, length) : std::string(), ReadPageList),
       [this, restartTimer](std::optional<GoodsList>& list) {
         m_listRequestInFlight = false;
         // A reply that is no list changes nothing but the overlay and the refresh period.
@@ -89,9 +89,10 @@ bool CGoodsPage::OnGoodsListReply(bool ok, const char* body, unsigned long, cons
 }
 
 std::optional<CGoodsPage::GoodsList> CGoodsPage::ReadPageList(std::string_view body) {
-  GoodsListReply reply = ReadGoodsList(body);
+  auto tree = std::make_unique<Json::Value>();
+  GoodsListReply reply = ReadGoodsList(body, *tree);
   if (reply.kind != ReplyKind::Accepted) return std::nullopt;
-  GoodsList list{std::move(reply.timestamp), {}};
+  GoodsList list{std::move(reply.timestamp), {}, std::move(tree)};
   list.goods.reserve(reply.goods.size());
   for (ListedGoods& goods : reply.goods) list.goods.emplace_back(std::move(goods));
   return list;

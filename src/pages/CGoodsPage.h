@@ -42,6 +42,9 @@ class CGoodsPage {
   struct GoodsList {
     std::string timestamp;
     std::vector<GoodsItem> goods;
+    // What the goods were read from, freed with what the page leaves of the list, on the
+    // reading thread once the page has the goods.
+    std::unique_ptr<const Json::Value> readFrom;
   };
 
   // The controls of one of the six cells; null where the layout lacks one.

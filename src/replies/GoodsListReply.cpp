@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "GoodsPrice.h"
@@ -47,6 +48,7 @@ GoodsListReply ReadList(const Json::Value& root) {
   if (!Readable(GetJsonString(result, "timestamp", reply.timestamp))) return GoodsListReply{};
   const Json::Value& list = GetJsonMember(result, "list");
   if (!list.isNull() && !list.isArray()) return GoodsListReply{};
+  reply.goods.reserve(std::min<std::size_t>(list.size(), kMaxGoods));
   for (const Json::Value& element : list) {
     if (reply.goods.size() == kMaxGoods) break;
     ListedGoods item;
@@ -60,8 +62,12 @@ GoodsListReply ReadList(const Json::Value& root) {
 }  // namespace
 
 GoodsListReply ReadGoodsList(std::string_view body) {
-  Json::Value root;
-  if (!ParseAnsiReply(body, root, kGoodsListBound)) return {};
-  if (FindJsonMember(root, "errcode")) return {ReplyKind::Refused, {}, {}};
-  return ReadList(root);
+  Json::Value tree;
+  return ReadGoodsList(body, tree);
+}
+
+GoodsListReply ReadGoodsList(std::string_view body, Json::Value& tree) {
+  if (!ParseAnsiReply(body, tree, kGoodsListBound)) return {};
+  if (FindJsonMember(tree, "errcode")) return {ReplyKind::Refused, {}, {}};
+  return ReadList(tree);
 }

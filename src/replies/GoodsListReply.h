@@ -45,3 +45,6 @@ struct GoodsListReply {
 
 // The body (UTF-8), converted to the ANSI code page and read. Any thread.
 GoodsListReply ReadGoodsList(std::string_view body);
+// The same, parsed into tree, which the caller frees: a large list's tree takes a tenth of its
+// parse to free, which a reading thread does once it has handed the goods over.
+GoodsListReply ReadGoodsList(std::string_view body, Json::Value& tree);

@@ -185,6 +185,12 @@ struct Catalogue {
     KillTimer(0, poll);
     Pump();
   }
+  void AwaitJobThreads() {
+    while (CBackgroundJobs::ThreadsAtWork() != 0) {
+      Pump();
+      usleep(100);
+    }
+  }
   // Lets every download of the page land, so that its pictures are saved.
   void SettlePictures(int milliseconds) {
     for (int i = 0; i < milliseconds; ++i) {
@@ -220,10 +226,16 @@ void BM_ReadListReplyAndShowPageOne(benchmark::State& state) {
   for (auto _ : state) {
     catalogue.Reply(bodies[turn ^= 1]);
     Pump();
+    // The reading's thread frees the list replaced after the page is shown; a list comes every
+    // half hour, so the next one finds that done.
+    state.PauseTiming();
+    catalogue.AwaitJobThreads();
+    state.ResumeTiming();
   }
   catalogue.SettlePictures(200);
 }
-BENCHMARK(BM_ReadListReplyAndShowPageOne)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Its work is on the reading thread: iterations counted by the wall clock, not this thread's time.
+BENCHMARK(BM_ReadListReplyAndShowPageOne)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A list of these goods as long as the reply bound allows.
 std::string SixteenMiBList(const std::string& timestamp, const LoopbackServer& server) {
@@ -263,7 +275,9 @@ void BM_TakeSixteenMiBListOnTheUiThread(benchmark::State& state) {
   }
   catalogue.SettlePictures(200);
 }
-BENCHMARK(BM_TakeSixteenMiBListOnTheUiThread)->Unit(benchmark::kMillisecond);
+// The reading is left out of the timing, so a fixed count: gbench would run it until the timed
+// share alone filled its minimum time, some minutes of readings.
+BENCHMARK(BM_TakeSixteenMiBListOnTheUiThread)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_RefuseSixteenMiBOfEmptyObjects(benchmark::State& state) {
   std::string body = R"({"result":{"timestamp":"1","list":[{})";

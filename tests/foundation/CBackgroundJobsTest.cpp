@@ -34,6 +34,16 @@ std::function<std::string()> Work(const std::shared_ptr<Gate>& gate) {
 }
 
 bool NoJobInFlight() { return CBackgroundJobs::JobsInFlight() == 0; }
+bool NoThreadAtWork() { return CBackgroundJobs::ThreadsAtWork() == 0; }
+
+// Runs a job that goes at once, to its very end; the thread it ran on.
+DWORD RunToItsEnd(CBackgroundJobs& owner) {
+  auto gate = std::make_shared<Gate>();
+  gate->go = true;
+  CBackgroundJobs::Run<std::string>(&owner, Work(gate), [](std::string&) {});
+  EXPECT_TRUE(PumpUntil(NoThreadAtWork));
+  return gate->workThread.load();
+}
 
 TEST_F(BackgroundJobsTest, TheWorkRunsOffTheUiThreadAndItsResultComesBackOnIt) {
   CBackgroundJobs owner;
@@ -85,7 +95,7 @@ TEST_F(BackgroundJobsTest, WhatTheDeliveryLeavesInTheResultIsFreedOnTheJobsThrea
   EXPECT_EQ(deliveredOn, GetCurrentThreadId());
   EXPECT_EQ(*held, 2);
   EXPECT_EQ(freedOn, gate->workThread) << "the old value went with the job";
-  EXPECT_TRUE(PumpUntil([] { return CountThreads(kBackgroundThreadName) == 0; }));
+  EXPECT_TRUE(PumpUntil(NoThreadAtWork));
 }
 
 TEST_F(BackgroundJobsTest, ACancelledOrDestroyedOwnerGetsNoResult) {
@@ -106,9 +116,37 @@ TEST_F(BackgroundJobsTest, ACancelledOrDestroyedOwnerGetsNoResult) {
   }
 }
 
-// Without a thread to be had the work and its result run at once, on the UI thread.
+// A reading on a new thread faults its malloc arena in afresh, so one thread is kept for the
+// next job; a job that finds it busy never waits for it.
+TEST_F(BackgroundJobsTest, TheKeptThreadTakesTheNextJobAndABusyOneGetsCompany) {
+  CBackgroundJobs owner;
+  const DWORD kept = RunToItsEnd(owner);
+  EXPECT_EQ(RunToItsEnd(owner), kept);
+  EXPECT_EQ(RunToItsEnd(owner), kept);
+
+  const auto held = std::make_shared<Gate>();
+  const auto beside = std::make_shared<Gate>();
+  beside->go = true;
+  bool besideDelivered = false;
+  CBackgroundJobs::Run<std::string>(&owner, Work(held), [](std::string&) {});
+  CBackgroundJobs::Run<std::string>(&owner, Work(beside),
+                                    [&](std::string&) { besideDelivered = true; });
+  ASSERT_TRUE(PumpUntil([&] { return besideDelivered && held->workThread != 0; }));
+  EXPECT_EQ(held->workThread, kept);
+  EXPECT_NE(beside->workThread, kept);
+  EXPECT_EQ(CBackgroundJobs::JobsInFlight(), 1);
+  held->go = true;
+  EXPECT_TRUE(PumpUntil(NoThreadAtWork));
+  EXPECT_EQ(RunToItsEnd(owner), kept);
+}
+
+// Without a thread to be had (the kept one busy, none to start) the work and its result run at
+// once, on the UI thread.
 TEST_F(BackgroundJobsTest, WithoutAThreadTheJobRunsAtOnce) {
   CBackgroundJobs owner;
+  const auto keepsTheKeptThread = std::make_shared<Gate>();
+  CBackgroundJobs::Run<std::string>(&owner, Work(keepsTheKeptThread), [](std::string&) {});
+  ASSERT_TRUE(PumpUntil([&] { return keepsTheKeptThread->workThread != 0; }));
   DWORD workedOn = 0;
   std::string delivered;
   NoNewThreads noThreads;
@@ -123,7 +161,9 @@ TEST_F(BackgroundJobsTest, WithoutAThreadTheJobRunsAtOnce) {
   ASSERT_TRUE(noThreads.TookEffect());
   EXPECT_EQ(workedOn, GetCurrentThreadId());
   EXPECT_EQ(delivered, "read");
-  EXPECT_EQ(CBackgroundJobs::JobsInFlight(), 0);
+  EXPECT_EQ(CBackgroundJobs::JobsInFlight(), 1) << "only the job that keeps the kept thread";
+  keepsTheKeptThread->go = true;
+  EXPECT_TRUE(PumpUntil(NoThreadAtWork));
   EXPECT_TRUE(owner.GetSubscriptions().empty());
 }
 
