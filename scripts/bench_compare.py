@@ -20,7 +20,9 @@ def json_figures(path):
     for bench in json.loads(path.read_text()).get("benchmarks", []):
         if bench.get("run_type") == "aggregate":
             continue
-        name, unit = bench["name"], bench.get("time_unit", "ns")
+        # How the iterations were counted is no part of what is measured.
+        name = bench["name"].removesuffix("/real_time")
+        unit = bench.get("time_unit", "ns")
         figures[f"{name} real {unit}"] = bench["real_time"]
         figures[f"{name} cpu {unit}"] = bench["cpu_time"]
         skip = {"name", "run_name", "run_type", "family_index", "per_family_instance_index",
