@@ -39,6 +39,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <json/json.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -191,6 +192,14 @@ struct Catalogue {
       usleep(100);
     }
   }
+  // A 4096 x 4096 PNG is decoded whole before it is reduced (gdk-pixbuf's PNG loader cannot
+  // scale as it reads): 48 MiB while it decodes, which is no memory the page holds.
+  void AwaitDecodes() {
+    while (PictureDecoder::Pending() != 0) {
+      Pump();
+      usleep(1000);
+    }
+  }
   // Lets every download of the page land, so that its pictures are saved.
   void SettlePictures(int milliseconds) {
     for (int i = 0; i < milliseconds; ++i) {
@@ -336,6 +345,9 @@ pid_t ServerPid(Display* display) {
 }
 
 void BM_NinePageTurnsOfLargePictures(benchmark::State& state) {
+  // What the benchmarks before this one freed is handed back first, so that only what this one
+  // holds is counted.
+  malloc_trim(0);
   Catalogue catalogue;
   PaintTarget frame(true);
   if (!frame.display) return state.SkipWithError("no X display");
@@ -345,12 +357,14 @@ void BM_NinePageTurnsOfLargePictures(benchmark::State& state) {
   for (auto _ : state) {
     catalogue.Reply(ListBody("1", 60, catalogue.server, "/big/"));
     catalogue.SettlePictures(500);
+    catalogue.AwaitDecodes();
     Paint(frame, catalogue.manager);
     selfAtStart = ResidentMiB(0);
     serverAtStart = ResidentMiB(xServer);
     for (int turn = 0; turn < 9; ++turn) {
       catalogue.page->OnClick(next);
       catalogue.SettlePictures(500);
+      catalogue.AwaitDecodes();
       const auto start = std::chrono::steady_clock::now();
       Paint(frame, catalogue.manager);
       const std::chrono::duration<double, std::milli> took =
