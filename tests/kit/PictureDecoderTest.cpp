@@ -21,8 +21,11 @@ class PictureDecoderTest : public ::testing::Test {
 
 bool IsEmpty(const RECT& rc) { return rc.left >= rc.right || rc.top >= rc.bottom; }
 
+// Past the at-once bound (PictureDecoder::kAtOncePixels), the decoder thread has the picture.
+constexpr int kPastAtOnce = 600;
+
 TEST_F(PictureDecoderTest, AFrameDrawsNoPictureFromDiskUntilItIsDecodedThenTheWindowIsMarked) {
-  WritePng("thumb.png", 220, 220, kRed, kBlue);
+  WritePng("thumb.png", kPastAtOnce * 2, kPastAtOnce * 2, kRed, kBlue);
   Layout layout(
       uR"(<Window size="110,110"><VerticalLayout>
       <Label float="true" pos="0,0,110,110" bkcolor="#FF00FF00" bkimage="thumb.png" />
@@ -49,8 +52,8 @@ TEST_F(PictureDecoderTest, AFrameDrawsNoPictureFromDiskUntilItIsDecodedThenTheWi
 // decoder starts once for the process, so the case runs in a process of its own.
 TEST_F(PictureDecoderTest, WithoutAThreadPicturesWaitForALaterStart) {
   InAFreshProcess([] {
-    WritePng("first.png", 10, 10, kRed, kRed);
-    WritePng("second.png", 10, 10, kBlue, kBlue);
+    WritePng("first.png", kPastAtOnce, kPastAtOnce, kRed, kRed);
+    WritePng("second.png", kPastAtOnce, kPastAtOnce, kBlue, kBlue);
     Layout first(
         uR"(<Window size="10,10"><VerticalLayout>
       <Label float="true" pos="0,0,10,10" bkcolor="#FF00FF00" bkimage="first.png" />
@@ -81,7 +84,7 @@ TEST_F(PictureDecoderTest, WithoutAThreadPicturesWaitForALaterStart) {
 // their decode marks for repainting is the controls that draw them, not the window.
 TEST_F(PictureDecoderTest,
        APictureSetOnAShownControlIsReadyForTheNextFrameAndMarksOnlyItsControls) {
-  WritePng("code.png", 60, 60, kRed, kBlue);
+  WritePng("code.png", kPastAtOnce, kPastAtOnce, kRed, kBlue);
   Layout layout(
       uR"(<Window size="200,100"><VerticalLayout>
       <Label name="code" float="true" pos="10,10,70,70" bkcolor="#FF00FF00" />
@@ -104,11 +107,34 @@ TEST_F(PictureDecoderTest,
 
   layout.Find(u"code")->SetBkImage(u"");
   canvas.Paint(layout.Manager());
-  WritePng("fresh.png", 60, 60, kBlue);
+  WritePng("fresh.png", kPastAtOnce, kPastAtOnce, kBlue);
   layout.Find(u"code")->SetBkImage(u"fresh.png");
   ASSERT_TRUE(AwaitDecodes());
   canvas.PaintOnce(layout.Manager());
   EXPECT_EQ(canvas.Pixel(40, 40), kBlue) << "one frame after the decode shows it";
+}
+
+// A QR code or a thumbnail of its own size decodes in a millisecond or two, so it is drawn in the
+// frame that shows it rather than a frame period after; a small file of many pixels (a deflate
+// bomb of a PNG) still goes to the decoder thread.
+TEST_F(PictureDecoderTest, ASmallPictureIsDrawnInTheFrameThatShowsIt) {
+  WritePng("small.png", 60, 60, kRed, kBlue);
+  std::ofstream("bomb.png", std::ios::binary) << BlankPng(4096, 4096);
+  Layout layout(
+      uR"(<Window size="140,70"><VerticalLayout>
+      <Label name="small" float="true" pos="0,0,60,60" bkcolor="#FF00FF00" />
+      <Label name="bomb" float="true" pos="70,0,130,60" bkcolor="#FF00FF00" />
+    </VerticalLayout></Window>)");
+  Canvas canvas(140, 70);
+  canvas.Paint(layout.Manager());
+  layout.Find(u"small")->SetBkImage(u"small.png");
+  layout.Find(u"bomb")->SetBkImage(u"bomb.png");
+  EXPECT_EQ(PictureDecoder::Pending(), 1u) << "the bomb alone";
+  canvas.PaintOnce(layout.Manager());
+  EXPECT_EQ(canvas.Pixel(5, 30), kRed);
+  EXPECT_EQ(canvas.Pixel(55, 30), kBlue);
+  EXPECT_EQ(canvas.Pixel(100, 30), kGreen) << "the bomb is not drawn before its decode";
+  ASSERT_TRUE(AwaitDecodes());
 }
 
 TEST_F(PictureDecoderTest, OnlyPngJpegAndBmpFilesWithinTheBoundShow) {

@@ -139,6 +139,14 @@ void PictureCache::RequestDecode(const std::string& name, Entry& entry, int widt
 void PictureCache::Submit(const std::string& name, Entry& entry, int width, int height,
                           std::optional<ContentDigest> known) {
   if (entry.pending) entry.pending->store(false);
+  entry.pending.reset();
+  // The caller draws a small picture itself, so it needs no ready call.
+  if (!known) {
+    if (std::optional<DiskPicture> small = PictureDecoder::DecodeIfSmall(name, width, height)) {
+      Take(entry, std::move(*small));
+      return;
+    }
+  }
   entry.pending = std::make_shared<std::atomic<bool>>(true);
   entry.pendingCheck = known.has_value();
   entry.pendingWidth = width;
@@ -153,6 +161,12 @@ void PictureCache::Submit(const std::string& name, Entry& entry, int width, int 
 void PictureCache::OnDecoded(const std::string& name, DiskPicture decoded) {
   Entry& entry = m_entries.find(name)->second;
   entry.pending.reset();
+  const bool unchanged = decoded.unchanged;
+  Take(entry, std::move(decoded));
+  if (!unchanged && m_onReady) m_onReady(name);
+}
+
+void PictureCache::Take(Entry& entry, DiskPicture decoded) {
   entry.file = decoded.identity;
   if (decoded.unchanged) return;
   entry.content = decoded.content;
@@ -162,7 +176,6 @@ void PictureCache::OnDecoded(const std::string& name, DiskPicture decoded) {
     Adopt(entry, std::move(decoded.picture));
   else
     entry.failed = true;
-  if (m_onReady) m_onReady(name);
 }
 
 // The decoded pixels, or a copy of another kind of surface, become a surface like the target's,

@@ -3,7 +3,7 @@
 // and decoded by their content when first drawn, on the UI thread. Any other name is a file on
 // disk: it is decoded on the kit's decoder thread (PictureDecoder), only when it is a PNG, a
 // JPEG or a BMP within kMaxPicturePixels, and the control draws nothing until it is ready; then the
-// window is invalidated. A decoded picture is copied once into a surface like the one being
+// window is invalidated. A small one (PictureDecoder::DecodeIfSmall) is decoded at once. A decoded picture is copied once into a surface like the one being
 // painted, which on a window lives on the X server: later redraws only composite. A name that
 // gives no picture is remembered too, so it costs one failed look-up.
 //
@@ -129,6 +129,8 @@ class PictureCache {
   void Submit(const std::string& name, Entry& entry, int width, int height,
               std::optional<ContentDigest> known);
   void OnDecoded(const std::string& name, DiskPicture decoded);
+  // A decode's result becomes the entry's picture (or its failure).
+  void Take(Entry& entry, DiskPicture decoded);
   void Adopt(Entry& entry, DecodedPicture decoded);
   void MakeDrawable(Entry& entry, cairo_t* cr);
   cairo_surface_t* Stretch(Entry& entry, int width, int height);

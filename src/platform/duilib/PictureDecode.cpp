@@ -144,7 +144,8 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes) {
   // The count before the file is opened: a file put in place later shows a new count.
   const std::uint64_t putInPlace = TimesPutInPlace(path);
   file.identity.putInPlace = putInPlace;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waiting on a FIFO: a small picture is read on the UI thread.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return file;
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {

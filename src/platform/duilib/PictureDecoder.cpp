@@ -100,6 +100,16 @@ void PictureDecoder::Submit(const std::string& path, int shownWidth, int shownHe
 
 std::size_t PictureDecoder::Pending() { return g_pending.load(); }
 
+namespace {
+
+DecodeAs DecodeAsFor(PictureFormat format) {
+  return format == PictureFormat::Png    ? DecodeAs::Png
+         : format == PictureFormat::Jpeg ? DecodeAs::Jpeg
+                                         : DecodeAs::Bmp;
+}
+
+}  // namespace
+
 DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight,
                                    const std::optional<ContentDigest>& known) {
   PictureFile file = ReadPictureFile(path, kMaxFileBytes);
@@ -108,10 +118,21 @@ DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int 
   if (!file.bytes || result.unchanged) return result;
   const auto header = ReadPictureHeader(*file.bytes);
   if (!header || !IsWithinPictureBound(*header)) return result;
-  const DecodeAs as = header->format == PictureFormat::Png    ? DecodeAs::Png
-                      : header->format == PictureFormat::Jpeg ? DecodeAs::Jpeg
-                                                              : DecodeAs::Bmp;
-  result.picture = DecodePicture(*file.bytes, shownWidth, shownHeight, as);
+  result.picture = DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
+  return result;
+}
+
+std::optional<DiskPicture> PictureDecoder::DecodeIfSmall(const std::string& path, int shownWidth,
+                                                         int shownHeight) {
+  PictureFile file = ReadPictureFile(path, kAtOnceBytes);
+  if (!file.bytes) return std::nullopt;
+  const auto header = ReadPictureHeader(*file.bytes);
+  if (header && std::uint64_t{header->width} * header->height > kAtOncePixels)
+    return std::nullopt;
+  DiskPicture result{{}, file.identity, file.content};
+  if (header && IsWithinPictureBound(*header))
+    result.picture =
+        DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
   return result;
 }
 

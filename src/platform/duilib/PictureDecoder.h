@@ -46,6 +46,17 @@ class PictureDecoder {
   // nothing either, and unchanged, when the bytes read are the content known.
   static DiskPicture Decode(const std::string& path, int shownWidth, int shownHeight,
                             const std::optional<ContentDigest>& known = std::nullopt);
+
+  // A picture this small (a QR code, a thumbnail of the size it is shown at) decodes in a
+  // millisecond or two: on the UI thread it is drawn in the frame that shows it, where a round
+  // trip through the decoder thread mostly comes after that frame, and the picture a frame
+  // period later.
+  static constexpr std::size_t kAtOnceBytes = 1024 * 1024;
+  static constexpr std::uint64_t kAtOncePixels = 512 * 512;
+  // Decode on the calling thread when the file and its header are within those bounds; nothing
+  // when they are not (or the file cannot be read), leaving it to Submit.
+  static std::optional<DiskPicture> DecodeIfSmall(const std::string& path, int shownWidth,
+                                                  int shownHeight);
 };
 
 }  // namespace DuiLib
