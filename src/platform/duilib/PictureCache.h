@@ -3,9 +3,10 @@
 // and decoded by their content when first drawn, on the UI thread. Any other name is a file on
 // disk: it is decoded on the kit's decoder thread (PictureDecoder), only when it is a PNG, a
 // JPEG or a BMP within kMaxPicturePixels, and the control draws nothing until it is ready; then the
-// window is invalidated. A small one (PictureDecoder::DecodeIfSmall) is decoded at once. A decoded picture is copied once into a surface like the one being
-// painted, which on a window lives on the X server: later redraws only composite. A name that
-// gives no picture is remembered too, so it costs one failed look-up.
+// window is invalidated. A small one (PictureDecoder::DecodeIfSmall) is decoded at once. A decoded
+// picture is copied once into a surface like the one being painted, which on a window lives on the
+// X server: later redraws only composite. A name that gives no picture is remembered too, so it
+// costs one failed look-up.
 //
 // The cache holds at most kByteBound bytes of pixels (its own and the X server's copies are the
 // same surfaces, so both go together): past that, the pictures no shown control draws go, least

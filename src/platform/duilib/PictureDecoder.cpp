@@ -127,8 +127,7 @@ std::optional<DiskPicture> PictureDecoder::DecodeIfSmall(const std::string& path
   PictureFile file = ReadPictureFile(path, kAtOnceBytes);
   if (!file.bytes) return std::nullopt;
   const auto header = ReadPictureHeader(*file.bytes);
-  if (header && std::uint64_t{header->width} * header->height > kAtOncePixels)
-    return std::nullopt;
+  if (header && std::uint64_t{header->width} * header->height > kAtOncePixels) return std::nullopt;
   DiskPicture result{{}, file.identity, file.content};
   if (header && IsWithinPictureBound(*header))
     result.picture =
