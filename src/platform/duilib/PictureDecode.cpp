@@ -117,6 +117,8 @@ GdkPixbufLoader* LoaderFor(const std::string& bytes, DecodeAs as) {
   return loader ? loader : gdk_pixbuf_loader_new();
 }
 
+}  // namespace
+
 ContentDigest DigestOf(const std::string& bytes) {
   ContentDigest digest{true, {}};
   GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
@@ -127,8 +129,6 @@ ContentDigest DigestOf(const std::string& bytes) {
   g_checksum_free(checksum);
   return digest;
 }
-
-}  // namespace
 
 FileIdentity IdentityOf(const std::string& path) {
   // The count first: a file put in place after it shows a new count next time.
@@ -159,10 +159,7 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes) {
         if (got <= 0) break;
         at += static_cast<std::size_t>(got);
       }
-      if (at == bytes.size()) {
-        file.content = DigestOf(bytes);
-        file.bytes = std::move(bytes);
-      }
+      if (at == bytes.size()) file.bytes = std::move(bytes);
     }
   }
   close(fd);

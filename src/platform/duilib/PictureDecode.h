@@ -42,11 +42,13 @@ struct ContentDigest {
 struct PictureFile {
   std::optional<std::string> bytes;  // none when the file cannot be read
   FileIdentity identity;             // of the file that was read
-  ContentDigest content;             // of bytes
 };
 
 // Reads a file of at most maxBytes bytes; a larger one gives no bytes.
 PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes);
+// The SHA-256 of a file's bytes, apart from the read: a picture left to the decoder thread is
+// not hashed on the UI thread for nothing.
+ContentDigest DigestOf(const std::string& bytes);
 
 struct DecodedPicture {
   CairoSurfacePtr image;  // an image surface; null: no picture

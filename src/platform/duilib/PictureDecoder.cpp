@@ -113,8 +113,8 @@ DecodeAs DecodeAsFor(PictureFormat format) {
 DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight,
                                    const std::optional<ContentDigest>& known) {
   PictureFile file = ReadPictureFile(path, kMaxFileBytes);
-  DiskPicture result{{}, file.identity, file.content};
-  result.unchanged = known == file.content;
+  DiskPicture result{{}, file.identity, file.bytes ? DigestOf(*file.bytes) : ContentDigest{}};
+  result.unchanged = known == result.content;
   if (!file.bytes || result.unchanged) return result;
   const auto header = ReadPictureHeader(*file.bytes);
   if (!header || !IsWithinPictureBound(*header)) return result;
@@ -128,7 +128,7 @@ std::optional<DiskPicture> PictureDecoder::DecodeIfSmall(const std::string& path
   if (!file.bytes) return std::nullopt;
   const auto header = ReadPictureHeader(*file.bytes);
   if (header && std::uint64_t{header->width} * header->height > kAtOncePixels) return std::nullopt;
-  DiskPicture result{{}, file.identity, file.content};
+  DiskPicture result{{}, file.identity, DigestOf(*file.bytes)};
   if (header && IsWithinPictureBound(*header))
     result.picture =
         DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
