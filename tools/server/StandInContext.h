@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Accounts.h"
@@ -34,6 +35,9 @@ struct StandInContext {
   // Waits up to ms, returning early when the servers stop; false when they stop.
   bool Hold(int ms) const;
   void Count(const std::string& name);
+  // What the script has a hostile server send as this picture (goods thumbnails may have a kind
+  // of their own); nullopt for the servers' own pictures.
+  std::optional<std::string> HostilePictureFor(bool goodsThumbnail) const;
   Json::Value Counts() const;
 
  private:
