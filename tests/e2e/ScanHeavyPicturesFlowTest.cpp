@@ -3,8 +3,9 @@
 // the thumbnails, the head picture, the prize pictures and icons, and the QR login picture. The
 // pop-up starts as an ordinary start does (the catalogue's texts, prices and title bar drawn, its
 // UI thread's CPU time near an ordinary start's), follows its host, and what the user asks for
-// reaches the server at once: the QR login's first poll, the lottery, a draw. "At once" is told by
-// the UI thread's own CPU time between the click and the request, never by the wall clock.
+// reaches the server at once: a new QR code when the code's picture cannot be shown, the first
+// poll of one that can, the lottery, a draw. "At once" is told by the UI thread's own CPU time
+// between the click and the request, never by the wall clock.
 
 #include <json/json.h>
 
@@ -48,6 +49,14 @@ class ScanHeavyPicturesFlow : public PopupFlow {
   }
 
   double UiThreadCpuMs() const { return ThreadCpuMs(pid, pid); }
+
+  // The UI thread's CPU time from now until its loop next waits for a message; an idle loop's is
+  // nearly none.
+  double CpuToNextWait() {
+    const double before = UiThreadCpuMs();
+    EXPECT_TRUE(AwaitLoopWaits(pid, 1, kRequestLimitMs)) << "the UI thread never waits";
+    return UiThreadCpuMs() - before;
+  }
 
   int Count(const std::string& request) {
     Json::Value state;
@@ -123,20 +132,32 @@ TEST_F(ScanHeavyPicturesFlow, TheQrLoginPollsOnTimeAndTheLotteryAndADrawGoOutAtO
   script.insert(script.end(), {"goodsCount=12", "chances=3", kScanHeavy});
   ASSERT_GE(StartAndRunFirstPeriod(script), 0) << "the pop-up's loop did not run its first period";
 
+  // The QR picture is no picture to show: the login asks for a new code at once.
   const std::size_t mark = servers->Requests().Mark();
   const double beforeLogin = UiThreadCpuMs();
   ASSERT_TRUE(popup->Click("titleUI/wxusername"));
   ASSERT_TRUE(servers->Requests().WaitFor("wxlogin GET /connect/qrcode/", mark, kRequestLimitMs));
+  const std::size_t pictureRefused = servers->Requests().Mark();
+  ASSERT_TRUE(servers->Requests().WaitFor("wxlogin GET /connect/qrconnect", pictureRefused,
+                                          kRequestLimitMs))
+      << "no new code after the refused picture";
+  const double atNewCode = UiThreadCpuMs();
+  EXPECT_LT(atNewCode - beforeLogin, kAtOnceCpuMs) << "the refused QR picture held the UI thread";
+  EXPECT_LT(CpuToNextWait(), kAtOnceCpuMs) << "the UI thread was busy at the new code";
+  EXPECT_EQ(Count("poll"), 0) << "a code never shown is not polled";
+
+  // A code whose picture shows is polled at once, whatever the other pictures are.
+  ASSERT_TRUE(servers->Control("qrPictureKind=drawn"));
+  const double beforePoll = UiThreadCpuMs();
   ASSERT_TRUE(WaitUntil([&] { return Count("poll") > 0; }, kRequestLimitMs)) << "no scan poll";
   const double atPoll = UiThreadCpuMs();
-  // The poll is held by the stand-in meanwhile: the UI thread, idle, goes back to its wait.
-  ASSERT_TRUE(AwaitLoopWaits(pid, 1, kRequestLimitMs));
+  const double toWait = CpuToNextWait();
   std::printf(
-      "[ figure ] the first scan poll came after %.0f ms of UI CPU, and %.0f ms more to "
-      "the loop's next wait\n",
-      atPoll - beforeLogin, UiThreadCpuMs() - atPoll);
-  EXPECT_LT(atPoll - beforeLogin, kAtOnceCpuMs) << "the first poll waited for the QR picture";
-  EXPECT_LT(UiThreadCpuMs() - atPoll, kAtOnceCpuMs) << "the UI thread was busy at the poll";
+      "[ figure ] UI CPU: %.0f ms to the new code after the refused QR picture, %.0f ms to "
+      "the first scan poll, %.0f ms from it to the loop's next wait\n",
+      atNewCode - beforeLogin, atPoll - beforePoll, toWait);
+  EXPECT_LT(atPoll - beforePoll, kAtOnceCpuMs);
+  EXPECT_LT(toWait, kAtOnceCpuMs) << "the UI thread was busy at the first poll";
 
   ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark, 20000));
   ASSERT_TRUE(servers->Requests().WaitFor("/img/head/0.png 200", mark));

@@ -417,7 +417,8 @@ TEST_F(StandInServersTest, GoodsPicturesFailOrWaitAsScripted) {
 }
 
 // Every picture the servers send becomes the scan-heavy JPEG: 1 MiB exactly, a header of 512 x 512
-// pixels, and one scan for every twelve bytes; the thumbnails may take a kind of their own.
+// pixels, and one scan for every twelve bytes; the thumbnails and the QR picture may take a kind of
+// their own.
 TEST_F(StandInServersTest, PictureKindMakesEveryPictureTheScanHeavyJpeg) {
   Start();
   Control("goodsPictureKind=png-4096\npictureKind=jpeg-scans");
@@ -449,12 +450,12 @@ TEST_F(StandInServersTest, PictureKindMakesEveryPictureTheScanHeavyJpeg) {
   const auto thumbnail = Get("api", kPrefix + "/img/goods/0.png");
   ASSERT_TRUE(thumbnail);
   EXPECT_EQ(thumbnail->body.substr(1, 3), "PNG") << "the thumbnails keep their own kind";
-  Control("goodsPictureKind=drawn");
-  EXPECT_TRUE(Get("api", kPrefix + "/img/goods/0.png")->body == jpeg);
+  Control("qrPictureKind=drawn");
+  EXPECT_EQ(Get("wxlogin", "/connect/qrcode/" + uuid)->body.substr(1, 3), "PNG");
+  EXPECT_TRUE(Get("api", kPrefix + "/img/prize/3.png")->body == jpeg);
 
   Control("pictureKind=jpeg", 400);
   Control("pictureKind=drawn");
-  EXPECT_EQ(Get("wxlogin", "/connect/qrcode/" + uuid)->body.substr(1, 3), "PNG");
   EXPECT_EQ(Get("api", kPrefix + "/img/prize/3.png")->body.substr(1, 3), "PNG");
 }
 

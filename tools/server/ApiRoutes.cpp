@@ -104,7 +104,8 @@ class ApiRoutes {
                  if (kind == "goods" && !self->Scripted("goods_picture", res)) return;
                  if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", res))
                    return;
-                 if (const auto picture = self->m_context.HostilePictureFor(kind == "goods"))
+                 const char* ownKind = kind == "goods" ? "goodsPictureKind" : "";
+                 if (const auto picture = self->m_context.HostilePictureFor(ownKind))
                    return res.set_content(*picture, "image/png");
                  const auto picture =
                      self->m_context.pictures.Get(kind, std::stoi(req.matches[2]),

@@ -96,7 +96,6 @@ OutcomeScript::OutcomeScript()
                {"prizeVersion", "1"},
                {"prizeCount", "8"},
                {"goodsPictureSize", "0"},
-               {"goodsPictureKind", "drawn"},
                {"pictureKind", "drawn"},
                {"nicknameLength", "0"},
                {"firstGoodsNameLength", "0"}} {}
@@ -115,7 +114,7 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
     return value == "confirm" || value == "cancel" || value == "expire"
                ? ""
                : "confirm, cancel or expire";
-  if (key == "goodsPictureKind" || key == "pictureKind")
+  if (key == "pictureKind" || key == "goodsPictureKind" || key == "qrPictureKind")
     return value == "drawn" || IsHostilePictureKind(value)
                ? ""
                : "drawn or one of " + HostilePictureKinds();

@@ -18,9 +18,9 @@ void StandInContext::Count(const std::string& name) {
   ++m_counts[name];
 }
 
-std::optional<std::string> StandInContext::HostilePictureFor(bool goodsThumbnail) const {
-  const std::string goodsKind = goodsThumbnail ? script.Text("goodsPictureKind") : "drawn";
-  return HostilePicture(goodsKind != "drawn" ? goodsKind : script.Text("pictureKind"));
+std::optional<std::string> StandInContext::HostilePictureFor(const std::string& ownKindKey) const {
+  const std::string own = ownKindKey.empty() ? "" : script.Text(ownKindKey);
+  return HostilePicture(own.empty() ? script.Text("pictureKind") : own);
 }
 
 Json::Value StandInContext::Counts() const {

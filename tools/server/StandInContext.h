@@ -35,9 +35,10 @@ struct StandInContext {
   // Waits up to ms, returning early when the servers stop; false when they stop.
   bool Hold(int ms) const;
   void Count(const std::string& name);
-  // What the script has a hostile server send as this picture (goods thumbnails may have a kind
-  // of their own); nullopt for the servers' own pictures.
-  std::optional<std::string> HostilePictureFor(bool goodsThumbnail) const;
+  // What the script has a hostile server send as a picture: the kind its own key names
+  // (goodsPictureKind, qrPictureKind; "" for a picture without one), else pictureKind's; nullopt
+  // for the servers' own pictures.
+  std::optional<std::string> HostilePictureFor(const std::string& ownKindKey) const;
   Json::Value Counts() const;
 
  private:
