@@ -188,8 +188,8 @@ TEST_F(PictureDecoderTest, AnOrdinaryProgressiveJpegStillDecodesAtOnce) {
 }
 
 // A JPEG of more scans than the bound would decode to grey in tens of milliseconds and its
-// like with more scans in minutes: small or not, it is drawn as a picture that failed, and
-// neither the UI thread nor the decoder thread decodes it. Its refusal is told once.
+// like with more scans in minutes: small or not, it is drawn as a picture that failed, decoded
+// by neither the UI thread nor the decoder thread, and its refusal is told once.
 TEST_F(PictureDecoderTest, AJpegOfTooManyScansIsDrawnAsFailedWithoutADecode) {
   const std::string small = ScanHeavyJpeg(kMaxJpegScans + 1);
   std::ofstream("small.jpg", std::ios::binary) << small;
@@ -208,9 +208,7 @@ TEST_F(PictureDecoderTest, AJpegOfTooManyScansIsDrawnAsFailedWithoutADecode) {
   ::testing::internal::CaptureStderr();
   layout.Find(u"small")->SetBkImage(u"small.jpg");
   layout.Find(u"large")->SetBkImage(u"large.jpg");
-  EXPECT_EQ(PictureDecoder::Pending(), 1u) << "the large one alone goes to the decoder thread";
-  canvas.PaintOnce(layout.Manager());
-  EXPECT_EQ(canvas.Pixel(30, 30), kGreen);
+  EXPECT_EQ(PictureDecoder::Pending(), 2u) << "the decoder thread refuses both";
   ASSERT_TRUE(AwaitDecodes());
   canvas.Paint(layout.Manager());
   canvas.Paint(layout.Manager());

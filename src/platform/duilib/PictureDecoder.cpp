@@ -109,7 +109,7 @@ DecodeAs DecodeAsFor(PictureFormat format) {
 }
 
 // A picture within the bounds is decoded; one that its header puts past them is refused before
-// any decode and told, without its bytes, each time a file's content is read.
+// any decode and told, without its bytes, once for each content of its file read.
 bool IsDecodable(const std::string& path, const std::optional<PictureHeader>& header) {
   if (!header) return false;
   if (IsWithinPictureBound(*header)) return true;
@@ -140,14 +140,14 @@ std::optional<DiskPicture> PictureDecoder::DecodeIfSmall(const std::string& path
   PictureFile file = ReadPictureFile(path, kAtOnceBytes);
   if (!file.bytes) return std::nullopt;
   const auto header = ReadPictureHeader(*file.bytes);
-  const bool decodable = IsDecodable(path, header);
-  if (decodable && (std::uint64_t{header->width} * header->height > kAtOncePixels ||
-                    ScanPixels(*header) > kAtOnceScanPixels))
+  // What is not decoded here, a picture its header refuses among it, goes to the decoder thread,
+  // which tells of a refusal: hashing it here would hold the UI thread for nothing.
+  if (!header || !IsWithinPictureBound(*header) ||
+      std::uint64_t{header->width} * header->height > kAtOncePixels ||
+      ScanPixels(*header) > kAtOnceScanPixels)
     return std::nullopt;
   DiskPicture result{{}, file.identity, DigestOf(*file.bytes)};
-  if (decodable)
-    result.picture =
-        DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
+  result.picture = DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
   return result;
 }
 

@@ -57,8 +57,8 @@ class PictureDecoder {
   // picture take under 10 ms, 12 scans of full refinement about 13.
   static constexpr std::uint64_t kAtOnceScanPixels = 12 * kAtOncePixels;
   // Decode on the calling thread when the file and its header are within those bounds; nothing
-  // when they are not (or the file cannot be read), leaving it to Submit. A picture its header
-  // refuses is decoded by neither: it comes back at once, without an image.
+  // when they are not (or the file cannot be read, or is no picture within the bounds of
+  // pictures/PictureHeader.h), leaving it to Submit.
   static std::optional<DiskPicture> DecodeIfSmall(const std::string& path, int shownWidth,
                                                   int shownHeight);
 };
