@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Accounts.h"
@@ -34,6 +35,10 @@ struct StandInContext {
   // Waits up to ms, returning early when the servers stop; false when they stop.
   bool Hold(int ms) const;
   void Count(const std::string& name);
+  // What the script has a hostile server send as a picture: the kind its own key names
+  // (goodsPictureKind, qrPictureKind; "" for a picture without one), else pictureKind's; nullopt
+  // for the servers' own pictures.
+  std::optional<std::string> HostilePictureFor(const std::string& ownKindKey) const;
   Json::Value Counts() const;
 
  private:
