@@ -418,7 +418,7 @@ TEST_F(StandInServersTest, GoodsPicturesFailOrWaitAsScripted) {
 }
 
 // A held request waits, counted, until the test lets it go; the same request then goes on at
-// once, and other requests were never held.
+// once, and other requests were never held. The line that lets go may follow others in a post.
 TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
   Start({"hold.up_user_click=1"});
   const std::string click = kPrefix + "/api/qlk/up_user_click?goods_id=1&uid=x";
@@ -431,7 +431,7 @@ TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
   EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   Control("hold.up_user_click=2", 400);
-  Control("hold.up_user_click=0");
+  Control("goodsPictureKind=drawn\nhold.up_user_click=0");
   EXPECT_EQ(first.get(), 200);
   EXPECT_EQ(second.get(), 200);
   EXPECT_EQ(Get("api", click)->status, 200);

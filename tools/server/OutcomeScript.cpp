@@ -158,10 +158,6 @@ std::string OutcomeScript::Apply(const std::string& text) {
       m_values.erase(key);
     else
       m_values[key] = value;
-    if (key == "goodsPictureKind")
-      return value == "drawn" || IsHostilePictureKind(value)
-                 ? ""
-                 : "drawn, svg-turbulence, svg-blur, gif-4096, png-4096, png-8192 or jpeg-8000";
     if (key == "drawResults") m_drawCount = 0;
     if (key == "drawDelays") m_delayCount = 0;
   }
