@@ -17,6 +17,7 @@
 #include "ChildProcess.h"
 #include "foundation/CHttpUploader.h"
 #include "foundation/Md5.h"
+#include "harness/Polling.h"
 #include "harness/StandInSettings.h"
 
 namespace {
@@ -457,6 +458,26 @@ TEST_F(StandInServersTest, PictureKindMakesEveryPictureTheScanHeavyJpeg) {
   Control("pictureKind=jpeg", 400);
   Control("pictureKind=drawn");
   EXPECT_EQ(Get("api", kPrefix + "/img/prize/3.png")->body.substr(1, 3), "PNG");
+}
+
+// A held request waits, counted, until the test lets it go; the same request then goes on at
+// once, and other requests were never held. The line that lets go may follow others in a post.
+TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
+  Start({"hold.up_user_click=1"});
+  const std::string click = kPrefix + "/api/qlk/up_user_click?goods_id=1&uid=x";
+  auto first = std::async(std::launch::async, [&] { return Get("api", click)->status; });
+  auto second = std::async(std::launch::async, [&] { return Get("api", click)->status; });
+  ASSERT_TRUE(WaitUntil([&] {
+    return ParseJson(Get("api", "/__control")->body)["counts"]["up_user_click"].asInt() == 2;
+  }));
+  EXPECT_EQ(Get("api", kPrefix + "/api/treasure/getLotteryInfo")->status, 200);
+  EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  Control("hold.up_user_click=2", 400);
+  Control("goodsPictureKind=drawn\nhold.up_user_click=0");
+  EXPECT_EQ(first.get(), 200);
+  EXPECT_EQ(second.get(), 200);
+  EXPECT_EQ(Get("api", click)->status, 200);
 }
 
 }  // namespace

@@ -139,8 +139,8 @@ class ApiRoutes {
   // Counts the request, then holds or fails it as the script says; false when it is answered.
   bool Scripted(const std::string& name, httplib::Response& res) {
     m_context.Count(name);
-    if (const int delay = m_context.script.Injected("delay", name);
-        delay > 0 && !m_context.Hold(delay)) {
+    const auto held = [&] { return m_context.script.Injected("hold", name) != 0; };
+    if (!m_context.HoldWhile(held) || !m_context.Hold(m_context.script.Injected("delay", name))) {
       res.status = 503;
       return false;
     }
@@ -152,7 +152,7 @@ class ApiRoutes {
     return true;
   }
 
-  // A JSON request: counted, then delayed, failed or refused as the script says.
+  // A JSON request: counted, then held, delayed, failed or refused as the script says.
   void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name,
                    const std::string& path, Handler handler) {
     m_server.Get(path, [self, name, handler](const httplib::Request& req, httplib::Response& res) {

@@ -35,7 +35,7 @@ const std::map<std::string, IntRange>& IntKeys() {
 
 const std::map<std::string, IntRange>& InjectedKinds() {
   static const std::map<std::string, IntRange> kinds = {
-      {"error", {-100000, 100000}}, {"status", {0, 599}}, {"delay", {0, 30000}}};
+      {"error", {-100000, 100000}}, {"status", {0, 599}}, {"delay", {0, 30000}}, {"hold", {0, 1}}};
   return kinds;
 }
 

@@ -39,6 +39,8 @@
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
+//   hold.<name>=1            request <name> waits, once counted, until hold.<name>=0 lets every
+//                            held one go on (then any delay, status or error as above)
 // <name> is the last segment of an API path: query_goods_list, up_goods_show, up_user_click,
 // checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport; and
 // goods_picture, the goods thumbnails, and prize_picture, the prize pictures and icons (status and
@@ -63,7 +65,7 @@ class OutcomeScript {
 
   int Int(const std::string& key) const;
   std::string Text(const std::string& key) const;
-  // The scripted errcode, HTTP status or delay of a request; 0 for none.
+  // The scripted errcode, HTTP status, delay or hold of a request; 0 for none.
   int Injected(const std::string& kind, const std::string& name) const;
   // The prize id of the next draw, taken from drawResults in turn.
   int NextDrawResult();

@@ -8,8 +8,11 @@
 
 bool StandInContext::Hold(int ms) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stopping && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return HoldWhile([end] { return std::chrono::steady_clock::now() < end; });
+}
+
+bool StandInContext::HoldWhile(const std::function<bool()>& held) const {
+  while (!stopping && held()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return !stopping;
 }
 

@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,8 @@ struct StandInContext {
   std::string ApiBase() const { return "http://127.0.0.1:" + std::to_string(apiPort) + apiPrefix; }
   // Waits up to ms, returning early when the servers stop; false when they stop.
   bool Hold(int ms) const;
+  // Waits while held() says so, as Hold does.
+  bool HoldWhile(const std::function<bool()>& held) const;
   void Count(const std::string& name);
   // What the script has a hostile server send as a picture: the kind its own key names
   // (goodsPictureKind, qrPictureKind; "" for a picture without one), else pictureKind's; nullopt
