@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "foundation/TextConversion.h"
 #include "win32/Guid.h"
@@ -13,6 +14,25 @@
 namespace {
 
 constexpr char16_t kSection[] = u"Tongji";
+
+bool FitsWhole(std::u16string_view value) {
+  return value.size() <= kMaxTongjiValue && ProfileReadsBackW(value);
+}
+
+// The value as the wide profile call takes it, when it comes back whole; the fit otherwise.
+TongjiFit StoredForm(std::string_view value, std::u16string& wide) {
+  // The conversions end a text at its first zero.
+  if (value.find('\0') != std::string_view::npos) return TongjiFit::Changed;
+  const std::string ansi(value);
+  wide = AnsiToUnicode(ansi);
+  try {
+    if (UnicodeToAnsi(wide) != ansi) return TongjiFit::Changed;
+  } catch (const ConversionError&) {
+    return TongjiFit::Changed;
+  }
+  if (wide.size() > kMaxTongjiValue) return TongjiFit::TooLong;
+  return ProfileReadsBackW(wide) ? TongjiFit::Whole : TongjiFit::Changed;
+}
 
 }  // namespace
 
@@ -42,8 +62,26 @@ std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
 bool WriteTongji(const char16_t* key, const char16_t* value) {
   const std::string path = GetTongjiIniPath();
   if (path.empty()) return false;
-  if (value && std::char_traits<char16_t>::length(value) > kMaxTongjiValue) return false;
+  if (value && !FitsWhole(value)) return false;
   return WritePrivateProfileStringW(kSection, key, value, AnsiToUnicode(path).c_str()) != FALSE;
+}
+
+TongjiFit FitInTongji(std::string_view value) {
+  std::u16string wide;
+  return StoredForm(value, wide);
+}
+
+bool WriteTongjiValues(std::initializer_list<TongjiValue> values) {
+  std::vector<std::u16string> wide(values.size());
+  std::vector<ProfileValueW> stored;
+  for (const TongjiValue& value : values) {
+    std::u16string& form = wide[stored.size()];
+    if (StoredForm(value.value, form) != TongjiFit::Whole) return false;
+    stored.push_back({value.key, form});
+  }
+  const std::string path = GetTongjiIniPath();
+  if (path.empty()) return false;
+  return WritePrivateProfileStringsW(kSection, stored, AnsiToUnicode(path).c_str()) != FALSE;
 }
 
 std::string GetDeviceGuid() {
