@@ -45,18 +45,30 @@ std::string GetTongjiIniPath() {
 }
 
 std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
-  const std::u16string fallback = defaultValue ? defaultValue : u"";
+  return ReadTongjiValues({{key, defaultValue}}).front();
+}
+
+std::vector<std::string> ReadTongjiValues(std::initializer_list<TongjiKey> keys) {
   const std::string path = GetTongjiIniPath();
-  if (path.empty()) return UnicodeToAnsi(fallback);
   // One character more than a kept value may have: a value that fills the buffer is too long.
   // Left unfilled: the call writes only what it copies, so the pages of a short value are all
   // that is touched.
   constexpr DWORD kCapacity = kMaxTongjiValue + 2;
-  const std::unique_ptr<char16_t[]> buffer(new char16_t[kCapacity]);
-  const DWORD copied = GetPrivateProfileStringW(kSection, key, fallback.c_str(), buffer.get(),
-                                                kCapacity, AnsiToUnicode(path).c_str());
-  if (copied > kMaxTongjiValue) return UnicodeToAnsi(fallback);
-  return UnicodeToAnsi(std::u16string(buffer.get(), copied));
+  std::vector<std::unique_ptr<char16_t[]>> buffers;
+  std::vector<ProfileReadW> reads;
+  for (const TongjiKey& key : keys) {
+    buffers.emplace_back(new char16_t[kCapacity]);
+    reads.push_back(
+        {key.key, key.defaultValue ? key.defaultValue : u"", buffers.back().get(), kCapacity});
+  }
+  if (!path.empty()) GetPrivateProfileStringsW(kSection, reads, AnsiToUnicode(path).c_str());
+  std::vector<std::string> values;
+  for (const ProfileReadW& read : reads) {
+    const bool kept = !path.empty() && read.copied <= kMaxTongjiValue;
+    values.push_back(UnicodeToAnsi(kept ? std::u16string(read.buffer, read.copied)
+                                        : std::u16string(read.defaultValue)));
+  }
+  return values;
 }
 
 bool WriteTongji(const char16_t* key, const char16_t* value) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/CHttpClient.h"
 
@@ -22,6 +23,13 @@ std::string GetTongjiIniPath();
 // regular file, or when the value is longer than kMaxTongjiValue. The file is read once, in time
 // proportional to its size, and nothing of it is kept.
 std::string ReadTongji(const char16_t* key, const char16_t* defaultValue);
+// Several values from one read of the file, in the order of the keys, each as ReadTongji gives
+// it: what is read together costs one read.
+struct TongjiKey {
+  const char16_t* key;
+  const char16_t* defaultValue;
+};
+std::vector<std::string> ReadTongjiValues(std::initializer_list<TongjiKey> keys);
 // Stores the value whole; false when it does not fit (below: nothing is stored) or the file cannot
 // be written.
 bool WriteTongji(const char16_t* key, const char16_t* value);

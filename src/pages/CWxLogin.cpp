@@ -45,9 +45,9 @@ std::string CWxLogin::GetToken() const { return m_userInfo.token; }
 const WxUserInfo& CWxLogin::GetUserInfo() const { return m_userInfo; }
 
 std::optional<std::string> CWxLogin::SavedSessionToken() {
-  std::string token = ReadTongji(u"toke", u"0");
-  if (token == "0" || ReadTongji(u"Cookie", u"0") == "0") return std::nullopt;
-  return token;
+  std::vector<std::string> session = ReadTongjiValues({{u"toke", u"0"}, {u"Cookie", u"0"}});
+  if (session[0] == "0" || session[1] == "0") return std::nullopt;
+  return std::move(session[0]);
 }
 
 void CWxLogin::OnAutoLoginTimer(unsigned long, const std::string& token) {

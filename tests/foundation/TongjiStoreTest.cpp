@@ -84,9 +84,9 @@ TEST(TongjiStoreTest, ValuesAreStoredTogetherAndOnlyAsTheyWouldBeReadBack) {
     exe.Write("tongji.ini", before);
     const bool whole = c.fit == TongjiFit::Whole;
     EXPECT_EQ(WriteTongjiValues({{u"toke", "new"}, {u"Cookie", c.value}}), whole);
-    EXPECT_EQ(ReadTongji(u"toke", u"0"), whole ? "new" : "0");
-    EXPECT_EQ(ReadTongji(u"Cookie", u"0"), whole ? c.value : "0");
-    EXPECT_EQ(ReadTongji(u"Guid", u"0"), "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D");
+    EXPECT_EQ(ReadTongjiValues({{u"toke", u"0"}, {u"Cookie", u"0"}, {u"Guid", u"0"}}),
+              (std::vector<std::string>{whole ? "new" : "0", whole ? c.value : "0",
+                                        "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D"}));
   }
 }
 

@@ -52,9 +52,8 @@ struct Lookup {
   bool isList;
 };
 
-Lookup LookUp(const std::optional<std::string>& section, const std::optional<std::string>& key,
-              const std::string& defaultValue, const std::string& path, DWORD size) {
-  const LoadedFile file(path);
+Lookup LookUp(const LoadedFile& file, const std::optional<std::string>& section,
+              const std::optional<std::string>& key, const std::string& defaultValue, DWORD size) {
   const size_t bound = BytesFor(size);
   if (!section) {
     return {JoinList([&](const auto& visit) { file.doc.VisitSectionNames(visit); }, bound), true};
@@ -158,16 +157,26 @@ std::u16string Widen(const std::string& bytes) { return WidenText(CP_ACP, bytes)
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName) {
-  const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
-                              FileSystemPath(fileName), size);
+  const LoadedFile file(FileSystemPath(fileName));
+  const Lookup found =
+      LookUp(file, Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""), size);
   return CopyResult(found.text, found.isList, buffer, size);
 }
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer,
                                DWORD size, LPCWSTR fileName) {
-  const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
-                              FileSystemPath(fileName), size);
-  return CopyResult(Widen(found.text), found.isList, buffer, size);
+  ProfileReadW read{key, defaultValue, buffer, size};
+  GetPrivateProfileStringsW(section, {&read, 1}, fileName);
+  return read.copied;
+}
+
+void GetPrivateProfileStringsW(LPCWSTR section, std::span<ProfileReadW> reads, LPCWSTR fileName) {
+  const LoadedFile file(FileSystemPath(fileName));
+  for (ProfileReadW& read : reads) {
+    const Lookup found = LookUp(file, Narrow(section), Narrow(read.key),
+                                Narrow(read.defaultValue).value_or(""), read.size);
+    read.copied = CopyResult(Widen(found.text), found.isList, read.buffer, read.size);
+  }
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {

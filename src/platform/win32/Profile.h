@@ -28,6 +28,17 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
 
+// The layer's own: several keys of one section from one read of the file, each copied as
+// GetPrivateProfileStringW copies it (copied is what that call returns).
+struct ProfileReadW {
+  LPCWSTR key;
+  LPCWSTR defaultValue;
+  LPWSTR buffer;
+  DWORD size;
+  DWORD copied = 0;
+};
+void GetPrivateProfileStringsW(LPCWSTR section, std::span<ProfileReadW> reads, LPCWSTR fileName);
+
 // The layer's own: several keys of one section in one rewrite, so that the file holds every
 // value or none of them (what belongs together, such as a session's token and cookie, is never
 // stored in halves). FALSE, and the file as it was, when one write alone would fail or a value
