@@ -15,8 +15,9 @@ namespace {
 
 constexpr char16_t kSection[] = u"Tongji";
 
-bool FitsWhole(std::u16string_view value) {
-  return value.size() <= kMaxTongjiValue && ProfileReadsBackW(value);
+TongjiFit FitOfWide(std::u16string_view value) {
+  if (value.size() > kMaxTongjiValue) return TongjiFit::TooLong;
+  return ProfileReadsBackW(value) ? TongjiFit::Whole : TongjiFit::Changed;
 }
 
 // The value as the wide profile call takes it, when it comes back whole; the fit otherwise.
@@ -30,8 +31,7 @@ TongjiFit StoredForm(std::string_view value, std::u16string& wide) {
   } catch (const ConversionError&) {
     return TongjiFit::Changed;
   }
-  if (wide.size() > kMaxTongjiValue) return TongjiFit::TooLong;
-  return ProfileReadsBackW(wide) ? TongjiFit::Whole : TongjiFit::Changed;
+  return FitOfWide(wide);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ std::vector<std::string> ReadTongjiValues(std::initializer_list<TongjiKey> keys)
 bool WriteTongji(const char16_t* key, const char16_t* value) {
   const std::string path = GetTongjiIniPath();
   if (path.empty()) return false;
-  if (value && !FitsWhole(value)) return false;
+  if (value && FitOfWide(value) != TongjiFit::Whole) return false;
   return WritePrivateProfileStringW(kSection, key, value, AnsiToUnicode(path).c_str()) != FALSE;
 }
 
