@@ -1,8 +1,12 @@
 #include "foundation/InstallFolders.h"
 
 #include <climits>
-#include <cstring>
+#include <functional>
+#include <optional>
 
+#include "foundation/TongjiStore.h"
+#include "win32/FileReplace.h"
+#include "win32/FileRewrite.h"
 #include "win32/Files.h"
 #include "win32/FindFile.h"
 #include "win32/ModulePath.h"
@@ -16,9 +20,7 @@ constexpr char kResourceFolder[] = "resource";
 constexpr char kLotteryFolder[] = "/lottery";
 constexpr char kSmallImageFolder[] = "tradelark_small";
 constexpr char kBigImageFolder[] = "tradelark_big";
-// ".%08x%08x.part" after the target's name.
-constexpr std::size_t kPartialHexDigits = 16;
-constexpr char kPartialEnd[] = ".part";
+constexpr char kDumpNameEnd[] = "Sky.dmp";
 
 template <typename Char, typename GetName, typename Split>
 std::basic_string<Char> ExeFolder(GetName getName, Split split) {
@@ -48,19 +50,34 @@ bool IsPlainFolder(const std::string& path) {
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// folder ends with '/'.
-void RemovePartialDownloadsIn(const std::string& folder) {
+// Deletes the plain files of the folder (ending with '/') that are beside files of a target
+// that ofTarget accepts.
+void RemoveBesideFilesIn(const std::string& folder,
+                         const std::function<bool(const std::string& target)>& ofTarget) {
   WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((folder + "*" + kPartialEnd).c_str(), &found);
+  HANDLE search = FindFirstFileA((folder + "*.part").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const DWORD attributes = found.dwFileAttributes;
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        IsPartialDownloadName(found.cFileName)) {
+    const std::optional<std::string> target = BesideFileTarget(found.cFileName);
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 && target &&
+        ofTarget(*target)) {
       DeleteFileA((folder + found.cFileName).c_str());
     }
   } while (FindNextFileA(search, &found));
   FindClose(search);
+}
+
+void RemovePartialDownloads(const std::string& exe) {
+  const std::string resource = exe + kResourceFolder;
+  const std::string lottery = resource + kLotteryFolder;
+  if (!IsPlainFolder(resource) || !IsPlainFolder(lottery)) return;
+  const auto anyPicture = [](const std::string&) { return true; };
+  RemoveBesideFilesIn(lottery + "/", anyPicture);
+  for (const char* sub : {kSmallImageFolder, kBigImageFolder}) {
+    const std::string folder = lottery + "/" + sub;
+    if (IsPlainFolder(folder)) RemoveBesideFilesIn(folder + "/", anyPicture);
+  }
 }
 
 }  // namespace
@@ -78,27 +95,11 @@ std::string GetSmallImageFolder() { return LotterySubfolder(kSmallImageFolder); 
 
 std::string GetBigImageFolder() { return LotterySubfolder(kBigImageFolder); }
 
-bool IsPartialDownloadName(const std::string& name) {
-  const std::size_t tail = 1 + kPartialHexDigits + std::strlen(kPartialEnd);
-  if (name.size() <= tail || !name.ends_with(kPartialEnd)) return false;
-  const std::size_t dot = name.size() - tail;
-  if (name[dot] != '.') return false;
-  for (std::size_t i = dot + 1; i <= dot + kPartialHexDigits; ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-void RemovePartialDownloads() {
+void RemoveLeftBesideFiles() {
   const std::string exe = GetExeFolderA();
   if (exe.empty()) return;
-  const std::string resource = exe + kResourceFolder;
-  const std::string lottery = resource + kLotteryFolder;
-  if (!IsPlainFolder(resource) || !IsPlainFolder(lottery)) return;
-  RemovePartialDownloadsIn(lottery + "/");
-  for (const char* sub : {kSmallImageFolder, kBigImageFolder}) {
-    const std::string folder = lottery + "/" + sub;
-    if (IsPlainFolder(folder)) RemovePartialDownloadsIn(folder + "/");
-  }
+  RemovePartialDownloads(exe);
+  RemoveBesideFilesIn(exe,
+                      [](const std::string& target) { return target.ends_with(kDumpNameEnd); });
+  RemoveLeftRewrites(GetTongjiIniPath());
 }

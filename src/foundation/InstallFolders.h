@@ -15,9 +15,9 @@ std::string GetSmallImageFolder();
 // resource/lottery/tradelark_big/: the detail view's QR picture.
 std::string GetBigImageFolder();
 
-// A download writes "<target>.<16 lower-case hex digits>.part" and renames it over the target
-// once complete; a process killed meanwhile leaves it behind. Whether a file name is such a file.
-bool IsPartialDownloadName(const std::string& name);
-// Deletes such leftovers from the three picture folders. Creates no folder, and follows no link:
-// a folder reached through one is left alone, and only plain files are deleted.
-void RemovePartialDownloads();
+// Deletes what writes killed between their write and their rename left behind: the files beside
+// the picture folders' downloads, beside tongji.ini (FileRewrite.h) and beside the crash dumps in
+// the executable's folder, all of the one naming of FileReplace.h. Only plain files of that
+// naming beside those targets go (a user's tongji.ini.bak stays); no folder is made or entered
+// through a link.
+void RemoveLeftBesideFiles();

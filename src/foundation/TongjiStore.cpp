@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "foundation/TextConversion.h"
 #include "win32/Guid.h"
@@ -13,6 +14,25 @@
 namespace {
 
 constexpr char16_t kSection[] = u"Tongji";
+
+TongjiFit FitOfWide(std::u16string_view value) {
+  if (value.size() > kMaxTongjiValue) return TongjiFit::TooLong;
+  return ProfileReadsBackW(value) ? TongjiFit::Whole : TongjiFit::Changed;
+}
+
+// The value as the wide profile call takes it, when it comes back whole; the fit otherwise.
+TongjiFit StoredForm(std::string_view value, std::u16string& wide) {
+  // The conversions end a text at its first zero.
+  if (value.find('\0') != std::string_view::npos) return TongjiFit::Changed;
+  const std::string ansi(value);
+  wide = AnsiToUnicode(ansi);
+  try {
+    if (UnicodeToAnsi(wide) != ansi) return TongjiFit::Changed;
+  } catch (const ConversionError&) {
+    return TongjiFit::Changed;
+  }
+  return FitOfWide(wide);
+}
 
 }  // namespace
 
@@ -25,25 +45,55 @@ std::string GetTongjiIniPath() {
 }
 
 std::string ReadTongji(const char16_t* key, const char16_t* defaultValue) {
-  const std::u16string fallback = defaultValue ? defaultValue : u"";
+  return ReadTongjiValues({{key, defaultValue}}).front();
+}
+
+std::vector<std::string> ReadTongjiValues(std::initializer_list<TongjiKey> keys) {
   const std::string path = GetTongjiIniPath();
-  if (path.empty()) return UnicodeToAnsi(fallback);
   // One character more than a kept value may have: a value that fills the buffer is too long.
   // Left unfilled: the call writes only what it copies, so the pages of a short value are all
   // that is touched.
   constexpr DWORD kCapacity = kMaxTongjiValue + 2;
-  const std::unique_ptr<char16_t[]> buffer(new char16_t[kCapacity]);
-  const DWORD copied = GetPrivateProfileStringW(kSection, key, fallback.c_str(), buffer.get(),
-                                                kCapacity, AnsiToUnicode(path).c_str());
-  if (copied > kMaxTongjiValue) return UnicodeToAnsi(fallback);
-  return UnicodeToAnsi(std::u16string(buffer.get(), copied));
+  std::vector<std::unique_ptr<char16_t[]>> buffers;
+  std::vector<ProfileReadW> reads;
+  for (const TongjiKey& key : keys) {
+    buffers.emplace_back(new char16_t[kCapacity]);
+    reads.push_back(
+        {key.key, key.defaultValue ? key.defaultValue : u"", buffers.back().get(), kCapacity});
+  }
+  if (!path.empty()) GetPrivateProfileStringsW(kSection, reads, AnsiToUnicode(path).c_str());
+  std::vector<std::string> values;
+  for (const ProfileReadW& read : reads) {
+    const bool kept = !path.empty() && read.copied <= kMaxTongjiValue;
+    values.push_back(UnicodeToAnsi(kept ? std::u16string(read.buffer, read.copied)
+                                        : std::u16string(read.defaultValue)));
+  }
+  return values;
 }
 
 bool WriteTongji(const char16_t* key, const char16_t* value) {
   const std::string path = GetTongjiIniPath();
   if (path.empty()) return false;
-  if (value && std::char_traits<char16_t>::length(value) > kMaxTongjiValue) return false;
+  if (value && FitOfWide(value) != TongjiFit::Whole) return false;
   return WritePrivateProfileStringW(kSection, key, value, AnsiToUnicode(path).c_str()) != FALSE;
+}
+
+TongjiFit FitInTongji(std::string_view value) {
+  std::u16string wide;
+  return StoredForm(value, wide);
+}
+
+bool WriteTongjiValues(std::initializer_list<TongjiValue> values) {
+  std::vector<std::u16string> wide(values.size());
+  std::vector<ProfileValueW> stored;
+  for (const TongjiValue& value : values) {
+    std::u16string& form = wide[stored.size()];
+    if (StoredForm(value.value, form) != TongjiFit::Whole) return false;
+    stored.push_back({value.key, form});
+  }
+  const std::string path = GetTongjiIniPath();
+  if (path.empty()) return false;
+  return WritePrivateProfileStringsW(kSection, stored, AnsiToUnicode(path).c_str()) != FALSE;
 }
 
 std::string GetDeviceGuid() {

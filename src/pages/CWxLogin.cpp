@@ -45,9 +45,9 @@ std::string CWxLogin::GetToken() const { return m_userInfo.token; }
 const WxUserInfo& CWxLogin::GetUserInfo() const { return m_userInfo; }
 
 std::optional<std::string> CWxLogin::SavedSessionToken() {
-  std::string token = ReadTongji(u"toke", u"0");
-  if (token == "0" || ReadTongji(u"Cookie", u"0") == "0") return std::nullopt;
-  return token;
+  std::vector<std::string> session = ReadTongjiValues({{u"toke", u"0"}, {u"Cookie", u"0"}});
+  if (session[0] == "0" || session[1] == "0") return std::nullopt;
+  return std::move(session[0]);
 }
 
 void CWxLogin::OnAutoLoginTimer(unsigned long, const std::string& token) {
@@ -128,23 +128,32 @@ void CWxLogin::OnLoginRead(const LoginReply& reply, const std::string& cookie) {
   NotifyLoggedIn();
 }
 
+bool CWxLogin::LoginUrlCarries(const std::string& token) {
+  return BuildLoginUrl(token).size() <= CHttpClient::kMaxUrlLength;
+}
+
+const char* CWxLogin::SessionRefusal() {
+  const TongjiFit token = FitInTongji(m_userInfo.token), cookie = FitInTongji(m_userInfo.cookie);
+  if (token == TongjiFit::Changed) return "tongji.ini cannot keep its token as given";
+  if (cookie == TongjiFit::Changed) return "tongji.ini cannot keep its cookie as given";
+  if (token == TongjiFit::TooLong || !LoginUrlCarries(m_userInfo.token))
+    return "its token is too long to send";
+  if (cookie == TongjiFit::TooLong) return "its cookie is too long to keep";
+  return nullptr;
+}
+
 void CWxLogin::SaveSession() {
-  const std::u16string token = AnsiToUnicode(m_userInfo.token);
-  const std::u16string cookie = AnsiToUnicode(m_userInfo.cookie);
-  if (token.size() > kMaxTongjiValue || cookie.size() > kMaxTongjiValue) {
-    WriteLog(2, "session not saved: its token (%zu characters) or cookie (%zu) is too long to send",
-             token.size(), cookie.size());
+  if (const char* refused = SessionRefusal()) {
+    // Without the values: they are secrets.
+    WriteLog(2, "session not saved: %s (token %zu bytes, cookie %zu)", refused,
+             m_userInfo.token.size(), m_userInfo.cookie.size());
     ClearSavedSession();
     return;
   }
-  WriteTongji(u"toke", token.c_str());
-  WriteTongji(u"Cookie", cookie.c_str());
+  WriteTongjiValues({{u"toke", m_userInfo.token}, {u"Cookie", m_userInfo.cookie}});
 }
 
-void CWxLogin::ClearSavedSession() {
-  WriteTongji(u"toke", u"0");
-  WriteTongji(u"Cookie", u"0");
-}
+void CWxLogin::ClearSavedSession() { WriteTongjiValues({{u"toke", "0"}, {u"Cookie", "0"}}); }
 
 void CWxLogin::NotifyLoggedIn() {
   MainWindow::ShowPage(false, nullptr);

@@ -106,9 +106,15 @@ class CWxLogin {
   void RetryMmCallback(const std::string& code, bool failed);
   // The running login is over: no reply of it is heard and no retry of it waits.
   void DropPendingLogin();
-  // Saves the signed-in session for the next start; one too long to be sent again is not saved,
-  // and no older token is kept beside the new cookie.
+  // Whether the login URL of the token stays within the HTTP client's URL bound.
+  bool LoginUrlCarries(const std::string& token);
+  // Saves the signed-in session for the next start, token and cookie in one write. A session that
+  // tongji.ini would not give back byte for byte, or whose token no login URL could carry, is
+  // not saved, and the saved one goes too: it is older than the session the server has just
+  // opened, and may be of another account.
   void SaveSession();
+  // Why the signed-in session cannot be saved; nullptr when it can.
+  const char* SessionRefusal();
   static void ClearSavedSession();
 
   WxUserInfo m_userInfo;

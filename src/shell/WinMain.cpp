@@ -17,7 +17,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (!ParseCommandLine()) return 0;
   ApplyDpiSwitch();
   if (LoadSkin(instance) == -1) return 1;
-  RemovePartialDownloads();
+  RemoveLeftBesideFiles();
   Singleton<CObserverManage>::CreateInstance();
 
   if (g_hostWnd != 0 && IsWindow(g_hostWnd)) {

@@ -480,4 +480,22 @@ TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
   EXPECT_EQ(Get("api", click)->status, 200);
 }
 
+// A hostile login server's token, given as a JSON string: a known token logs in and the reply
+// carries the scripted text, byte for byte; a text that is no JSON string is refused.
+TEST_F(StandInServersTest, LoginRepliesWithTheScriptedToken) {
+  Start();
+  const Session session = LogIn();
+  ASSERT_EQ(session.token.size(), 32u);
+  for (const std::string& token : {std::string("NEW\r\nTAIL"), std::string("NEW\0TAIL", 8),
+                                   std::string("\"quoted\""), std::string(65536, 't')}) {
+    Control("loginToken=" + Json::writeString(Json::StreamWriterBuilder(), Json::Value(token)));
+    const Json::Value account = Api(LoginUrl(session.token));
+    EXPECT_FALSE(account.isMember("errcode"));
+    EXPECT_EQ(account["token"].asString(), token);
+  }
+  Control("loginToken=NEW", 400);
+  Control("loginToken=");
+  EXPECT_EQ(Api(LoginUrl(session.token))["token"].asString(), session.token);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The real program started beside a tongji.ini that no ordinary run leaves: a token of sixteen
 // million characters (saved by an older version from a login reply), a hand-made value of 50 MB,
-// 100 MB of random bytes, a folder under the file's name; and beside a server.ini and a
+// the device id followed by 16 MiB of empty lines, a million short keys before it, 100 MB of
+// random bytes, a folder under the file's name; and beside a server.ini and a
 // settings.ini that carry a line of 50 MB, read by the same reader. Each start attaches to its
 // host having spent less than a second of processor time, holds within 10 MB of what an ordinary
 // start holds once the catalogue shows, and leaves a stored device id as it was.
@@ -63,6 +64,18 @@ const TongjiCase kTongjiCases[] = {
      [](const fs::path& folder) {
        WriteTongji(folder,
                    TongjiWithGuid("toke=t\r\nCookie=" + std::string(50u << 20, 'c') + "\r\n"));
+     },
+     true},
+    {"SixteenMebibytesOfEmptyLines",
+     [](const fs::path& folder) {
+       WriteTongji(folder, TongjiWithGuid("", std::string(16u << 20, '\n')));
+     },
+     true},
+    {"AMillionShortKeys",
+     [](const fs::path& folder) {
+       std::string keys;
+       for (int i = 0; i < 1000000; ++i) keys += "k" + std::to_string(i) + "=v\r\n";
+       WriteTongji(folder, TongjiWithGuid(keys));
      },
      true},
     {"HundredMegabytesOfRandomBytes",

@@ -30,48 +30,37 @@ TEST(InstallFoldersTest, AFolderThatCannotBeMadeStillGivesItsPath) {
   EXPECT_FALSE(std::filesystem::is_directory(exe.path() + "resource"));
 }
 
-TEST(InstallFoldersTest, TellsPartialDownloadNamesExactly) {
-  const struct {
-    const char* name;
-    bool partial;
-  } cases[] = {
-      {"3.png.0123456789abcdef.part", true},
-      {"icon_7.png.7fffffff00000000.part", true},
-      {"x.0123456789abcdef.part", true},
-      {".0123456789abcdef.part", false},        // no target name before it
-      {"3.png.0123456789ABCDEF.part", false},   // upper-case digits
-      {"3.png.0123456789abcde.part", false},    // 15 digits
-      {"3.png.0123456789abcdefa.part", false},  // 17 digits
-      {"3.png-0123456789abcdef.part", false},   // no dot before the digits
-      {"3.png.0123456789abcdef.part.bak", false},
-      {"3.png.0123456789abcdef.PART", false},
-      {"3.png.0123456789abcdeg.part", false},
-      {"notes.part", false},
-      {"3.png", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsPartialDownloadName(c.name), c.partial) << c.name;
-}
-
-// What a download killed mid-write leaves goes; every other entry stays, and nothing is deleted
+// What a write killed before its rename leaves goes: beside a download, tongji.ini or a crash
+// dump. Every other entry stays, a user's copies of tongji.ini too, and nothing is deleted
 // through a link, neither a link's target nor a folder reached through one.
-TEST(InstallFoldersTest, RemovesPartialDownloadsOfThePictureFoldersOnly) {
+TEST(InstallFoldersTest, RemovesWhatKilledWritesLeftBesideTheProgramsOwnFilesOnly) {
   namespace fs = std::filesystem;
   TempExeFolder outside;
   const std::string elsewhere = outside.path();
   TempExeFolder install;  // made last, so the executable's folder
-  RemovePartialDownloads();
+  RemoveLeftBesideFiles();
   EXPECT_FALSE(fs::exists(install.path() + "resource")) << "no folder is made";
 
   const std::string lottery = install.path() + "resource/lottery/";
   fs::create_directories(lottery + "tradelark_small");
   const std::string leftover = ".0123456789abcdef.part";
-  const std::vector<std::string> gone = {lottery + "3.png" + leftover,
-                                         lottery + "tradelark_small/12.png" + leftover};
+  const std::vector<std::string> gone = {
+      lottery + "3.png" + leftover,
+      lottery + "tradelark_small/12.png" + leftover,
+      install.path() + "tongji.ini" + leftover,
+      install.path() + "tongji.ini.fedcba9876543210.part",
+      install.path() + "Skyfern-20260105-120000-V1.0.0.1Sky.dmp" + leftover,
+  };
   const std::vector<std::string> kept = {
       lottery + "3.png",
       lottery + "3.png.0123456789ABCDEF.part",
       lottery + "tradelark_small/12.png",
-      install.path() + "other.png" + leftover,  // not a picture folder
+      install.path() + "tongji.ini",
+      install.path() + "tongji.ini.bak",
+      install.path() + "tongji.ini.LIGSEO",
+      install.path() + "tongji.ini.0123456789abcdef.part.bak",
+      install.path() + "other.png" + leftover,  // nothing the program puts in place
+      install.path() + "Skyfern-20260105-120000-V1.0.0.1Sky.dmp",
       elsewhere + "target.png" + leftover,
       elsewhere + "big/code.png" + leftover,
   };
@@ -80,19 +69,22 @@ TEST(InstallFoldersTest, RemovesPartialDownloadsOfThePictureFoldersOnly) {
   for (const auto& path : kept) std::ofstream(path) << "keep";
   fs::create_directory(lottery + "folder" + leftover);
   fs::create_symlink(elsewhere + "target.png" + leftover, lottery + "link.png" + leftover);
+  const std::string tongjiLink = install.path() + "tongji.ini.00000000ffffffff.part";
+  fs::create_symlink(elsewhere + "target.png" + leftover, tongjiLink);
   fs::create_directory_symlink(elsewhere + "big", lottery + "tradelark_big");
 
-  RemovePartialDownloads();
+  RemoveLeftBesideFiles();
   for (const auto& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
   for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::is_directory(lottery + "folder" + leftover));
   EXPECT_TRUE(fs::is_symlink(lottery + "link.png" + leftover));
+  EXPECT_TRUE(fs::is_symlink(tongjiLink));
 
   // A resource folder that is a link is not entered at all.
   fs::remove_all(install.path() + "resource");
   fs::create_directories(elsewhere + "resource/lottery");
   std::ofstream(elsewhere + "resource/lottery/1.png" + leftover) << "partial";
   fs::create_directory_symlink(elsewhere + "resource", install.path() + "resource");
-  RemovePartialDownloads();
+  RemoveLeftBesideFiles();
   EXPECT_TRUE(fs::exists(elsewhere + "resource/lottery/1.png" + leftover));
 }

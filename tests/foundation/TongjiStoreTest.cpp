@@ -59,6 +59,37 @@ TEST(TongjiStoreTest, AValueLongerThanAUrlIsNeitherStoredNorRead) {
   }
 }
 
+// A value is stored only as ReadTongji would give it back, byte for byte, and values written
+// together are stored together or not at all; the device id beside them stays.
+TEST(TongjiStoreTest, ValuesAreStoredTogetherAndOnlyAsTheyWouldBeReadBack) {
+  TempExeFolder exe;
+  const std::string before = "[Tongji]\r\nGuid=0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D\r\n";
+  const struct {
+    std::string value;
+    TongjiFit fit;
+  } cases[] = {
+      {"koa:sess=abc; koa:sess.sig=def", TongjiFit::Whole},
+      {"\xE4\xB8\xAD", TongjiFit::Whole},
+      {std::string(kMaxTongjiValue, 't'), TongjiFit::Whole},
+      {std::string(kMaxTongjiValue + 1, 't'), TongjiFit::TooLong},
+      {"NEW\r\nTAIL", TongjiFit::Changed},
+      {std::string("NEW\0TAIL", 8), TongjiFit::Changed},
+      {"\"quoted\"", TongjiFit::Changed},
+      {" padded\t", TongjiFit::Changed},
+      {"\xFF\xFE", TongjiFit::Changed},  // no UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.substr(0, 40));
+    EXPECT_EQ(FitInTongji(c.value), c.fit);
+    exe.Write("tongji.ini", before);
+    const bool whole = c.fit == TongjiFit::Whole;
+    EXPECT_EQ(WriteTongjiValues({{u"toke", "new"}, {u"Cookie", c.value}}), whole);
+    EXPECT_EQ(ReadTongjiValues({{u"toke", u"0"}, {u"Cookie", u"0"}, {u"Guid", u"0"}}),
+              (std::vector<std::string>{whole ? "new" : "0", whole ? c.value : "0",
+                                        "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D"}));
+  }
+}
+
 // tongji.ini as something else than a file: read as missing at once, never waited on.
 TEST(TongjiStoreTest, AFolderOrAFifoUnderTheNameReadsTheDefault) {
   TempExeFolder exe;

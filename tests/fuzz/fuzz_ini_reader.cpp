@@ -1,5 +1,6 @@
 // The INI reader on arbitrary files: parsing, lookups and a write never fault, a file read and
-// written back unchanged is byte-for-byte the same, and a written key reads back. The profile
+// written back unchanged is byte-for-byte the same, a written key reads back, and exactly the
+// values the reader says it gives back whole come back as they were written. The profile
 // calls read the same bytes as a file, into buffers of a size the input picks, and always end
 // what they copy with a zero inside the buffer.
 #include <sys/mman.h>
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   IniDocument doc = IniDocument::Parse(text);
   if (doc.Serialize() != text) std::abort();
-  for (std::string_view section : doc.SectionNames()) {
-    for (std::string_view key : doc.KeyNames(section)) doc.Get(section, key);
-  }
+  doc.VisitSectionNames([&](std::string_view section) {
+    doc.VisitKeyNames(section, [&](std::string_view key) { return doc.Get(section, key) || true; });
+    return true;
+  });
   // Names and the value taken from the input itself, so the fuzzer reaches odd ones.
   const size_t cut = size / 3;
   const std::string section(text.substr(0, cut / 2));
@@ -66,7 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (doc.Set(section, key, value)) {
     const std::string written = doc.Serialize();
     const IniDocument reread = IniDocument::Parse(written);
-    if (!reread.Get(section, key)) std::abort();
+    const std::optional<std::string_view> read = reread.Get(section, key);
+    if (!read) std::abort();
+    // A zero byte stays in the document; only the profile calls end a text there.
+    if (value.find('\0') == std::string::npos &&
+        (*read == value) != IniDocument::ReadsBackWhole(value))
+      std::abort();
   }
   doc.DeleteKey(section, key);
   doc.DeleteSection(section);

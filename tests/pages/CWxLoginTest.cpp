@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "LoginWindowFixture.h"
+#include "foundation/CHttpClient.h"
 #include "foundation/TongjiStore.h"
 #include "pages/CWxLogin.h"
 
@@ -137,25 +138,109 @@ TEST_F(CWxLoginTest, ALongNicknameIsShownCutToWhatTheTitleBarHolds) {
   EXPECT_EQ(Text(u"wxusername"), shown) << "32 characters";
 }
 
-// A token the server gives that no URL could carry back: the run is logged in with it, but the
-// next start has no session to send rather than the older token beside the new cookie, and the
-// log says so once.
-TEST_F(CWxLoginTest, ATokenTooLongToSendIsNotSaved) {
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
-  const std::string token(kMaxTongjiValue + 1, 't');
-  On("login", Reply(AccountReply("小明", token), 200, kFresh));
-  Open(kSession);
-  ASSERT_TRUE(Settled());
-  EXPECT_TRUE(Login().IsLoggedIn());
-  EXPECT_EQ(Login().GetToken(), token);
+// A session the server gives that tongji.ini would not give back byte for byte, or whose token no
+// login URL could carry: the run is logged in with it, but the saved session goes whole (the
+// older pair is not kept beside it, nor is one of its halves), the device id stays, and the log
+// says why once, without the values. Tokens up to the URL's bound are saved and sent whole.
+struct SessionCase {
+  const char* name;
+  std::string json;   // the token as the reply's JSON writes it
+  std::string token;  // as read
+};
+
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionStoreCases : public CWxLoginTest, public testing::WithParamInterface<SessionCase> {
+ protected:
+  static constexpr char kGuid[] = "0A1B2C3D-4E5F-4a7b-8C9D-0E1F2A3B4C5D";
+  const std::string m_before = std::string("Guid=") + kGuid + "\n" + kSession;
+
+  // The longest token whose login URL the HTTP client still sends.
+  std::size_t LongestSentToken() {
+    WriteSettings();
+    m_folder.Write("tongji.ini", "[Tongji]\n" + m_before);
+    CWxLogin probe;
+    return CHttpClient::kMaxUrlLength - probe.BuildLoginUrl("").size();
+  }
+
+  // Logs in with the saved session; the reply gives the token.
+  void LogInGiving(const std::string& json) {
+    On("login", Reply(AccountReply("n", json), 200, kFresh));
+    Open(m_before);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(Login().IsLoggedIn());
+  }
+
+  std::size_t Refusals() {
+    const std::string log = m_folder.Read("kiki.log");
+    std::size_t count = 0;
+    for (std::size_t at = log.find("session not saved"); at != std::string::npos;
+         at = log.find("session not saved", at + 1))
+      ++count;
+    return count;
+  }
+
+  void SetUp() override {
+    CWxLoginTest::SetUp();
+    ASSERT_NE(getcwd(m_previous, sizeof m_previous), nullptr);
+    ASSERT_EQ(chdir(m_folder.path().c_str()), 0);  // kiki.log goes to the current folder
+  }
+  void TearDown() override {
+    CWxLoginTest::TearDown();
+    ASSERT_EQ(chdir(m_previous), 0);
+  }
+
+ private:
+  char m_previous[4096];
+};
+
+TEST_P(SessionStoreCases, ASessionTongjiCannotGiveBackIsNotSavedAndTheOldOneGoes) {
+  const SessionCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(LogInGiving(c.json));
+  EXPECT_EQ(Login().GetToken(), c.token) << "the run has the session the server gave";
   EXPECT_EQ(ReadTongji(u"toke", u"x"), "0");
   EXPECT_EQ(ReadTongji(u"Cookie", u"x"), "0");
-  const std::string log = m_folder.Read("kiki.log");
-  EXPECT_NE(log.find("session not saved"), std::string::npos) << log;
-  EXPECT_EQ(log.find("session not saved"), log.rfind("session not saved")) << log;
-  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(ReadTongji(u"Guid", u"x"), kGuid);
+  EXPECT_EQ(Refusals(), 1u) << m_folder.Read("kiki.log");
+  EXPECT_EQ(m_folder.Read("kiki.log").find(c.token), std::string::npos) << "no secret in the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, SessionStoreCases,
+    testing::Values(SessionCase{"LineBreaks", "NEW\\r\\nTAIL", "NEW\r\nTAIL"},
+                    SessionCase{"Zero", "NEW\\u0000TAIL", std::string("NEW\0TAIL", 8)},
+                    SessionCase{"Quotes", "\\\"quoted\\\"", "\"quoted\""},
+                    SessionCase{"Blanks", " padded\\t", " padded\t"},
+                    SessionCase{"Of65535", std::string(65535, 't'), std::string(65535, 't')},
+                    SessionCase{"Of65536", std::string(65536, 't'), std::string(65536, 't')}),
+    [](const testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
+
+// The loopback server takes no URL of that length, so the bound shows in the URL the saved token
+// makes.
+TEST_F(SessionStoreCases, ATokenUpToTheUrlBoundIsSavedOneMoreIsNot) {
+  const std::size_t longest = LongestSentToken();
+  ASSERT_GT(longest, 1000u);
+  const std::string token(longest, 't');
+  ASSERT_NO_FATAL_FAILURE(LogInGiving(token));
+  EXPECT_EQ(ReadTongji(u"toke", u"0"), token);
+  EXPECT_EQ(ReadTongji(u"Cookie", u"0"), "koa:sess=fresh");
+  EXPECT_EQ(ReadTongji(u"Guid", u"x"), kGuid);
+  EXPECT_EQ(Refusals(), 0u);
+  EXPECT_EQ(Login().BuildLoginUrl(CWxLogin::SavedSessionToken().value_or("")).size(),
+            CHttpClient::kMaxUrlLength)
+      << "the saved token's login goes whole";
+
+  const std::string longer(longest + 1, 't');
+  On("login", Reply(AccountReply("n", longer), 200, kFresh));
+  Login().Logout();
+  Login().LoginWithToken("short");
+  ASSERT_TRUE(WaitForCount("login", 2));
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(Login().GetToken(), longer);
+  EXPECT_EQ(ReadTongji(u"toke", u"x"), "0");
+  EXPECT_EQ(ReadTongji(u"Cookie", u"x"), "0");
+  EXPECT_EQ(ReadTongji(u"Guid", u"x"), kGuid);
+  EXPECT_EQ(Refusals(), 1u);
 }
 
 TEST_F(CWxLoginTest, AFailingServerGetsTenLoginsTenSecondsApartThenTheTimerEnds) {

@@ -49,4 +49,39 @@ TEST_F(FileReplaceTest, AFileThatCannotTakeItsPlaceLeavesNothingAndIsNotCounted)
   EXPECT_FALSE(ReplaceFileWhole((folder / "none" / "code.png").string(), "bytes"));
 }
 
+// The one naming of the files put in place, which the start's clean-up goes by: nothing else
+// may read as one.
+TEST_F(FileReplaceTest, TellsTheTargetOfABesideFileExactly) {
+  const struct {
+    const char* name;
+    const char* target;  // nullptr: no beside file
+  } cases[] = {
+      {"3.png.0123456789abcdef.part", "3.png"},
+      {"tongji.ini.7fffffff00000000.part", "tongji.ini"},
+      {"x.0123456789abcdef.part", "x"},
+      {".0123456789abcdef.part", nullptr},        // no target name before it
+      {"3.png.0123456789ABCDEF.part", nullptr},   // upper-case digits
+      {"3.png.0123456789abcde.part", nullptr},    // 15 digits
+      {"3.png.0123456789abcdefa.part", nullptr},  // 17 digits
+      {"3.png-0123456789abcdef.part", nullptr},   // no dot before the digits
+      {"3.png.0123456789abcdef.part.bak", nullptr},
+      {"3.png.0123456789abcdef.PART", nullptr},
+      {"3.png.0123456789abcdeg.part", nullptr},
+      {"tongji.ini.LIGSEO", nullptr},
+      {"notes.part", nullptr},
+      {"3.png", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> target = BesideFileTarget(c.name);
+    EXPECT_EQ(target.value_or("(none)"), c.target ? c.target : "(none)") << c.name;
+  }
+  std::string beside;
+  const int fd = CreatePrivateBesideFile((folder / "named.ini").string(), beside);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(BesideFileTarget(fs::path(beside).filename().string()), "named.ini") << beside;
+  EXPECT_EQ(fs::status(beside).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace

@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/TempExeFolder.h"
+#include "win32/FileRewrite.h"
 #include "win32/Profile.h"
 
 namespace {
@@ -265,4 +268,113 @@ TEST_F(ProfileTest, WritesThroughSymbolicLinksIntoTheFileTheyName) {
   const std::string loop = m_dir.File("loop.ini");
   ASSERT_EQ(symlink("loop.ini", loop.c_str()), 0);
   EXPECT_FALSE(WritePrivateProfileStringA("Tongji", "k", "v", loop.c_str()));
+}
+
+namespace {
+
+int g_rewritesSeen = 0;
+void CountRewrite(const std::string&) { ++g_rewritesSeen; }
+
+}  // namespace
+
+// Values that belong together go into one rewrite, or none of them does: a value that would
+// change the file's structure or that no read could give back (a zero) leaves the file as it was.
+TEST_F(ProfileTest, SeveralKeysAreWrittenInOneRewriteOrNotAtAll) {
+  const std::string before = "[Tongji]\r\nGuid=g\r\ntoke=old\r\nCookie=old\r\n";
+  const std::u16string path = Wide(m_path);
+  const struct {
+    const char* name;
+    std::u16string token, cookie;
+    bool written;
+  } cases[] = {
+      {"both", u"new", u"koa:sess=new", true},
+      {"a line break in the second", u"new", u"koa:sess=x\r\ntoke=forged", false},
+      {"a zero in the first", std::u16string(u"NEW\0TAIL", 8), u"koa:sess=new", false},
+  };
+  rewrite_testing::SetBeforeRename(CountRewrite);
+  for (const auto& c : cases) {
+    m_dir.Write("test.ini", before);
+    g_rewritesSeen = 0;
+    const ProfileValueW values[] = {{u"toke", c.token}, {u"Cookie", c.cookie}};
+    EXPECT_EQ(WritePrivateProfileStringsW(u"Tongji", values, path.c_str()) != FALSE, c.written)
+        << c.name;
+    EXPECT_EQ(m_dir.Read("test.ini"),
+              c.written ? "[Tongji]\r\nGuid=g\r\ntoke=new\r\nCookie=koa:sess=new\r\n" : before)
+        << c.name;
+    EXPECT_EQ(g_rewritesSeen, c.written ? 1 : 0) << c.name;
+  }
+  rewrite_testing::SetBeforeRename(nullptr);
+}
+
+// What a read would change is told before anything is written.
+TEST(ProfileReadsBackTest, TellsTheValuesAReadGivesBackAsTheyAre) {
+  const struct {
+    std::u16string value;
+    bool whole;
+  } cases[] = {
+      {u"tok", true},          {u"", true},       {u"a b\"c'", true},
+      {u"\"tok", true},        {u"'", true},      {u"\"tok\"", false},
+      {u"'tok'", false},       {u" tok", false},  {u"tok\t", false},
+      {u"to\rk", false},       {u"to\nk", false}, {std::u16string(u"t\0k", 3), false},
+      {u"\u4E2D\u6587", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProfileReadsBackW(c.value), c.whole) << std::string(c.value.begin(), c.value.end());
+  }
+}
+
+namespace {
+
+int g_killedWriteSignal = -1;
+void StopBeforeRename(const std::string&) {
+  (void)!write(g_killedWriteSignal, "w", 1);
+  for (;;) pause();
+}
+
+}  // namespace
+
+// A writer killed between its write and its rename leaves the file as it was and one whole copy
+// of the new bytes beside it, of the file's own mode; the clean-up takes that copy and nothing
+// else, and follows a link to the file as the write did.
+TEST_F(ProfileTest, WhatARewriteKilledBeforeItsRenameLeavesIsTakenAwayByTheCleanUp) {
+  namespace fs = std::filesystem;
+  const std::string before = "[Tongji]\r\nGuid=g\r\n";
+  ASSERT_EQ(mkdir(m_dir.File("real").c_str(), 0700), 0);
+  m_dir.Write("real/test.ini", before);
+  chmod(m_dir.File("real/test.ini").c_str(), 0600);
+  ASSERT_EQ(symlink("real/test.ini", m_path.c_str()), 0);
+  m_dir.Write("real/test.ini.bak", "a user's copy");
+  int signal[2];
+  ASSERT_EQ(pipe(signal), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    g_killedWriteSignal = signal[1];
+    rewrite_testing::SetBeforeRename(StopBeforeRename);
+    WritePrivateProfileStringA("Tongji", "toke", "secret", m_path.c_str());
+    _exit(1);
+  }
+  close(signal[1]);
+  char written;
+  ASSERT_EQ(read(signal[0], &written, 1), 1) << "the writer reached its rename";
+  close(signal[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(m_dir.File("real"))) {
+    if (entry.path().filename().string().ends_with(".part")) left.push_back(entry.path());
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(m_dir.Read("real/" + left[0].filename().string()), before + "toke=secret\r\n");
+  EXPECT_EQ(fs::status(left[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(m_dir.Read("real/test.ini"), before);
+
+  RemoveLeftRewrites(m_path);
+  EXPECT_FALSE(fs::exists(left[0]));
+  EXPECT_EQ(m_dir.Read("real/test.ini"), before);
+  EXPECT_EQ(m_dir.Read("real/test.ini.bak"), "a user's copy");
+  EXPECT_TRUE(fs::is_symlink(m_path));
 }

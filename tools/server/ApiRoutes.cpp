@@ -272,7 +272,8 @@ class ApiRoutes {
       reply["nickname"] = Lengthened(account.nickname, m_context.script.Int("nicknameLength"));
       reply["headimg"] = m_context.ApiBase() + "/img/head/0.png";
       reply["sex"] = 1;
-      reply["token"] = account.token;
+      const std::string given = m_context.script.JsonText("loginToken");
+      reply["token"] = given.empty() ? account.token : given;
     });
     if (!known) return ReplyJson(res, Error(kTokenExpired, "登录已失效,请重新扫码"));
     // As koa sets them: the session and its signature, each a cookie of its own.

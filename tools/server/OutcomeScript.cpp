@@ -1,6 +1,7 @@
 #include "OutcomeScript.h"
 
 #include <charconv>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -69,6 +70,20 @@ std::vector<int> ParseList(const std::string& text, long long min, long long max
 std::vector<int> ParseIds(const std::string& text) { return ParseList(text, 0, 7); }
 std::vector<int> ParseDelays(const std::string& text) { return ParseList(text, 0, 30000); }
 
+// A JSON string literal of at most a few MiB: a token a hostile server may give.
+bool ReadJsonString(const std::string& literal, std::string& text) {
+  constexpr std::size_t kMaxLiteral = 8u << 20;
+  if (literal.size() > kMaxLiteral) return false;
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(literal.data(), literal.data() + literal.size(), &value, nullptr) ||
+      !value.isString())
+    return false;
+  text = value.asString();
+  return true;
+}
+
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
@@ -90,6 +105,7 @@ OutcomeScript::OutcomeScript()
                {"clickGrants", "3"},
                {"introStoreMiB", "0"},
                {"tokenLength", "32"},
+               {"loginToken", ""},
                {"sessionLength", "32"},
                {"drawResults", "2,7,0,7,4,7,6,7"},
                {"drawDelays", "0"},
@@ -110,6 +126,10 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
   }
   if (key == "goodsVersion" || key == "prizeVersion")
     return value.empty() || value.size() > 64 ? "a text of 1 to 64 characters" : "";
+  if (key == "loginToken") {
+    std::string text;
+    return value.empty() || ReadJsonString(value, text) ? "" : "a JSON string, or nothing";
+  }
   if (key == "loginOutcome")
     return value == "confirm" || value == "cancel" || value == "expire"
                ? ""
@@ -174,6 +194,12 @@ std::string OutcomeScript::Text(const std::string& key) const {
   std::lock_guard lock(m_mutex);
   const auto found = m_values.find(key);
   return found == m_values.end() ? "" : found->second;
+}
+
+std::string OutcomeScript::JsonText(const std::string& key) const {
+  std::string text;
+  ReadJsonString(Text(key), text);
+  return text;
 }
 
 int OutcomeScript::Injected(const std::string& kind, const std::string& name) const {

@@ -14,6 +14,10 @@
 //   introStoreMiB=0          MiB the rule page writes into IndexedDB, one MiB a record; then it
 //                            fetches intro.html?stored=<MiB written> (or ?storeFailed=<MiB>)
 //   tokenLength=32           hex digits of a new account's token
+//   loginToken=              the token every successful login replies with instead of the
+//                            account's own, as a JSON string ("NEW\r\nTAIL", "\"quoted\"",
+//                            "NEW\u0000TAIL"), so that any text a hostile server may give can be
+//                            given; empty: the account's own
 //   sessionLength=32         hex digits of a session cookie's value (its signature, koa:sess.sig,
 //                            is a cookie of its own)
 //   drawResults=2,7,0        prize ids the draws give, in turn
@@ -65,6 +69,8 @@ class OutcomeScript {
 
   int Int(const std::string& key) const;
   std::string Text(const std::string& key) const;
+  // The text a key holds as a JSON string; "" when it holds none.
+  std::string JsonText(const std::string& key) const;
   // The scripted errcode, HTTP status, delay or hold of a request; 0 for none.
   int Injected(const std::string& kind, const std::string& name) const;
   // The prize id of the next draw, taken from drawResults in turn.

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kBesideNameAttempts = 8;
+// ".%08x%08x.part" after the target's name.
+constexpr std::size_t kBesideHexDigits = 16;
+constexpr std::string_view kBesideEnd = ".part";
 
 // A fixed table keeps the memory the same however many files a run writes; paths that share a
 // counter only make a file look written once more than it was.
@@ -34,13 +37,21 @@ Made CreateBeside(const std::string& target, std::string& beside, Made none, Cre
   std::random_device random;
   for (int attempt = 0; attempt < kBesideNameAttempts; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%08x.part", random(), random());
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x%s", random(), random(), kBesideEnd.data());
     beside = target + suffix;
     bool taken = false;
     const Made made = create(beside, taken);
     if (made != none || !taken) return made;
   }
   return none;
+}
+
+int CreateBesideDescriptor(const std::string& target, std::string& beside, mode_t mode) {
+  return CreateBeside(target, beside, -1, [mode](const std::string& name, bool& taken) {
+    const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    taken = made < 0 && errno == EEXIST;
+    return made;
+  });
 }
 
 }  // namespace
@@ -57,11 +68,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::optional<std::string> WriteBesideFile(const std::string& target, std::string_view bytes) {
   std::string beside;
-  const int fd = CreateBeside(target, beside, -1, [](const std::string& name, bool& taken) {
-    const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    taken = made < 0 && errno == EEXIST;
-    return made;
-  });
+  const int fd = CreateBesideDescriptor(target, beside, 0666);
   if (fd < 0) return std::nullopt;
   const bool whole = WriteAll(fd, bytes);
   // The last bytes may fail to reach the file only when it is closed.
@@ -70,6 +77,10 @@ std::optional<std::string> WriteBesideFile(const std::string& target, std::strin
     return std::nullopt;
   }
   return beside;
+}
+
+int CreatePrivateBesideFile(const std::string& target, std::string& beside) {
+  return CreateBesideDescriptor(target, beside, 0600);
 }
 
 HANDLE CreateBesideFile(const std::string& target, std::string& beside) {
@@ -90,6 +101,17 @@ bool PutInPlace(const std::string& beside, const std::string& target) {
 }
 
 void RemoveBesideFile(const std::string& beside) { ::unlink(beside.c_str()); }
+
+std::optional<std::string> BesideFileTarget(std::string_view name) {
+  const std::size_t tail = 1 + kBesideHexDigits + kBesideEnd.size();
+  if (name.size() <= tail || !name.ends_with(kBesideEnd)) return std::nullopt;
+  const std::size_t dot = name.size() - tail;
+  if (name[dot] != '.') return std::nullopt;
+  for (const char c : name.substr(dot + 1, kBesideHexDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  }
+  return std::string(name.substr(0, dot));
+}
 
 bool ReplaceFileWhole(const std::string& target, std::string_view bytes) {
   const std::optional<std::string> beside = WriteBesideFile(target, bytes);

@@ -22,12 +22,19 @@
 bool WriteAll(int fd, std::string_view bytes);
 // The file beside target that holds bytes whole, or none (nothing left behind).
 std::optional<std::string> WriteBesideFile(const std::string& target, std::string_view bytes);
+// The same file for a writer that writes it itself, open for writing and readable by its owner
+// only (it may hold secrets); -1 when none could be made.
+int CreatePrivateBesideFile(const std::string& target, std::string& beside);
 // The same file for a writer that needs a handle (the crash dump writer), created empty for
 // reading and writing; INVALID_HANDLE_VALUE when none could be made.
 HANDLE CreateBesideFile(const std::string& target, std::string& beside);
 // Renames the file beside over target and counts target as written; false when it could not.
 bool PutInPlace(const std::string& beside, const std::string& target);
 void RemoveBesideFile(const std::string& beside);
+// The target's name for the name of a file beside it ("<target>.<16 hex digits>.part", names
+// without a folder); nothing for any other name. Whatever a process killed between a write and
+// its rename leaves is found by this.
+std::optional<std::string> BesideFileTarget(std::string_view name);
 // The three steps in one: false, and target as it was, when the bytes could not be put in place.
 bool ReplaceFileWhole(const std::string& target, std::string_view bytes);
 

@@ -1,5 +1,6 @@
 #include "FileRewrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,22 +80,31 @@ BOOL Fail(int err) {
   return FALSE;
 }
 
-// Writes a sibling temporary file and renames it over the target.
+void (*g_beforeRename)(const std::string& beside) = nullptr;
+
+// Writes a file beside the target, of the naming that the next start's clean-up knows, and
+// renames it over the target.
 BOOL Replace(const std::string& path, const std::string& bytes) {
   struct stat st;
   const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string beside;
+  const int fd = CreatePrivateBesideFile(path, beside);
   if (fd < 0) return Fail(errno);
   const bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const int err = errno;
   ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && g_beforeRename) g_beforeRename(beside);
+  if (!ok || ::rename(beside.c_str(), path.c_str()) != 0) {
     const int renameErr = ok ? errno : err;
-    ::unlink(temp.c_str());
+    RemoveBesideFile(beside);
     return Fail(renameErr);
   }
   return TRUE;
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -115,3 +125,26 @@ BOOL RewriteFile(const std::string& path,
   if (!change(bytes->View(), changed)) return FALSE;
   return Replace(*target, changed);
 }
+
+void RemoveLeftRewrites(const std::string& path) {
+  const std::optional<std::string> target = FollowLinks(path);
+  if (!target) return;
+  const std::string folder = FolderOf(*target), name = NameOf(*target);
+  const FolderLock lock(folder);
+  if (!lock.Held()) return;
+  DIR* entries = ::opendir(folder.c_str());
+  if (!entries) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (BesideFileTarget(entry->d_name) != name) continue;
+    const std::string beside = folder + "/" + entry->d_name;
+    struct stat st;
+    if (::lstat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) RemoveBesideFile(beside);
+  }
+  ::closedir(entries);
+}
+
+namespace rewrite_testing {
+
+void SetBeforeRename(void (*hook)(const std::string& beside)) { g_beforeRename = hook; }
+
+}  // namespace rewrite_testing

@@ -1,13 +1,15 @@
 #include "IniDocument.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view Trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -38,8 +40,9 @@ std::optional<std::string_view> KeyName(std::string_view line) {
   return Trim(line.substr(0, eq));
 }
 
-std::string_view ValueOf(std::string_view line) {
-  std::string_view value = Trim(line.substr(line.find('=') + 1));
+// What a read gives of the text after a key's '=': trimmed, and without enclosing quotes.
+std::string_view AsRead(std::string_view value) {
+  value = Trim(value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
@@ -47,78 +50,85 @@ std::string_view ValueOf(std::string_view line) {
   return value;
 }
 
+std::string_view ValueOf(std::string_view line) { return AsRead(line.substr(line.find('=') + 1)); }
+
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
 
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument doc;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    doc.m_bom = text.substr(0, 3);
-    text.remove_prefix(3);
-  }
-  bool sawEnding = false;
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    Line line;
-    if (nl == std::string_view::npos) {
-      // A last line without its LF may still carry the CR; keep it apart so that a line added
-      // later completes the break instead of joining this line.
-      const bool cr = text.back() == '\r';
-      line.text = text.substr(0, text.size() - (cr ? 1 : 0));
-      line.ending = text.substr(line.text.size());
-      text = {};
-    } else {
-      const bool cr = nl > 0 && text[nl - 1] == '\r';
-      line.text = text.substr(0, cr ? nl - 1 : nl);
-      line.ending = text.substr(line.text.size(), nl + 1 - line.text.size());
-      if (!sawEnding) doc.m_newline = line.ending;
-      sawEnding = true;
-      text.remove_prefix(nl + 1);
-    }
-    doc.m_lines.push_back(line);
-  }
+  doc.m_source = text;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") doc.m_bodyBegin = 3;
+  const size_t nl = text.find('\n', doc.m_bodyBegin);
+  if (nl != std::string_view::npos) doc.m_crlf = nl > doc.m_bodyBegin && text[nl - 1] == '\r';
   return doc;
 }
 
-std::string IniDocument::Serialize() const {
-  size_t size = m_bom.size();
-  for (const Line& line : m_lines) size += line.text.size() + line.ending.size();
-  std::string out;
-  out.reserve(size);
-  out += m_bom;
-  for (const Line& line : m_lines) {
-    out += line.text;
-    out += line.ending;
+std::string IniDocument::Serialize() const { return std::string(Text()); }
+
+bool IniDocument::ReadsBackWhole(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos &&
+         AsRead(value).size() == value.size();
+}
+
+std::optional<IniDocument::Line> IniDocument::NextLine(std::size_t offset) const {
+  const std::string_view text = Text();
+  const char* s = text.data();
+  const std::size_t size = text.size();
+  // Blank lines and the blanks that lead a line; a CR counts as a line break only before LF or
+  // at the very end (elsewhere it is text).
+  std::size_t begin = offset, at = offset;
+  for (; at < size; ++at) {
+    const char c = s[at];
+    if (IsBlank(c)) continue;
+    if (c == '\n') {
+      begin = at + 1;
+      continue;
+    }
+    if (c == '\r' && (at + 1 == size || s[at + 1] == '\n')) continue;
+    break;
   }
-  return out;
+  if (at == size) return std::nullopt;
+  const void* lf = std::memchr(s + at, '\n', size - at);
+  const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - s) : size;
+  const std::size_t textEnd = s[end - 1] == '\r' ? end - 1 : end;
+  return Line{begin, text.substr(begin, textEnd - begin), lf ? end + 1 : size};
 }
 
-IniDocument::Line IniDocument::Made(std::string text, std::string_view ending) {
-  return {m_made.emplace_back(std::move(text)), ending};
-}
-
-std::optional<size_t> IniDocument::FindSection(std::string_view section) const {
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    auto name = HeaderName(m_lines[i].text);
-    if (name && SameName(*name, Trim(section))) return i;
+std::optional<IniDocument::Line> IniDocument::FindSection(std::string_view section) const {
+  section = Trim(section);
+  for (auto line = NextLine(m_bodyBegin); line; line = NextLine(line->next)) {
+    auto name = HeaderName(line->text);
+    if (name && SameName(*name, section)) return line;
   }
   return std::nullopt;
 }
 
-size_t IniDocument::SectionEnd(size_t header) const {
-  size_t i = header + 1;
-  while (i < m_lines.size() && !HeaderName(m_lines[i].text)) ++i;
-  return i;
+IniDocument::SectionWalk IniDocument::WalkSection(
+    const Line& header, const std::function<bool(const Line&)>& visit) const {
+  SectionWalk walk{std::nullopt, Text().size()};
+  for (auto line = NextLine(header.next); line; line = NextLine(line->next)) {
+    if (HeaderName(line->text)) {
+      walk.end = line->begin;
+      break;
+    }
+    walk.last = line;
+    if (!visit(*line)) break;
+  }
+  return walk;
 }
 
-std::optional<size_t> IniDocument::FindKey(size_t header, std::string_view key) const {
-  const size_t end = SectionEnd(header);
-  for (size_t i = header + 1; i < end; ++i) {
-    auto name = KeyName(m_lines[i].text);
-    if (name && SameName(*name, Trim(key))) return i;
-  }
-  return std::nullopt;
+std::optional<IniDocument::Line> IniDocument::FindKey(const Line& header,
+                                                      std::string_view key) const {
+  key = Trim(key);
+  std::optional<Line> found;
+  WalkSection(header, [&](const Line& line) {
+    auto name = KeyName(line.text);
+    if (name && SameName(*name, key)) found = line;
+    return !found;
+  });
+  return found;
 }
 
 std::optional<std::string_view> IniDocument::Get(std::string_view section,
@@ -127,31 +137,41 @@ std::optional<std::string_view> IniDocument::Get(std::string_view section,
   if (!header) return std::nullopt;
   auto line = FindKey(*header, key);
   if (!line) return std::nullopt;
-  return ValueOf(m_lines[*line].text);
+  return ValueOf(line->text);
 }
 
-std::vector<std::string_view> IniDocument::SectionNames() const {
-  std::vector<std::string_view> names;
-  for (const Line& line : m_lines) {
-    if (auto name = HeaderName(line.text)) names.emplace_back(*name);
+void IniDocument::VisitSectionNames(const std::function<bool(std::string_view)>& visit) const {
+  for (auto line = NextLine(m_bodyBegin); line; line = NextLine(line->next)) {
+    if (auto name = HeaderName(line->text); name && !visit(*name)) return;
   }
-  return names;
 }
 
-std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) const {
-  std::vector<std::string_view> names;
+void IniDocument::VisitKeyNames(std::string_view section,
+                                const std::function<bool(std::string_view)>& visit) const {
   auto header = FindSection(section);
-  if (!header) return names;
-  const size_t end = SectionEnd(*header);
-  for (size_t i = *header + 1; i < end; ++i) {
-    if (auto name = KeyName(m_lines[i].text)) names.emplace_back(*name);
-  }
-  return names;
+  if (!header) return;
+  WalkSection(*header, [&](const Line& line) {
+    auto name = KeyName(line.text);
+    return !name || visit(*name);
+  });
 }
 
-void IniDocument::Terminate(Line& line) const {
-  if (line.ending.empty()) line.ending = m_newline;
-  if (line.ending == "\r") line.ending = "\r\n";
+std::string_view IniDocument::CompletingBreak() const {
+  const std::string_view text = Text();
+  if (text.size() == m_bodyBegin || text.back() == '\n') return "";
+  // A last line without its LF may still carry the CR: completed, not joined to what follows.
+  if (text.back() == '\r') return "\n";
+  return m_crlf ? "\r\n" : "\n";
+}
+
+void IniDocument::Splice(std::size_t offset, std::size_t removed, std::string_view inserted) {
+  const std::string_view text = Text();
+  std::string changed;
+  changed.reserve(text.size() - removed + inserted.size());
+  changed.append(text.substr(0, offset));
+  changed.append(inserted);
+  changed.append(text.substr(offset + removed));
+  m_own = std::move(changed);
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -162,36 +182,36 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
       key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';') {
     return false;
   }
-  const std::string text = std::string(key) + "=" + std::string(value);
+  const std::string_view newline = m_crlf ? "\r\n" : "\n";
+  const std::string line = std::string(key) + "=" + std::string(value);
   auto header = FindSection(section);
   if (!header) {
-    if (!m_lines.empty()) Terminate(m_lines.back());
-    m_lines.push_back(Made("[" + std::string(section) + "]", m_newline));
-    m_lines.push_back(Made(text, m_newline));
+    Splice(Text().size(), 0,
+           std::string(CompletingBreak()) + "[" + std::string(section) + "]" +
+               std::string(newline) + line + std::string(newline));
     return true;
   }
-  if (auto line = FindKey(*header, key)) {
-    m_lines[*line].text = Made(text, "").text;
+  if (auto found = FindKey(*header, key)) {
+    Splice(found->begin, found->text.size(), line);
     return true;
   }
-  // After the section's last non-blank line, so that a blank line before the next section stays.
-  size_t at = SectionEnd(*header);
-  while (at > *header + 1 && Trim(m_lines[at - 1].text).empty()) --at;
-  Terminate(m_lines[at - 1]);
-  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), Made(text, m_newline));
+  // After the section's last line that is not blank, so that a blank line before the next
+  // section stays.
+  const Line after = WalkSection(*header, [](const Line&) { return true; }).last.value_or(*header);
+  const bool atEnd = after.next == Text().size();
+  Splice(after.next, 0, std::string(atEnd ? CompletingBreak() : "") + line + std::string(newline));
   return true;
 }
 
 void IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   auto header = FindSection(section);
   if (!header) return;
-  if (auto line = FindKey(*header, key))
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*line));
+  if (auto line = FindKey(*header, key)) Splice(line->begin, line->next - line->begin, "");
 }
 
 void IniDocument::DeleteSection(std::string_view section) {
   auto header = FindSection(section);
   if (!header) return;
-  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
-                m_lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(*header)));
+  const std::size_t end = WalkSection(*header, [](const Line&) { return true; }).end;
+  Splice(header->begin, end - header->begin, "");
 }

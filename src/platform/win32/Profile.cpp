@@ -1,6 +1,7 @@
 #include "Profile.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +34,15 @@ std::string TrimTrailingBlanks(std::string s) {
 // converted, and still fills the buffer.
 size_t BytesFor(DWORD size) { return static_cast<size_t>(size) * 4 + 4; }
 
-std::string JoinList(const std::vector<std::string_view>& names, size_t bound) {
+// The names a visit gives, each ended by a zero, until they fill bound bytes.
+std::string JoinList(const std::function<void(const std::function<bool(std::string_view)>&)>& visit,
+                     size_t bound) {
   std::string out;
-  for (std::string_view name : names) {
-    if (out.size() >= bound) break;
+  visit([&](std::string_view name) {
     out.append(name.substr(0, bound - out.size()));
     out += '\0';
-  }
+    return out.size() < bound;
+  });
   return out;
 }
 
@@ -49,12 +52,16 @@ struct Lookup {
   bool isList;
 };
 
-Lookup LookUp(const std::optional<std::string>& section, const std::optional<std::string>& key,
-              const std::string& defaultValue, const std::string& path, DWORD size) {
-  const LoadedFile file(path);
+Lookup LookUp(const LoadedFile& file, const std::optional<std::string>& section,
+              const std::optional<std::string>& key, const std::string& defaultValue, DWORD size) {
   const size_t bound = BytesFor(size);
-  if (!section) return {JoinList(file.doc.SectionNames(), bound), true};
-  if (!key) return {JoinList(file.doc.KeyNames(*section), bound), true};
+  if (!section) {
+    return {JoinList([&](const auto& visit) { file.doc.VisitSectionNames(visit); }, bound), true};
+  }
+  if (!key) {
+    return {JoinList([&](const auto& visit) { file.doc.VisitKeyNames(*section, visit); }, bound),
+            true};
+  }
   if (auto value = file.doc.Get(*section, *key))
     return {std::string(value->substr(0, bound)), false};
   return {TrimTrailingBlanks(defaultValue), false};
@@ -89,21 +96,30 @@ DWORD CopyResult(const std::basic_string<Char>& text, bool isList, Char* buffer,
   return static_cast<DWORD>(n);
 }
 
-BOOL Store(const std::optional<std::string>& section, const std::optional<std::string>& key,
-           const std::optional<std::string>& value, const std::string& path) {
+// One change of a write: a null key deletes the section, a null value the key.
+struct Change {
+  std::optional<std::string> key;
+  std::optional<std::string> value;
+};
+
+// Every change in one rewrite, or none.
+BOOL Store(const std::optional<std::string>& section, const std::vector<Change>& changes,
+           const std::string& path) {
   if (!section || path.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   return RewriteFile(path, [&](std::string_view bytes, std::string& changed) {
     IniDocument doc = IniDocument::Parse(bytes);
-    if (!key) {
-      doc.DeleteSection(*section);
-    } else if (!value) {
-      doc.DeleteKey(*section, *key);
-    } else if (!doc.Set(*section, *key, *value)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return false;
+    for (const Change& change : changes) {
+      if (!change.key) {
+        doc.DeleteSection(*section);
+      } else if (!change.value) {
+        doc.DeleteKey(*section, *change.key);
+      } else if (!doc.Set(*section, *change.key, *change.value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
     }
     changed = doc.Serialize();
     return true;
@@ -141,24 +157,52 @@ std::u16string Widen(const std::string& bytes) { return WidenText(CP_ACP, bytes)
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                DWORD size, LPCSTR fileName) {
-  const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
-                              FileSystemPath(fileName), size);
+  const LoadedFile file(FileSystemPath(fileName));
+  const Lookup found =
+      LookUp(file, Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""), size);
   return CopyResult(found.text, found.isList, buffer, size);
 }
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer,
                                DWORD size, LPCWSTR fileName) {
-  const Lookup found = LookUp(Narrow(section), Narrow(key), Narrow(defaultValue).value_or(""),
-                              FileSystemPath(fileName), size);
-  return CopyResult(Widen(found.text), found.isList, buffer, size);
+  ProfileReadW read{key, defaultValue, buffer, size};
+  GetPrivateProfileStringsW(section, {&read, 1}, fileName);
+  return read.copied;
+}
+
+void GetPrivateProfileStringsW(LPCWSTR section, std::span<ProfileReadW> reads, LPCWSTR fileName) {
+  const LoadedFile file(FileSystemPath(fileName));
+  for (ProfileReadW& read : reads) {
+    const Lookup found = LookUp(file, Narrow(section), Narrow(read.key),
+                                Narrow(read.defaultValue).value_or(""), read.size);
+    read.copied = CopyResult(Widen(found.text), found.isList, read.buffer, read.size);
+  }
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-  return Store(Narrow(section), Narrow(key), Narrow(value), FileSystemPath(fileName));
+  return Store(Narrow(section), {{Narrow(key), Narrow(value)}}, FileSystemPath(fileName));
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
-  return Store(Narrow(section), Narrow(key), Narrow(value), FileSystemPath(fileName));
+  return Store(Narrow(section), {{Narrow(key), Narrow(value)}}, FileSystemPath(fileName));
+}
+
+BOOL WritePrivateProfileStringsW(LPCWSTR section, std::span<const ProfileValueW> values,
+                                 LPCWSTR fileName) {
+  std::vector<Change> changes;
+  for (const ProfileValueW& value : values) {
+    if (!value.key || value.value.find(u'\0') != std::u16string_view::npos) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    changes.push_back({Narrow(value.key), NarrowText(CP_ACP, value.value)});
+  }
+  return Store(Narrow(section), changes, FileSystemPath(fileName));
+}
+
+bool ProfileReadsBackW(std::u16string_view value) {
+  return value.find(u'\0') == std::u16string_view::npos &&
+         IniDocument::ReadsBackWhole(NarrowText(CP_ACP, value));
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {

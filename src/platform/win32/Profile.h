@@ -11,6 +11,9 @@
 // caller's buffer is cut before it is copied or converted. A folder, a FIFO or a device under the
 // file's name reads as a missing file and cannot be written, at once.
 
+#include <span>
+#include <string_view>
+
 #include "Types.h"
 
 // Copies at most size - 1 characters and a zero; returns the count copied (size - 1 when cut,
@@ -24,6 +27,31 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
 // written or a name or the value holds a line break (which would forge other lines).
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+
+// The layer's own: several keys of one section from one read of the file, each copied as
+// GetPrivateProfileStringW copies it (copied is what that call returns).
+struct ProfileReadW {
+  LPCWSTR key;
+  LPCWSTR defaultValue;
+  LPWSTR buffer;
+  DWORD size;
+  DWORD copied = 0;
+};
+void GetPrivateProfileStringsW(LPCWSTR section, std::span<ProfileReadW> reads, LPCWSTR fileName);
+
+// The layer's own: several keys of one section in one rewrite, so that the file holds every
+// value or none of them (what belongs together, such as a session's token and cookie, is never
+// stored in halves). FALSE, and the file as it was, when one write alone would fail or a value
+// holds a zero.
+struct ProfileValueW {
+  LPCWSTR key;
+  std::u16string_view value;
+};
+BOOL WritePrivateProfileStringsW(LPCWSTR section, std::span<const ProfileValueW> values,
+                                 LPCWSTR fileName);
+// Whether a read gives back a written value as it is: the reader trims blanks and tabs, drops
+// enclosing quotes and ends a text at a line break or a zero.
+bool ProfileReadsBackW(std::u16string_view value);
 
 // The value's leading decimal number (optionally signed); 0 when it has none, the default when
 // the key is missing.
