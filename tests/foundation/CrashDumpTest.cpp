@@ -212,7 +212,11 @@ TEST_F(CrashDumpTest, NoDumpWhereTheExecutablesFolderTakesNoFile) {
   fs::remove_all(exe.path());
   EXPECT_EQ(WriteCrashDump(nullptr), -1);
   EXPECT_EQ(CrashDumpFilter(nullptr), EXCEPTION_CONTINUE_SEARCH);
-  EXPECT_TRUE(HostFiles().empty()) << "nor in the current directory";
+  EXPECT_EQ(HostFiles(), std::vector<std::string>{"kiki.log"})
+      << "no dump in the current directory";
+  EXPECT_NE(Log().find("Sky.dmp not written: no file could be made beside its name\r\n"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(CrashDumpTest, UnderADebuggerTheFilterStepsAsideAndWritesNothing) {
