@@ -20,7 +20,9 @@ bool ReturnsBesideFifo(const std::string& fifo, Call call) {
   std::future<void> done = std::async(std::launch::async, std::move(call));
   const bool returned =
       done.wait_for(std::chrono::milliseconds(kReaperMs)) == std::future_status::ready;
-  if (!returned) ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+  // Held until the call is over, so that what it writes meets a reader, not SIGPIPE.
+  const int otherEnd = returned ? -1 : ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
   done.get();
+  if (otherEnd >= 0) ::close(otherEnd);
   return returned;
 }
