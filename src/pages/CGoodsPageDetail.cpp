@@ -81,6 +81,7 @@ void CGoodsPage::CloseDetail() {
 
 void CGoodsPage::RetagOpenDetail() {
   if (!m_detailGoodsId || !m_pBigPng) return;
+  const UINT_PTR had = m_pBigPng->GetTag();
   UINT_PTR tag = kDetailClosed;
   for (std::size_t i = 0; i < m_goods.size(); ++i) {
     if (m_goods[i].goodsId != *m_detailGoodsId) continue;
@@ -88,6 +89,14 @@ void CGoodsPage::RetagOpenDetail() {
     break;
   }
   m_pBigPng->SetTag(tag);
+  // The file of the index it had holds another goods' picture, now or once the new list's
+  // picture for that index lands.
+  if (tag != had) {
+    ShowControl(m_pDetailLoading, true);
+    SetControlImage(m_pBigPng, std::string());
+  }
+  // No picture of the new list is saved yet, and its cell may be on another page.
+  if (tag != kDetailClosed) DownloadThumbnail(tag);
 }
 
 bool CGoodsPage::OpenPurchaseLink() {
@@ -106,13 +115,14 @@ void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
   const std::string url = Settings::Get("ApiBase") +
                           "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
                           "&uid=" + GetDeviceGuid();
-  // The user waits on its reply, which grants lottery chances: it goes ahead of the pictures.
+  // The user waits on its reply, which grants lottery chances: it goes ahead of the pictures, yet
+  // on a lane of its own, so a server that holds it never holds up the user's next request.
   m_reports.Send(
       url, MainWindow::GetCookie(),
       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
         return OnUserClickReply(ok, body, length, cookie);
       },
-      CHttpWorkerPool::Priority::User);
+      CHttpWorkerPool::Priority::Report);
 }
 
 bool CGoodsPage::OnUserClickReply(bool ok, const char* body, unsigned long, const char*) {

@@ -7,7 +7,6 @@
 
 #include "FloodReplies.h"
 #include "GoodsCatalogue.h"
-#include "HostilePictures.h"
 #include "PrizeTable.h"
 #include "foundation/Md5.h"
 
@@ -103,12 +102,11 @@ class ApiRoutes {
                [self](const auto& req, auto& res) {
                  const std::string kind = req.matches[1];
                  if (kind == "goods" && !self->Scripted("goods_picture", res)) return;
-                 const std::string hostile =
-                     kind == "goods" ? self->m_context.script.Text("goodsPictureKind") : "";
-                 if (const auto picture = HostilePicture(hostile))
-                   return res.set_content(*picture, "image/png");
                  if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", res))
                    return;
+                 const char* ownKind = kind == "goods" ? "goodsPictureKind" : "";
+                 if (const auto picture = self->m_context.HostilePictureFor(ownKind))
+                   return res.set_content(*picture, "image/png");
                  const auto picture =
                      self->m_context.pictures.Get(kind, std::stoi(req.matches[2]),
                                                   self->m_context.script.Int("goodsPictureSize"));
@@ -141,8 +139,8 @@ class ApiRoutes {
   // Counts the request, then holds or fails it as the script says; false when it is answered.
   bool Scripted(const std::string& name, httplib::Response& res) {
     m_context.Count(name);
-    if (const int delay = m_context.script.Injected("delay", name);
-        delay > 0 && !m_context.Hold(delay)) {
+    const auto held = [&] { return m_context.script.Injected("hold", name) != 0; };
+    if (!m_context.HoldWhile(held) || !m_context.Hold(m_context.script.Injected("delay", name))) {
       res.status = 503;
       return false;
     }
@@ -154,7 +152,7 @@ class ApiRoutes {
     return true;
   }
 
-  // A JSON request: counted, then delayed, failed or refused as the script says.
+  // A JSON request: counted, then held, delayed, failed or refused as the script says.
   void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name,
                    const std::string& path, Handler handler) {
     m_server.Get(path, [self, name, handler](const httplib::Request& req, httplib::Response& res) {

@@ -35,7 +35,7 @@ const std::map<std::string, IntRange>& IntKeys() {
 
 const std::map<std::string, IntRange>& InjectedKinds() {
   static const std::map<std::string, IntRange> kinds = {
-      {"error", {-100000, 100000}}, {"status", {0, 599}}, {"delay", {0, 30000}}};
+      {"error", {-100000, 100000}}, {"status", {0, 599}}, {"delay", {0, 30000}}, {"hold", {0, 1}}};
   return kinds;
 }
 
@@ -96,7 +96,7 @@ OutcomeScript::OutcomeScript()
                {"prizeVersion", "1"},
                {"prizeCount", "8"},
                {"goodsPictureSize", "0"},
-               {"goodsPictureKind", "drawn"},
+               {"pictureKind", "drawn"},
                {"nicknameLength", "0"},
                {"firstGoodsNameLength", "0"}} {}
 
@@ -114,10 +114,10 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
     return value == "confirm" || value == "cancel" || value == "expire"
                ? ""
                : "confirm, cancel or expire";
-  if (key == "goodsPictureKind")
+  if (key == "pictureKind" || key == "goodsPictureKind" || key == "qrPictureKind")
     return value == "drawn" || IsHostilePictureKind(value)
                ? ""
-               : "drawn, svg-turbulence, svg-blur, gif-4096, png-4096, png-8192 or jpeg-8000";
+               : "drawn or one of " + HostilePictureKinds();
   if (key == "drawResults")
     return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
   if (key == "drawDelays")
@@ -158,10 +158,6 @@ std::string OutcomeScript::Apply(const std::string& text) {
       m_values.erase(key);
     else
       m_values[key] = value;
-    if (key == "goodsPictureKind")
-      return value == "drawn" || IsHostilePictureKind(value)
-                 ? ""
-                 : "drawn, svg-turbulence, svg-blur, gif-4096, png-4096, png-8192 or jpeg-8000";
     if (key == "drawResults") m_drawCount = 0;
     if (key == "drawDelays") m_delayCount = 0;
   }

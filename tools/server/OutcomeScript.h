@@ -24,8 +24,11 @@
 //                            of its own (/img/prize/n.png, /img/icon/n.png)
 //   goodsPictureSize=0       goods thumbnails are blank PNGs this many pixels a side, a few KiB
 //                            each however large (0: the drawn 160-pixel parcels)
-//   goodsPictureKind=drawn   or what a hostile server sends as every goods thumbnail:
-//                            svg-turbulence, svg-blur, gif-4096, png-4096, png-8192, jpeg-8000
+//   pictureKind=drawn        or what a hostile server sends as every picture: svg-turbulence,
+//                            svg-blur, gif-4096, png-4096, png-8192, jpeg-8000 or jpeg-scans
+//   goodsPictureKind=drawn   the goods thumbnails' own kind (drawn or one of those), over
+//                            pictureKind; unset, they follow it
+//   qrPictureKind=drawn      the QR login picture's own kind, so too
 //   nicknameLength=0         characters of the nickname a login gives (0: the account's own name);
 //                            the account's name is repeated to that length
 //   firstGoodsNameLength=0   characters of the first goods' name in the list (0: its own name),
@@ -36,6 +39,8 @@
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
+//   hold.<name>=1            request <name> waits, once counted, until hold.<name>=0 lets every
+//                            held one go on (then any delay, status or error as above)
 // <name> is the last segment of an API path: query_goods_list, up_goods_show, up_user_click,
 // checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport; and
 // goods_picture, the goods thumbnails, and prize_picture, the prize pictures and icons (status and
@@ -60,7 +65,7 @@ class OutcomeScript {
 
   int Int(const std::string& key) const;
   std::string Text(const std::string& key) const;
-  // The scripted errcode, HTTP status or delay of a request; 0 for none.
+  // The scripted errcode, HTTP status, delay or hold of a request; 0 for none.
   int Injected(const std::string& kind, const std::string& name) const;
   // The prize id of the next draw, taken from drawResults in turn.
   int NextDrawResult();

@@ -6,8 +6,10 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Accounts.h"
@@ -33,7 +35,13 @@ struct StandInContext {
   std::string ApiBase() const { return "http://127.0.0.1:" + std::to_string(apiPort) + apiPrefix; }
   // Waits up to ms, returning early when the servers stop; false when they stop.
   bool Hold(int ms) const;
+  // Waits while held() says so, as Hold does.
+  bool HoldWhile(const std::function<bool()>& held) const;
   void Count(const std::string& name);
+  // What the script has a hostile server send as a picture: the kind its own key names
+  // (goodsPictureKind, qrPictureKind; "" for a picture without one), else pictureKind's; nullopt
+  // for the servers' own pictures.
+  std::optional<std::string> HostilePictureFor(const std::string& ownKindKey) const;
   Json::Value Counts() const;
 
  private:

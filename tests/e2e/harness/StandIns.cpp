@@ -59,3 +59,18 @@ bool StandIns::Control(const std::string& lines) {
   const auto res = client.Post("/__control", lines, "text/plain");
   return res && res->status == 200;
 }
+
+int StandIns::Taken(const std::string& name) {
+  Json::Value state;
+  Json::Reader().parse(Get("/__control"), state);
+  return state["counts"][name].asInt();
+}
+
+Json::Value StandIns::ListedGoods(int index) {
+  Json::Value list;
+  Json::Reader().parse(
+      Get(StandInSettings::kApiPath +
+          std::string("/api/qlk/query_goods_list?pageIndex=1&pageSize=100&timestamp=")),
+      list);
+  return list["result"]["list"][index];
+}
