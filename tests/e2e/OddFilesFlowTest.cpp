@@ -99,16 +99,7 @@ TEST_P(OddFilesFlow, NeitherHoldsThePopupNorKeepsAFaultFromEndingIt) {
         << "the catalogue's tip of a list that did not come";
   }
 
-  const int hostLeft = PopupRun::kHost.left - 120;
-  popup->SendToHost("move " + std::to_string(hostLeft) + " " + std::to_string(PopupRun::kHost.top));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        const auto place = popup->PopupPlace();
-        return place && place->left == hostLeft + PopupRun::kHost.Width() &&
-               place->top == PopupRun::kHost.top;
-      },
-      kReaperMs))
-      << "the pop-up follows its host";
+  EXPECT_TRUE(FollowHostTo(PopupRun::kHost.left - 120, kReaperMs)) << "the pop-up follows its host";
   SaveScreenshot("followed");
   ASSERT_TRUE(FaultWhileIdle(popup->PopupPid()));
   const std::optional<int> code = popup->WaitForExit(kReaperMs);
