@@ -10,6 +10,7 @@
 
 #include "CHttpClient.h"
 #include "TextConversion.h"
+#include "win32/DataFile.h"
 #include "win32/PathText.h"
 
 namespace {
@@ -50,16 +51,11 @@ using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // The file part's file, with its size: only a regular file named by the path itself. A symbolic
 // link would send the file it points to, and a FIFO or a device would block the caller (the
-// crash filter) or never end, so neither is opened beyond a look at what it is.
+// crash filter) or never end.
 OpenFile OpenRegularFile(const std::string& path, long* size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  // Reads of a regular file never wait, with or without O_NONBLOCK.
+  const int fd = OpenDataFile(path, O_RDONLY | O_NOFOLLOW, &st);
+  if (fd < 0) return nullptr;
   OpenFile file(::fdopen(fd, "rb"));
   if (!file) {
     ::close(fd);

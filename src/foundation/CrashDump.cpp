@@ -48,14 +48,6 @@ LONG CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
 }
 
 int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
-  HMODULE dbgHelp = LoadLibraryW(u"DbgHelp.dll");
-  if (!dbgHelp) return -1;
-  const auto writeDump =
-      reinterpret_cast<MINIDUMPWRITEDUMP>(GetProcAddress(dbgHelp, "MiniDumpWriteDump"));
-  if (!writeDump) {
-    FreeLibrary(dbgHelp);
-    return -1;
-  }
   SYSTEMTIME now{};
   GetLocalTime(&now);
   // Into the executable's folder, where the uploads look: the current directory is the host's.
@@ -63,20 +55,36 @@ int WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   const std::string path = FileSystemPath(
       (folder + CrashDumpFileName(now, GetFileVersionW(AsciiToWide(kTradeLarkExecutable))))
           .c_str());
+  // The crash then takes the system's course; the log says why.
+  const auto noDump = [&path](const char* reason) {
+    WriteLog(2, "crash dump %s not written: %s", path.c_str(), reason);
+    return -1;
+  };
+  HMODULE dbgHelp = LoadLibraryW(u"DbgHelp.dll");
+  if (!dbgHelp) return noDump("no dump writer");
+  const auto writeDump =
+      reinterpret_cast<MINIDUMPWRITEDUMP>(GetProcAddress(dbgHelp, "MiniDumpWriteDump"));
+  if (!writeDump) {
+    FreeLibrary(dbgHelp);
+    return noDump("no dump writer");
+  }
   // Written beside its name and put in place whole: nothing standing under the name is written
   // through, and no upload ever takes half a dump.
   std::string beside;
   HANDLE file = CreateBesideFile(path, beside);
   if (file == INVALID_HANDLE_VALUE) {
     FreeLibrary(dbgHelp);
-    return -1;
+    return noDump("no file could be made beside its name");
   }
   MINIDUMP_EXCEPTION_INFORMATION exception{GetCurrentThreadId(), pointers, FALSE};
   writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
             pointers ? &exception : nullptr, nullptr, nullptr);
   CloseHandle(file);
-  if (!PutInPlace(beside, path)) RemoveBesideFile(beside);
   FreeLibrary(dbgHelp);
+  if (!PutInPlace(beside, path)) {
+    RemoveBesideFile(beside);
+    return noDump("it could not take its name");
+  }
   UploadCrashDumps(folder);
   return 1;
 }

@@ -16,7 +16,8 @@
 constexpr int kCrashUploadTimeoutMs = 30000;
 
 LONG CrashDumpFilter(EXCEPTION_POINTERS* pointers);
-// 1 when the dump file was written (and the uploads tried), -1 when no dump could be written.
+// 1 when the dump was put in place under its name (and the uploads tried); -1, logged, when no
+// dump could be written: nothing is uploaded then.
 int WriteCrashDump(EXCEPTION_POINTERS* pointers);
 // folder ends with '/'. The uploads together take at most budgetMs; the dumps not sent by then
 // stay for the next crash.

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "support/FifoReaper.h"
 #include "support/TempExeFolder.h"
 
 namespace {
@@ -101,4 +104,24 @@ TEST_F(LogTest, ConcurrentCallersLoseNoLine) {
     EXPECT_EQ(std::stoi(m[2]), seen[std::stoi(m[1])]++);  // each thread's lines in its own order
   }
   EXPECT_EQ(seen, std::vector<int>(kThreads, kLines));
+}
+
+// A FIFO under the log's name, with or without a reader at its other end: the line is not stored
+// but still reaches the debugger output, and the call returns at once.
+TEST_F(LogTest, AFifoNamedLikeTheLogGetsNothingAndHoldsNoCaller) {
+  const std::string fifo = m_dir.File("kiki.log");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "with a reader" : "without a reader");
+    const int reader = withReader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReturnsBesideFifo(fifo, [] { WriteLog(2, "to the debugger %d", 7); }));
+    EXPECT_TRUE(std::regex_match(testing::internal::GetCapturedStderr(),
+                                 std::regex(std::string(kStamp) + "to the debugger 7\r\n")));
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO got a line";
+      close(reader);
+    }
+  }
 }

@@ -1,11 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "support/FifoReaper.h"
 #include "support/TempExeFolder.h"
 #include "win32/Files.h"
 #include "win32/FindFile.h"
@@ -79,6 +85,104 @@ TEST(FilesTest, AppendingHandlesWriteAtTheEndWhateverThePointer) {
   CloseHandle(first);
   CloseHandle(second);
   EXPECT_EQ(dir.Read("log"), "one\ntwo\nthree\n");
+}
+
+// What stands under a name the program opens for its data, and how an open of it ends.
+struct OddName {
+  const char* what;
+  // Makes it at path; descriptors it keeps open (a FIFO's reader, a bound socket) go to held.
+  void (*make)(const std::string& path, std::vector<int>& held);
+  DWORD error;  // ERROR_SUCCESS: it opens, and reads and appends reach the file
+};
+
+void MakeFifo(const std::string& path, std::vector<int>&) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+const OddName kOddNames[] = {
+    {"a FIFO", MakeFifo, ERROR_BAD_FILE_TYPE},
+    // With a reader, an open for writing would find its other end at once.
+    {"a FIFO with a reader",
+     [](const std::string& path, std::vector<int>& held) {
+       MakeFifo(path, held);
+       held.push_back(open(path.c_str(), O_RDONLY | O_NONBLOCK));
+     },
+     ERROR_BAD_FILE_TYPE},
+    {"a socket",
+     [](const std::string& path, std::vector<int>& held) {
+       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+       held.push_back(fd);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+       ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+       ASSERT_EQ(listen(fd, 1), 0);
+     },
+     ERROR_BAD_FILE_TYPE},
+    // A character device holds no data: reading /dev/zero would never end, /dev/null drops it.
+    {"a link to a device",
+     [](const std::string& path, std::vector<int>&) {
+       ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+     },
+     ERROR_BAD_FILE_TYPE},
+    {"a link to a FIFO",
+     [](const std::string& path, std::vector<int>& held) {
+       MakeFifo(path + ".fifo", held);
+       ASSERT_EQ(symlink((path + ".fifo").c_str(), path.c_str()), 0);
+     },
+     ERROR_BAD_FILE_TYPE},
+    {"a folder",
+     [](const std::string& path, std::vector<int>&) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+     ERROR_ACCESS_DENIED},
+    {"a file",
+     [](const std::string& path, std::vector<int>&) {
+       ASSERT_EQ(close(open(path.c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+     },
+     ERROR_SUCCESS},
+    {"a link to a file",
+     [](const std::string& path, std::vector<int>&) {
+       ASSERT_EQ(close(open((path + ".target").c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+       ASSERT_EQ(symlink((path + ".target").c_str(), path.c_str()), 0);
+     },
+     ERROR_SUCCESS},
+};
+
+TEST(FilesTest, ANameThatGivesNoFileIsRefusedAtOnceForReadingAndForAppending) {
+  for (const OddName& c : kOddNames) {
+    SCOPED_TRACE(c.what);
+    TempExeFolder dir;
+    const std::string path = dir.File("kiki.log");
+    std::vector<int> held;
+    c.make(path, held);
+    for (const DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS}) {
+      const DWORD access = disposition == OPEN_EXISTING ? GENERIC_READ : FILE_APPEND_DATA;
+      HANDLE file = INVALID_HANDLE_VALUE;
+      DWORD error = ERROR_SUCCESS;
+      EXPECT_TRUE(ReturnsBesideFifo(path, [&] {
+        file = CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, 0, nullptr);
+        error = GetLastError();
+      })) << "the open waits";
+      if (c.error != ERROR_SUCCESS) {
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE) << "disposition " << disposition;
+        EXPECT_EQ(error, c.error) << "disposition " << disposition;
+        continue;
+      }
+      ASSERT_NE(file, INVALID_HANDLE_VALUE) << "disposition " << disposition;
+      if (disposition == OPEN_ALWAYS) {
+        Write(file, "appended");
+      } else {
+        char byte = 0;
+        DWORD read = 1;
+        EXPECT_TRUE(ReadFile(file, &byte, 1, &read, nullptr));
+        EXPECT_EQ(read, 0u);
+      }
+      CloseHandle(file);
+    }
+    if (c.error == ERROR_SUCCESS) {
+      EXPECT_EQ(dir.Read("kiki.log"), "appended");
+    }
+    for (const int fd : held) close(fd);
+  }
 }
 
 TEST(FilesTest, RejectsHandlesThatAreNotFiles) {

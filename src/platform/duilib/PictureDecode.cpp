@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "pictures/PictureHeader.h"
+#include "win32/DataFile.h"
 #include "win32/FileReplace.h"
 
 namespace DuiLib {
@@ -145,22 +146,20 @@ PictureFile ReadPictureFile(const std::string& path, std::size_t maxBytes) {
   const std::uint64_t putInPlace = TimesPutInPlace(path);
   file.identity.putInPlace = putInPlace;
   // Never waiting on a FIFO: a small picture is read on the UI thread.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return file;
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    file.identity = IdentityOfStat(info);
-    file.identity.putInPlace = putInPlace;
-    if (static_cast<std::uint64_t>(info.st_size) <= maxBytes) {
-      std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-      std::size_t at = 0;
-      while (at < bytes.size()) {
-        const ssize_t got = read(fd, bytes.data() + at, bytes.size() - at);
-        if (got <= 0) break;
-        at += static_cast<std::size_t>(got);
-      }
-      if (at == bytes.size()) file.bytes = std::move(bytes);
+  const int fd = OpenDataFile(path, O_RDONLY, &info);
+  if (fd < 0) return file;
+  file.identity = IdentityOfStat(info);
+  file.identity.putInPlace = putInPlace;
+  if (static_cast<std::uint64_t>(info.st_size) <= maxBytes) {
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      const ssize_t got = read(fd, bytes.data() + at, bytes.size() - at);
+      if (got <= 0) break;
+      at += static_cast<std::size_t>(got);
     }
+    if (at == bytes.size()) file.bytes = std::move(bytes);
   }
   close(fd);
   return file;

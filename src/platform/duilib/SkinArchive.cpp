@@ -3,8 +3,8 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "win32/FileBytes.h"
 
 namespace DuiLib {
 
@@ -69,12 +69,9 @@ std::optional<std::string> SkinArchive::Read(std::string_view name) const {
 std::optional<std::string> LoadSkinFile(const SkinArchive& archive, std::string_view name) {
   if (auto bytes = archive.Read(name)) return bytes;
   if (name.empty()) return std::nullopt;
-  std::ifstream file{std::string(name), std::ios::binary};
+  const std::optional<FileBytes> file = FileBytes::Read(std::string(name));
   if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(content).str();
+  return std::string(file->View());
 }
 
 }  // namespace DuiLib

@@ -7,14 +7,16 @@
 
 #include <cstring>
 
+#include "DataFile.h"
+
 namespace {
 
 class ElfFile {
  public:
-  explicit ElfFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit ElfFile(const std::string& path) {
     struct stat st;
-    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode))
-      m_size = static_cast<std::uint64_t>(st.st_size);
+    m_fd = OpenDataFile(path, O_RDONLY, &st);
+    if (m_fd >= 0) m_size = static_cast<std::uint64_t>(st.st_size);
   }
   ~ElfFile() {
     if (m_fd >= 0) ::close(m_fd);
@@ -45,7 +47,7 @@ class ElfFile {
   }
 
  private:
-  int m_fd;
+  int m_fd = -1;
   std::uint64_t m_size = 0;
 };
 

@@ -8,17 +8,17 @@
 #include <cerrno>
 #include <utility>
 
+#include "DataFile.h"
+
 std::optional<FileBytes> FileBytes::Read(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  const int fd = OpenDataFile(path, O_RDONLY, &st);
   if (fd < 0) return std::nullopt;
   const auto fail = [fd](int err) -> std::optional<FileBytes> {
     ::close(fd);
     errno = err;
     return std::nullopt;
   };
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   FileBytes bytes;
   // One byte more than the file holds, so that a file that grows meanwhile is seen to.
   if (!bytes.Reserve(static_cast<std::size_t>(st.st_size) + 1)) return fail(ENOMEM);

@@ -1,8 +1,7 @@
 #pragma once
 // A file's bytes, read once, in pages of their own that go back to the system when the object
 // goes: reading a file of any size leaves nothing of it in the allocator's free lists. Only a
-// regular file is read, and its name is opened without blocking, so a FIFO or a device under it
-// never holds the reader.
+// regular file is read (OpenDataFile), so a FIFO or a device under its name never holds the reader.
 
 #include <cstddef>
 #include <optional>
@@ -12,7 +11,7 @@
 class FileBytes {
  public:
   // The file's bytes; nothing when it cannot be read or is no regular file (errno tells why:
-  // EISDIR for a folder, EINVAL for a FIFO or a device).
+  // EISDIR for a folder, ENXIO for a FIFO, a socket or a device).
   static std::optional<FileBytes> Read(const std::string& path);
 
   FileBytes() = default;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "DataFile.h"
 #include "Handle.h"
 #include "LastError.h"
 #include "PathText.h"
@@ -38,7 +39,7 @@ BOOL Fail(int err) {
 }
 
 HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
-  int flags = O_CLOEXEC;
+  int flags = 0;
   const bool reads = access & GENERIC_READ;
   const bool writes = access & (GENERIC_WRITE | FILE_APPEND_DATA);
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
@@ -66,15 +67,9 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  int fd = ::open(path.c_str(), flags, 0666);
+  const int fd = OpenDataFile(path, flags);
   if (fd < 0) {
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
-    return INVALID_HANDLE_VALUE;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   return RegisterHandle(std::make_unique<FileObject>(fd));

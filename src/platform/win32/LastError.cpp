@@ -20,7 +20,10 @@ DWORD ErrorFromErrno(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR:
       return ERROR_ACCESS_DENIED;
+    case ENXIO:
+      return ERROR_BAD_FILE_TYPE;
     case EBADF:
       return ERROR_INVALID_HANDLE;
     case ENOMEM:
