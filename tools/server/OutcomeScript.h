@@ -17,8 +17,6 @@
 //   sessionLength=32         hex digits of a session cookie's value (its signature, koa:sess.sig,
 //                            is a cookie of its own)
 //   drawResults=2,7,0        prize ids the draws give, in turn
-//   drawDelays=0,9000        milliseconds each draw's reply is held once drawn, in turn (an
-//                            earlier draw's reply can then come after a later one's)
 //   prizeVersion=1           goes into the lottery's itemsHash; changing it changes the hash
 //   prizeCount=8             items of the lottery (8..1000); item n is prize n % 8 with pictures
 //                            of its own (/img/prize/n.png, /img/icon/n.png)
@@ -36,10 +34,13 @@
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
+//   hold.<name>=1            the next requests <name>, this many, are held once their reply is
+//                            made (a draw is drawn, its chance spent) until POST /__release?name=
+//                            <name> lets them go; GET /__control counts those held under "held"
 // <name> is the last segment of an API path: query_goods_list, up_goods_show, up_user_click,
 // checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport; and
-// goods_picture, the goods thumbnails, and prize_picture, the prize pictures and icons (status and
-// delay only).
+// goods_picture, the goods thumbnails, and prize_picture, the prize pictures and icons (status,
+// delay and hold only).
 
 #include <json/json.h>
 
@@ -47,6 +48,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Whether the text is a <name> of the script's keys.
+bool IsRequestName(const std::string& name);
 
 // The text the introStoreMiB records are made of.
 inline constexpr char kIntroStoreProbe[] = "tradelark-indexeddb-probe ";
@@ -62,10 +66,10 @@ class OutcomeScript {
   std::string Text(const std::string& key) const;
   // The scripted errcode, HTTP status or delay of a request; 0 for none.
   int Injected(const std::string& kind, const std::string& name) const;
+  // Whether the next request <name> is held, counted off hold.<name>.
+  bool TakeHold(const std::string& name);
   // The prize id of the next draw, taken from drawResults in turn.
   int NextDrawResult();
-  // The delay of the next draw, taken from drawDelays in turn.
-  int NextDrawDelay();
   Json::Value ToJson() const;
 
  private:
@@ -74,5 +78,4 @@ class OutcomeScript {
   mutable std::mutex m_mutex;
   std::map<std::string, std::string> m_values;
   std::size_t m_drawCount = 0;
-  std::size_t m_delayCount = 0;
 };

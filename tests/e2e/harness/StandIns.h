@@ -11,6 +11,10 @@
 #include "LineLog.h"
 #include "StandInSettings.h"
 
+namespace httplib {
+class Client;
+}
+
 class StandIns {
  public:
   // settings: "key=value" lines of the outcome script, given at start.
@@ -26,10 +30,17 @@ class StandIns {
   std::string Get(const std::string& target);
   // Changes the script while the servers run; false when they refuse a line.
   bool Control(const std::string& lines);
+  // Once that many requests <name> (a name of the script's hold.<name>) wait for their release;
+  // false after the reaper's time-out.
+  bool AwaitHeld(const std::string& name, int count = 1);
+  // Lets every request <name> that waits now go; false when the servers refuse.
+  bool Release(const std::string& name);
 
   LineLog& Requests() { return m_requests; }
 
  private:
+  httplib::Client ApiClient() const;
+
   StandInSettings m_serverSettings;
   std::unique_ptr<ChildProcess> m_process;
   LineLog m_requests;
