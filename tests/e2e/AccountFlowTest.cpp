@@ -77,6 +77,7 @@ TEST_F(AccountFlow, ASessionErrorFromTheServerShowsTheErrorPageAndResetsTheTitle
   EXPECT_EQ(popup->Tongji("Cookie"), "0");
   EXPECT_TRUE(ShowsUnderVeil(kHead, "title/head.png")) << "the head picture is the layout's again";
   EXPECT_FALSE(AnyBadgeShownUnderVeil()) << "balance and chances are hidden";
+  ASSERT_TRUE(AwaitLoopWaits(PopupPid(), kLoopWaits)) << "the pop-up's loop did not run";
   EXPECT_FALSE(popup->WebPlace()) << "no account page opens";
   SaveScreenshot("session-error");
 

@@ -92,6 +92,7 @@ TEST_F(LotteryLateRepliesFlow, ACountBelowZeroIsNoChance) {
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click(kStart));
   EXPECT_TRUE(Shows("linkmengchengUI/nochanceUI", "lotteryres/wxtips.png"));
+  ASSERT_TRUE(AwaitLoopWaits(PopupPid(), kLoopWaits)) << "the pop-up's loop did not run";
   EXPECT_EQ(servers->Requests().Count(kDrawLine, mark), 0) << "no draw goes out";
   SaveScreenshot("no-chance");
 }

@@ -193,6 +193,7 @@ TEST_F(WebWindowFlow, HideButtonClosesTheWebWindowAndHidesThePopupUntilTheHostPl
   const auto place = popup->PopupPlace();
   EXPECT_EQ(place->left, 200);
   EXPECT_EQ(place->top, 150);
+  EXPECT_TRUE(AwaitLoopWaits(pid, kLoopWaits)) << "the pop-up's loop did not run";
   EXPECT_FALSE(popup->WebPlace()) << "the closed web window stays closed";
   SaveScreenshot("placed");
 }
