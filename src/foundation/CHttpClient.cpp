@@ -47,7 +47,8 @@ std::optional<SplitUrl> Split(const char* url) {
 CHttpWorkerPool& Workers() {
   static CHttpWorkerPool* pool = new CHttpWorkerPool(
       {CHttpClient::kMaxTransfers, CHttpClient::kMaxTransfersPerHost,
-       CHttpClient::kMaxBackgroundTransfers, CHttpClient::kMaxBackgroundTransfersPerHost},
+       CHttpClient::kMaxBackgroundTransfers, CHttpClient::kMaxBackgroundTransfersPerHost,
+       CHttpClient::kMaxReportTransfers},
       kWorkerThreadName);
   return *pool;
 }
@@ -127,20 +128,14 @@ bool CHttpClient::Get(CHttpClient* owner, const char* url, HttpCallback callback
 }
 
 bool CHttpClient::GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,
-                                HttpCallback callback) {
-  return Request(owner, url, cookie ? cookie : "", "", nullptr, CHttpWorkerPool::Priority::User,
+                                HttpCallback callback, CHttpWorkerPool::Priority priority) {
+  return Request(owner, url, cookie ? cookie : "", "", nullptr, priority,
                  Completing(std::move(callback)));
 }
 
 bool CHttpClient::GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback) {
   return Request(owner, url, "", kAcceptHeaders, nullptr, CHttpWorkerPool::Priority::User,
                  Completing(std::move(callback)));
-}
-
-bool CHttpClient::GetInBackground(CHttpClient* owner, const char* url, const char* cookie,
-                                  HttpCallback callback) {
-  return Request(owner, url, cookie ? cookie : "", "", nullptr,
-                 CHttpWorkerPool::Priority::Background, Completing(std::move(callback)));
 }
 
 CHttpClient::Completion CHttpClient::Completing(HttpCallback callback) {

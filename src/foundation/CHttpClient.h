@@ -7,13 +7,17 @@
 // and its requests still waiting for a worker are never sent.
 //
 // What the user asked for (Get, GetWithCookie, GetWithAcceptHeaders) is never queued behind the
-// background (Download: pictures; GetInBackground: reports): at most kMaxTransfers requests are
-// on the wire at once, kMaxTransfersPerHost of them to one host and port, and background ones
-// hold at most kMaxBackgroundTransfers of them, kMaxBackgroundTransfersPerHost to one host, so a
-// user's request always finds a transfer free, on the API's own host too. Waiting requests start
-// users' first, each kind in the order made, as far as their host has room; completions never
-// had an order. One more thread hands the results to the UI thread in the order the transfers
-// ended, so that no worker waits for the UI thread.
+// background (Download: pictures; reports sent in the background) nor behind the user's own
+// reports: at most kMaxTransfers user and background requests are on the wire at once,
+// kMaxTransfersPerHost of them to one host and port, and background ones hold at most
+// kMaxBackgroundTransfers of them, kMaxBackgroundTransfersPerHost to one host, so a user's
+// request always finds a transfer free, on the API's own host too. The user's reports (a click's,
+// whose reply grants lottery chances) have kMaxReportTransfers of their own beside those, so that
+// they never wait behind pictures and a slow server holds no more of the transfers with them.
+// Waiting requests start users' first, then reports, then the background, each kind in the order
+// made, as far as their host has room; completions never had an order. One more thread hands the
+// results to the UI thread in the order the transfers ended, so that no worker waits for the UI
+// thread.
 //
 // Transfers are bounded so that a silent or hostile server cannot hold a worker or exhaust
 // memory: a connect time-out, a stall limit (shorter for pictures) and a total time that still
@@ -61,13 +65,18 @@ class CHttpClient : public CObserverHolder {
   // token of thousands of characters, stays far below it; the bound keeps a runaway URL from
   // costing each copy and each worker megabytes. A longer URL fails without a connection.
   static constexpr std::size_t kMaxUrlLength = 64u << 10;
-  // Workers, and so transfers, threads and sockets, whatever the pages ask.
+  // Workers for the user's requests and the background, and so transfers, threads and sockets,
+  // whatever the pages ask; the user's reports run beside them.
   static constexpr int kMaxTransfers = 6;
   // A few a host, as browsers do: one host's pictures leave workers for the API and login hosts.
   static constexpr int kMaxTransfersPerHost = 4;
-  // Pictures and reports: two transfers, one of them on each host, always stay for the user.
+  // Pictures and background reports: two transfers, one of them on each host, always stay for the
+  // user.
   static constexpr int kMaxBackgroundTransfers = 4;
   static constexpr int kMaxBackgroundTransfersPerHost = 3;
+  // The user's reports, on a lane of their own counted in none of the bounds above: one at a time,
+  // so that they reach the server in order and a server that holds them holds one transfer.
+  static constexpr int kMaxReportTransfers = 1;
 
   CHttpClient() = default;
   ~CHttpClient() override;
@@ -77,9 +86,11 @@ class CHttpClient : public CObserverHolder {
   // once on the UI thread unless the owner cancels first or the bus or the main window is gone
   // by then.
   static bool Get(CHttpClient* owner, const char* url, HttpCallback callback);
-  // Sends the cookie text as the Cookie header (none when it is empty).
+  // Sends the cookie text as the Cookie header (none when it is empty). A report gives its own
+  // priority.
   static bool GetWithCookie(CHttpClient* owner, const char* url, const char* cookie,
-                            HttpCallback callback);
+                            HttpCallback callback,
+                            CHttpWorkerPool::Priority priority = CHttpWorkerPool::Priority::User);
   // Adds the header lines "Accept-Language: zh-cn" and "Accept-Encoding:identity".
   static bool GetWithAcceptHeaders(CHttpClient* owner, const char* url, HttpCallback callback);
   // Writes the body to path (ANSI code page) on the worker before the callback runs; a download
@@ -88,9 +99,6 @@ class CHttpClient : public CObserverHolder {
   static bool Download(CHttpClient* owner, const char* url, const char* path,
                        DownloadCallback callback,
                        CHttpWorkerPool::Priority priority = CHttpWorkerPool::Priority::Background);
-  // As GetWithCookie, as a background request (the reports the server is sent).
-  static bool GetInBackground(CHttpClient* owner, const char* url, const char* cookie,
-                              HttpCallback callback);
 
   // Drops the callbacks of every request still in flight, ends their transfers within a moment
   // and drops the requests still waiting for a worker; the owner takes new requests at once.

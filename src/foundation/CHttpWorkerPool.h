@@ -1,11 +1,14 @@
 #pragma once
 // The few worker threads that run the HTTP client's transfers. However many requests the pages
 // make, at most a fixed number run at once (fewer still to one host) and the rest wait, so
-// threads and descriptors stay bounded. Jobs are of two priorities: what the user asked for is
-// taken before anything in the background (pictures, reports), and background jobs may hold
-// only part of the workers and part of each host's share, so a user's job never waits behind
-// them. Within a priority jobs start in the order they came, as far as their host has room.
-// Workers start when there is work and end when none is left that they may take.
+// threads and descriptors stay bounded. Jobs are of three priorities. What the user asked for is
+// taken first; background jobs (pictures, most reports) may hold only part of the workers and
+// part of each host's share, so a user's job never waits behind them. The user's own reports
+// (whose replies the user waits on, yet which a slow server may hold) run on lanes of their own
+// beside those workers, at most a fixed few at once, so they never wait behind the background
+// and a user's job never waits behind them. Within a priority jobs start in the order they came,
+// as far as their host has room. Workers start when there is work and end when none is left
+// that they may take.
 //
 // The lock is held only to pick, queue or drop jobs, never while a job runs, so a job that
 // waits for the UI thread never makes the UI thread wait in turn.
@@ -22,15 +25,19 @@
 
 class CHttpWorkerPool {
  public:
-  enum class Priority { User, Background };
+  // In the order a freed worker looks at their queues.
+  enum class Priority { User, Report, Background };
 
   struct Bounds {
+    // Running user and background jobs, in all and with the same key (the host and port of a
+    // request).
     int workers;
-    // Running jobs with the same key (the host and port of a request).
     int perKey;
     // Running background jobs, in all and of one key; each below the bound above it.
     int background;
     int backgroundPerKey;
+    // Running report jobs, in all, counted in none of the bounds above; one keeps them in order.
+    int reports;
   };
 
   // Shared by the pool and a running job, which reads it without the pool's lock.
@@ -74,6 +81,8 @@ class CHttpWorkerPool {
   int Queued() const;
 
  private:
+  static constexpr std::size_t kPriorities = 3;
+
   struct Running {
     std::string key;
     Priority priority;
@@ -81,6 +90,8 @@ class CHttpWorkerPool {
   };
 
   // Lock held throughout.
+  // The bounds that hold for every job of the priority, whatever its key.
+  bool PriorityMayStart(Priority priority) const;
   bool MayStart(const Job& job) const;
   std::shared_ptr<CancelFlag> Start(const Job& job);
   void Finish(int id);
@@ -95,11 +106,13 @@ class CHttpWorkerPool {
   std::condition_variable m_workerEnded;
   int m_workers = 0;
   bool m_closing = false;
+  // User and background jobs only.
   std::unordered_map<std::string, int> m_runningPerKey;
   std::unordered_map<std::string, int> m_backgroundPerKey;
-  int m_backgroundRunning = 0;
+  // Running jobs by priority.
+  int m_runningOf[kPriorities] = {};
   std::unordered_map<int, Running> m_running;
-  // One queue a priority, user jobs first.
-  std::list<Job> m_queues[2];
+  // One queue a priority, in the priority's order.
+  std::list<Job> m_queues[kPriorities];
   std::unordered_map<int, std::list<Job>::iterator> m_queuedById;
 };

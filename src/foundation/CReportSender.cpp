@@ -18,9 +18,6 @@ bool CReportSender::Send(const std::string& url, const std::string& cookie, Http
     if (reply && !alive.expired()) reply(ok, body, length, cookieText);
     return true;
   };
-  return priority == CHttpWorkerPool::Priority::User
-             ? CHttpClient::GetWithCookie(&ReportOwner(), url.c_str(), cookie.c_str(),
-                                          std::move(whileAlive))
-             : CHttpClient::GetInBackground(&ReportOwner(), url.c_str(), cookie.c_str(),
-                                            std::move(whileAlive));
+  return CHttpClient::GetWithCookie(&ReportOwner(), url.c_str(), cookie.c_str(),
+                                    std::move(whileAlive), priority);
 }

@@ -106,13 +106,14 @@ void CGoodsPage::ReportUserClick(std::int64_t goodsId) {
   const std::string url = Settings::Get("ApiBase") +
                           "/api/qlk/up_user_click?goods_id=" + std::to_string(goodsId) +
                           "&uid=" + GetDeviceGuid();
-  // The user waits on its reply, which grants lottery chances: it goes ahead of the pictures.
+  // The user waits on its reply, which grants lottery chances: it goes ahead of the pictures, yet
+  // on a lane of its own, so a server that holds it never holds up the user's next request.
   m_reports.Send(
       url, MainWindow::GetCookie(),
       [this](bool ok, const char* body, unsigned long length, const char* cookie) {
         return OnUserClickReply(ok, body, length, cookie);
       },
-      CHttpWorkerPool::Priority::User);
+      CHttpWorkerPool::Priority::Report);
 }
 
 bool CGoodsPage::OnUserClickReply(bool ok, const char* body, unsigned long, const char*) {

@@ -2,8 +2,6 @@
 // a goods' detail with the QR code of its link, and the login prompt after three goods were
 // looked at while logged out.
 
-#include <json/json.h>
-
 #include "harness/Polling.h"
 #include "harness/PopupFlow.h"
 
@@ -15,11 +13,7 @@ class CatalogueFlow : public PopupFlow {
  protected:
   // The purchase link the stand-in gives the goods of that index.
   std::string LinkOfGoods(int index) {
-    Json::Value list;
-    Json::Reader().parse(
-        servers->Get("/linkHarbor/api/qlk/query_goods_list?pageIndex=1&pageSize=100&timestamp="),
-        list);
-    return list["result"]["list"][index]["single_url"].asString();
+    return servers->ListedGoods(index)["single_url"].asString();
   }
 };
 

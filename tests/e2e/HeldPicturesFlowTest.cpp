@@ -14,7 +14,8 @@
 namespace {
 
 // The transfers the HTTP client runs at once, and the thread that hands their results over.
-constexpr std::size_t kTransferThreads = CHttpClient::kMaxTransfers + 1;
+constexpr std::size_t kTransfers = CHttpClient::kMaxTransfers + CHttpClient::kMaxReportTransfers;
+constexpr std::size_t kTransferThreads = kTransfers + 1;
 // A transfer holds a socket and the file its body goes to; the rest is for the toolkit's own
 // (a wake-up descriptor, the font and picture files it opens while drawing).
 constexpr std::size_t kDescriptorsPerTransfer = 2;
@@ -51,9 +52,8 @@ class HeldPicturesFlow : public PopupFlow {
     mostDescriptors = std::max(mostDescriptors, now.descriptors);
     mostResidentMiB = std::max(mostResidentMiB, now.residentMiB);
     EXPECT_LE(now.threads, idle.threads + kTransferThreads) << step;
-    EXPECT_LE(now.descriptors, idle.descriptors +
-                                   kDescriptorsPerTransfer * CHttpClient::kMaxTransfers +
-                                   kToolkitDescriptors)
+    EXPECT_LE(now.descriptors,
+              idle.descriptors + kDescriptorsPerTransfer * kTransfers + kToolkitDescriptors)
         << step;
     EXPECT_LE(now.residentMiB, idle.residentMiB + kResidentHeadroomMiB) << step;
   }

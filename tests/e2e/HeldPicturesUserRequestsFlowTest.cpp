@@ -1,82 +1,115 @@
-// The real program against a stand-in that serves its pictures on the API's own host, as small
-// deployments do, and holds every thumbnail and prize picture: what the user asks for still
-// reaches the server at once. A click on the chance badge sends the lottery request and a click
-// on the start button the draw within two seconds, while the pictures stay held.
+// The real program against a stand-in that holds some of its requests until the test lets them
+// go, while the user goes on: what the user asks for still reaches the server at once. With
+// every thumbnail and prize picture held on the API's own host, as small deployments serve them,
+// the chance badge's lottery request, the start button's draw and a goods' click report go out;
+// with the click reports of eight goods held, the chance badge's lottery request goes out, and
+// the click reports follow in the order the goods were opened once they are let go.
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "harness/Polling.h"
 #include "harness/PopupFlow.h"
+#include "support/Reaper.h"
 
 namespace {
 
-// Far longer than the test takes, so every picture asked for stays held throughout.
-constexpr int kPicturesHeldMs = 30000;
-// A click's way through the pointer, the window and the request, with room for a loaded machine.
+constexpr char kApi[] = "api GET /linkHarbor/api/";
+
+std::string GoodsCell(int n) { return "tradelark/goods_" + std::to_string(n); }
 
 class HeldPicturesUserRequestsFlow : public PopupFlow {
  protected:
-  // Clicks the control and waits for the request to reach the stand-in; the milliseconds it
-  // took (a figure only), or -1 when it did not come while the pictures are held.
-  long ClickAndTimeRequest(const std::string& control, const std::string& request) {
+  // Clicks the control and waits for the request to reach the stand-in; what the stand-in holds
+  // stays held meanwhile, so a request queued behind it never comes.
+  bool ClickAndAwaitRequest(const std::string& control, const std::string& request) {
     const std::size_t mark = servers->Requests().Mark();
-    const auto clicked = std::chrono::steady_clock::now();
-    if (!popup->Click(control)) return -1;
-    if (!servers->Requests().WaitFor(request, mark, kPicturesHeldMs)) return -1;
-    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - clicked)
-                                          .count());
-    std::printf("[ figure ] %s: %s reached the stand-in %ld ms after the click\n", control.c_str(),
-                request.c_str(), ms);
-    return ms;
+    return popup->Click(control) &&
+           servers->Requests().WaitFor(kApi + request, mark, kReaperMs).has_value();
   }
 
-  // Starts the program with every goods and prize picture held and logs in; the mark of the
+  // Starts the program with the requests of those names held and logs in; the mark of the
   // requests from before the login.
-  std::size_t StartLoggedInWithPicturesHeld() {
+  std::size_t StartLoggedInHolding(const std::vector<std::string>& held) {
     std::vector<std::string> script = QuickLogin();
-    script.insert(script.end(), {"goodsCount=100", "chances=3",
-                                 "delay.goods_picture=" + std::to_string(kPicturesHeldMs),
-                                 "delay.prize_picture=" + std::to_string(kPicturesHeldMs)});
+    script.insert(script.end(), {"goodsCount=100", "chances=3"});
+    for (const std::string& name : held) script.push_back("hold." + name + "=1");
     StartProgram(script);
     if (HasFatalFailure()) return 0;
     const std::size_t start = servers->Requests().Mark();
-    // The QR login, whose steps go out though every picture on the API's host is held; the head
-    // picture, a picture too, waits behind the held ones, so the title bar is not waited for.
+    // The QR login's steps go out whatever is held; the head picture, a picture too, may wait
+    // behind held ones, so the title bar is not waited for.
     EXPECT_TRUE(popup->Click("titleUI/wxusername"));
-    EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", start, 20000));
-    EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/getProgress", start));
+    EXPECT_TRUE(servers->Requests().WaitFor(kApi + std::string("user/login"), start, 20000));
+    EXPECT_TRUE(servers->Requests().WaitFor(kApi + std::string("user/getProgress"), start));
     EXPECT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
     return start;
+  }
+
+  // Opens the goods' detail from its cell (1 to 6 of the page shown) and closes it again. The
+  // thumbnail is not waited for: a picture may wait for its turn behind the user's requests.
+  void OpenAndClose(int cell) {
+    ASSERT_TRUE(popup->Click(GoodsCell(cell) + "/goods_imagebtn"));
+    ASSERT_TRUE(WaitUntil([&] { return Veiled(); })) << "the detail of cell " << cell;
+    ASSERT_TRUE(popup->Click("TradelarkDetailInfo/closeDetailBtn"));
+    ASSERT_TRUE(WaitUntil([&] { return !Veiled(); })) << "the detail of cell " << cell;
   }
 };
 
 TEST_F(HeldPicturesUserRequestsFlow, TheLotteryAndADrawGoOutAtOnceWhileEveryPictureIsHeld) {
-  const std::size_t start = StartLoggedInWithPicturesHeld();
+  const std::size_t start = StartLoggedInHolding({"goods_picture", "prize_picture"});
   ASSERT_FALSE(HasFailure());
 
-  EXPECT_GE(
-      ClickAndTimeRequest("titleUI/loterynum", "api GET /linkHarbor/api/treasure/getLotteryInfo"),
-      0);
-  EXPECT_GE(ClickAndTimeRequest("lotteryAllUI/lotteryUI/lotterystart",
-                                "api GET /linkHarbor/api/treasure/draw"),
-            0);
+  EXPECT_TRUE(ClickAndAwaitRequest("titleUI/loterynum", "treasure/getLotteryInfo"));
+  EXPECT_TRUE(ClickAndAwaitRequest("lotteryAllUI/lotteryUI/lotterystart", "treasure/draw"));
   // The pictures were held all along: not one of them has been answered.
   EXPECT_EQ(servers->Requests().Count("/img/goods/", start), 0);
   EXPECT_EQ(servers->Requests().Count("/img/prize/", start), 0);
   EXPECT_EQ(servers->Requests().Count("/img/icon/", start), 0);
+  EXPECT_GT(servers->Taken("goods_picture"), 0);
 }
 
 // Opening a goods sends its click report, whose reply grants lottery chances, at once too.
 TEST_F(HeldPicturesUserRequestsFlow, AClicksReportGoesOutAtOnceWhileEveryPictureIsHeld) {
-  const std::size_t start = StartLoggedInWithPicturesHeld();
+  const std::size_t start = StartLoggedInHolding({"goods_picture", "prize_picture"});
   ASSERT_FALSE(HasFailure());
-  EXPECT_GE(ClickAndTimeRequest("tradelark/goods_2/goods_imagebtn",
-                                "api GET /linkHarbor/api/qlk/up_user_click"),
-            0);
+  EXPECT_TRUE(ClickAndAwaitRequest(GoodsCell(2) + "/goods_imagebtn", "qlk/up_user_click"));
   EXPECT_EQ(servers->Requests().Count("/img/goods/", start), 0);
+}
+
+// A server that holds the click reports holds one of them, never the user's next request; the
+// others wait in the program and go out in order once the server answers.
+TEST_F(HeldPicturesUserRequestsFlow, TheLotteryGoesOutAtOnceWhileEightClickReportsAreHeld) {
+  const std::size_t start = StartLoggedInHolding({"up_user_click"});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(WaitForColour(GoodsCell(6) + "/goods_image", GoodsPictureColour(5)));
+  std::vector<std::string> opened;
+  for (int index = 0; index < 8; ++index) {
+    if (index == 6) {
+      ASSERT_TRUE(popup->Click("tradelark/next_page"));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenAndClose(index % 6 + 1));
+    opened.push_back(servers->ListedGoods(index)["goods_id"].asString());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return servers->Taken("up_user_click") > 0; }));
+
+  EXPECT_TRUE(ClickAndAwaitRequest("titleUI/loterynum", "treasure/getLotteryInfo"));
+  EXPECT_EQ(servers->Taken("up_user_click"), 1)
+      << "one click report held, the others waiting their turn";
+  EXPECT_EQ(servers->Requests().Count("up_user_click", start), 0);
+
+  ASSERT_TRUE(servers->Control("hold.up_user_click=0"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return servers->Requests().Count("up_user_click", start) == 8; }, kReaperMs));
+  std::vector<std::string> reported;
+  const std::vector<std::string>& lines = servers->Requests().Lines();
+  for (std::size_t i = start; i < lines.size(); ++i) {
+    const auto at = lines[i].find("up_user_click?goods_id=");
+    if (at == std::string::npos) continue;
+    const std::string id = lines[i].substr(at + 23);
+    reported.push_back(id.substr(0, id.find('&')));
+  }
+  EXPECT_EQ(reported, opened);
 }
 
 }  // namespace

@@ -41,11 +41,12 @@ class LotteryLateRepliesFlow : public PopupFlow {
 TEST_F(LotteryLateRepliesFlow, AnEarlierDrawsLateReplyLeavesTheLaterFigures) {
   // The first draw's reply (prize 6, ten yuan) is held until after the second spin has ended;
   // the second (prize 2, one yuan) comes at once.
-  OpenLottery({"chances=3", "balance=0", "drawResults=6,2", "hold.draw=1"});
+  OpenLottery({"chances=3", "balance=0", "drawResults=6,2", "drawHolds=1,0"});
   const ScreenPicture beforeDraws = popup->LookAtPopup();
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click(kStart));
-  ASSERT_TRUE(servers->AwaitHeld("draw")) << "the first draw is drawn and its reply held";
+  ASSERT_TRUE(WaitUntil([&] { return servers->Taken("draw") == 1; }))
+      << "the first draw is drawn and its reply held";
   ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png"))
       << "the first spin ends without its reply";
   ASSERT_TRUE(popup->Click(std::string(kNoPrizePage) + "/okBtn"));
@@ -61,7 +62,7 @@ TEST_F(LotteryLateRepliesFlow, AnEarlierDrawsLateReplyLeavesTheLaterFigures) {
   const ScreenPicture laterFigures = popup->LookAtPopup();
   SaveScreenshot("later-figures");
 
-  ASSERT_TRUE(servers->Release("draw"));
+  ASSERT_TRUE(servers->Control("drawHolds=0")) << "the first draw's reply goes";
   ASSERT_TRUE(WaitUntil([&] {
     return servers->Requests().Count(kDrawLine + std::string(" 200"), mark) == 2;
   })) << "the first draw's reply has gone out";
@@ -74,10 +75,10 @@ TEST_F(LotteryLateRepliesFlow, AnEarlierDrawsLateReplyLeavesTheLaterFigures) {
 TEST_F(LotteryLateRepliesFlow, ASessionErrorAfterItsSpinEndedEndsTheSession) {
   OpenLottery({"chances=3", "hold.draw=1", "error.draw=-110"});
   ASSERT_TRUE(popup->Click(kStart));
-  ASSERT_TRUE(servers->AwaitHeld("draw")) << "the draw's reply is held";
+  ASSERT_TRUE(WaitUntil([&] { return servers->Taken("draw") == 1; })) << "the draw is held";
   ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png")) << "the spin ends without its reply";
   SaveScreenshot("spin-ended");
-  ASSERT_TRUE(servers->Release("draw"));
+  ASSERT_TRUE(servers->Control("hold.draw=0"));
   EXPECT_TRUE(Shows("linkmengchengUI/loginErrorUI", "wxlogonerror/logonerror_bg.png"))
       << "the late session error shows the session-error page";
   EXPECT_TRUE(WaitUntil([&] { return popup->Tongji("toke") == "0"; }))

@@ -96,9 +96,9 @@ class StandInServersTest : public testing::Test {
     EXPECT_EQ(res->status, status) << res->body;
   }
 
-  // What GET /__control tells under "counts" or "held" for one name.
-  int ControlCount(const char* section, const std::string& name) {
-    return ParseJson(Get("api", "/__control")->body)[section][name].asInt();
+  // How many requests of that name the servers have counted.
+  int Counted(const std::string& name) {
+    return ParseJson(Get("api", "/__control")->body)["counts"][name].asInt();
   }
 
   std::string Poll(const std::string& uuid, bool confirm) {
@@ -331,8 +331,9 @@ TEST_F(StandInServersTest, DrawsSpendChancesAndCreditThePhoneBill) {
   EXPECT_NE(history->body.find("1元话费"), std::string::npos);
 }
 
-// A changed prizeVersion changes the configuration's hash; hold.draw holds a draw's reply once it
-// is drawn until the test lets it go, so that a later draw can be answered before an earlier one.
+// A changed prizeVersion changes the configuration's hash; drawHolds holds the draws' replies in
+// turn, once drawn, until it is given again, so that a later draw can be answered before an
+// earlier one, which was drawn first.
 TEST_F(StandInServersTest, PrizeVersionAndDrawHoldsChangeTheLotteryAsScripted) {
   Start({"chances=5", "drawResults=4,2"});
   const std::string hash = Api("/api/treasure/getLotteryInfo")["itemsHash"].asString();
@@ -342,24 +343,19 @@ TEST_F(StandInServersTest, PrizeVersionAndDrawHoldsChangeTheLotteryAsScripted) {
 
   const Session session = LogIn();
   EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 4u);
-  Control("hold.draw=1");
+  Control("drawHolds=1,0");
   auto held = std::async(std::launch::async,
                          [&] { return Api("/api/treasure/draw", session.cookie)["id"].asUInt(); });
-  ASSERT_TRUE(WaitUntil([&] { return ControlCount("held", "draw") == 1; }));
-  EXPECT_EQ(Api("/api/user/getProgress", session.cookie)["chance_available"].asInt(), 3)
-      << "the held draw has spent its chance";
+  ASSERT_TRUE(WaitUntil([&] {
+    return Api("/api/user/getProgress", session.cookie)["chance_available"].asInt() == 3;
+  })) << "the held draw has been drawn: it has spent its chance";
   EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 4u)
       << "the next draw is answered at once";
   EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "the earlier draw is still held";
-  httplib::Client client("127.0.0.1", ports["api"]);
-  const auto released = client.Post("/__release?name=draw", "", "text/plain");
-  ASSERT_TRUE(released);
-  EXPECT_EQ(ParseJson(released->body)["released"].asInt(), 1);
+  Control("drawHolds=0");
   EXPECT_EQ(held.get(), 2u) << "drawn when it came";
-  EXPECT_EQ(ControlCount("held", "draw"), 0);
-  EXPECT_EQ(client.Post("/__release?name=nosuch", "", "text/plain")->status, 400);
-  Control("hold.draw=x", 400);
+  Control("drawHolds=0,x", 400);
 }
 
 TEST_F(StandInServersTest, ControlRefusesABadScriptWhole) {
@@ -406,8 +402,7 @@ TEST_F(StandInServersTest, EndsCleanlyOnSigtermDuringALongPoll) {
   Start({"pollHoldMs=30000"});
   const std::string uuid = NewQrLogin();
   std::thread poll([&] { Poll(uuid, false); });
-  ASSERT_TRUE(WaitUntil([&] { return ControlCount("counts", "poll") > 0; }))
-      << "the poll is being held";
+  ASSERT_TRUE(WaitUntil([&] { return Counted("poll") > 0; })) << "the poll is being held";
   kill(server->Pid(), SIGTERM);
   EXPECT_TRUE(server->WaitForLine("stopped"));
   EXPECT_EQ(server->WaitForExit(), 0);
@@ -422,7 +417,7 @@ TEST_F(StandInServersTest, GoodsPicturesFailOrWaitAsScripted) {
   Control("status.goods_picture=0\ndelay.goods_picture=5000");
   auto delayed =
       std::async(std::launch::async, [&] { return Get("api", kPrefix + "/img/goods/3.png"); });
-  ASSERT_TRUE(WaitUntil([&] { return ControlCount("counts", "goods_picture") == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Counted("goods_picture") == 2; }));
   EXPECT_EQ(Get("api", kPrefix + "/img/prize/3.png")->status, 200);
   EXPECT_EQ(delayed.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "the delayed picture still waits";
@@ -430,6 +425,26 @@ TEST_F(StandInServersTest, GoodsPicturesFailOrWaitAsScripted) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+}
+
+// A held request waits, counted, until the test lets it go; the same request then goes on at
+// once, and other requests were never held.
+TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
+  Start({"hold.up_user_click=1"});
+  const std::string click = kPrefix + "/api/qlk/up_user_click?goods_id=1&uid=x";
+  auto first = std::async(std::launch::async, [&] { return Get("api", click)->status; });
+  auto second = std::async(std::launch::async, [&] { return Get("api", click)->status; });
+  ASSERT_TRUE(WaitUntil([&] {
+    return ParseJson(Get("api", "/__control")->body)["counts"]["up_user_click"].asInt() == 2;
+  }));
+  EXPECT_EQ(Get("api", kPrefix + "/api/treasure/getLotteryInfo")->status, 200);
+  EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  Control("hold.up_user_click=2", 400);
+  Control("hold.up_user_click=0");
+  EXPECT_EQ(first.get(), 200);
+  EXPECT_EQ(second.get(), 200);
+  EXPECT_EQ(Get("api", click)->status, 200);
 }
 
 }  // namespace

@@ -94,14 +94,17 @@ TEST_F(HttpClientTest, AnOversizedBodyFailsTheTransfer) {
   EXPECT_EQ(largest->length, CHttpClient::kMaxBodyBytes);
 }
 
-// However a picture host holds its pictures, and on whichever host, a request the user made
-// reaches the API server at once: pictures hold only part of the transfers, never all of one
-// host's. A click's report is such a request, since its reply grants lottery chances. The
-// pictures are held until the case ends, so a request queued behind them would not arrive.
-TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
+// However a server holds the pictures, and on whichever host, and however many of the user's
+// click reports it holds on the API's, a request the user made reaches the API server at once:
+// pictures hold only part of the transfers, never all of one host's, and click reports one
+// transfer of their own. A click's report is such a request too while only pictures are held,
+// since its reply grants lottery chances; behind held click reports it waits its turn. What is
+// held stays held until the request has arrived, so a request queued behind it would not; then
+// the click reports go out one after another in the order they were made, and each reply comes.
+TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAndClickReportsAreHeld) {
   struct Holding {
     const char* what;
-    // Sends the picture's body, or holds it, until the case ends.
+    // Sends the reply's body, or holds it, until the case lets go.
     std::function<void(LoopbackServer&, httplib::Response&)> serve;
   };
   const auto trickle = [](int pauseMs) {
@@ -115,8 +118,8 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
   const Holding holdings[] = {
       {"taken and never answered",
        [](LoopbackServer& host, httplib::Response& response) {
-         host.AwaitRelease("pictures");
-         response.set_content("late", "image/png");
+         host.AwaitRelease("held");
+         response.set_content("{}", "application/json");
        }},
       {"a byte every 10 s", trickle(10000)},
       {"2 bytes a second", trickle(500)},
@@ -124,53 +127,80 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
   struct Placement {
     const char* what;
     int pictures;
-    bool onApiHost;  // the first of the two hosts the pictures take turns on is the API's
-    bool onOneHost;  // all on the first host
-    int held;        // as many as pictures may hold; the others wait behind them
+    bool onApiHost;    // the first of the two hosts the pictures take turns on is the API's
+    bool onOneHost;    // all on the first host
+    int heldPictures;  // as many as pictures may hold; the others wait behind them
+    int clickReports;  // made before the pictures, all on the API's host
   };
+  constexpr int kHeldReports = CHttpClient::kMaxReportTransfers;
   const Placement placements[] = {
       {"eight pictures on the API's host and another", 8, true, false,
-       CHttpClient::kMaxBackgroundTransfers},
-      {"eight pictures on two other hosts", 8, false, false, CHttpClient::kMaxBackgroundTransfers},
-      {"six pictures on the API's host", 6, true, true,
-       CHttpClient::kMaxBackgroundTransfersPerHost},
+       CHttpClient::kMaxBackgroundTransfers, 0},
+      {"eight pictures on two other hosts", 8, false, false, CHttpClient::kMaxBackgroundTransfers,
+       0},
+      {"six pictures on the API's host", 6, true, true, CHttpClient::kMaxBackgroundTransfersPerHost,
+       0},
+      {"eight click reports", 0, true, true, 0, 8},
+      {"six pictures and eight click reports on the API's host", 6, true, true,
+       CHttpClient::kMaxBackgroundTransfersPerHost, 8},
   };
   struct Asking {
     const char* what;
     const char* path;
     std::function<bool(CHttpClient&, const std::string& url, std::optional<HttpReply>&)> ask;
+    bool isClickReport;
   };
   const CReportSender reports;
   const Asking askings[] = {
       {"a request", "/api/treasure/getLotteryInfo",
        [](CHttpClient& owner, const std::string& url, std::optional<HttpReply>& reply) {
          return CHttpClient::Get(&owner, url.c_str(), Into(&reply));
-       }},
+       },
+       false},
       {"a click's report", "/api/qlk/up_user_click",
        [&reports](CHttpClient&, const std::string& url, std::optional<HttpReply>& reply) {
          return reports.Send(url + "?goods_id=7&uid=u", "koa:sess=s", Into(&reply),
-                             CHttpWorkerPool::Priority::User);
-       }},
+                             CHttpWorkerPool::Priority::Report);
+       },
+       true},
   };
   for (const Holding& holding : holdings) {
     for (const Placement& placement : placements) {
       for (const Asking& asking : askings) {
+        if (placement.clickReports > 0 && asking.isClickReport) continue;
         SCOPED_TRACE(std::string(holding.what) + ", " + placement.what + ", " + asking.what);
         NoTimeOutBeforeTheReaper();
         std::atomic<bool> arrived{false};
         std::atomic<int> picturesTaken{0};
         int picturesEnded = 0;
-        LoopbackServer api(2 * placement.pictures), firstOther(2 * placement.pictures),
-            secondOther(2 * placement.pictures);
+        std::mutex clicksMutex;
+        std::vector<std::string> clicksTaken;
+        std::vector<int> clickReplies;
+        const auto clicksSeen = [&] {
+          std::lock_guard lock(clicksMutex);
+          return static_cast<int>(clicksTaken.size());
+        };
+        const int threads = 2 * (placement.pictures + placement.clickReports);
+        LoopbackServer api(threads), firstOther(threads), secondOther(threads);
         LoopbackServer* const first = placement.onApiHost ? &api : &firstOther;
         LoopbackServer* const pictureHosts[] = {first, placement.onOneHost ? first : &secondOther};
         for (LoopbackServer* host : {&api, &firstOther, &secondOther}) {
-          host->Hold("pictures");
+          host->Hold("held");
           host->Get(R"(/p/\d+\.png)",
                     [&, host](const httplib::Request&, httplib::Response& response) {
                       ++picturesTaken;
                       holding.serve(*host, response);
                     });
+        }
+        if (placement.clickReports > 0) {
+          api.Get("/api/qlk/up_user_click",
+                  [&](const httplib::Request& request, httplib::Response& response) {
+                    {
+                      std::lock_guard lock(clicksMutex);
+                      clicksTaken.push_back(request.get_param_value("goods_id"));
+                    }
+                    holding.serve(api, response);
+                  });
         }
         api.Get(asking.path, [&](const httplib::Request&, httplib::Response& response) {
           arrived = true;
@@ -178,6 +208,15 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
         });
         for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->Start();
 
+        for (int i = 0; i < placement.clickReports; ++i) {
+          ASSERT_TRUE(reports.Send(
+              api.Url("/api/qlk/up_user_click?goods_id=" + std::to_string(i) + "&uid=u"),
+              "koa:sess=s",
+              [&, i](bool, const char*, unsigned long, const char*) {
+                return clickReplies.push_back(i), true;
+              },
+              CHttpWorkerPool::Priority::Report));
+        }
         CHttpClient page;
         for (int i = 0; i < placement.pictures; ++i) {
           const std::string name = std::to_string(i) + ".png";
@@ -186,20 +225,34 @@ TEST_F(HttpClientTest, ARequestGoesOutAtOnceHoweverPicturesAreHeld) {
               &page, pictureHosts[i % 2]->Url("/p/" + name).c_str(), path.c_str(),
               [&](int, const char*) { return ++picturesEnded, true; }));
         }
-        ASSERT_TRUE(PumpUntil([&] { return picturesTaken == placement.held; }))
-            << picturesTaken << " in flight " << CHttpClient::RequestsInFlight() << " workers "
-            << CHttpClient::WorkersRunning();
+        const int heldReports = placement.clickReports > 0 ? kHeldReports : 0;
+        ASSERT_TRUE(PumpUntil([&] {
+          return picturesTaken == placement.heldPictures && clicksSeen() == heldReports;
+        })) << picturesTaken
+            << " pictures, " << clicksSeen() << " click reports taken; in flight "
+            << CHttpClient::RequestsInFlight() << " workers " << CHttpClient::WorkersRunning();
 
         std::optional<HttpReply> reply;
         ASSERT_TRUE(asking.ask(owner, api.Url(asking.path), reply));
         EXPECT_TRUE(PumpUntil([&] { return arrived.load(); }));
         EXPECT_TRUE(Await(reply).ok);
-        EXPECT_EQ(picturesTaken, placement.held);
+        EXPECT_EQ(picturesTaken, placement.heldPictures);
         EXPECT_EQ(picturesEnded, 0);
+        EXPECT_EQ(clicksSeen(), heldReports) << "the others wait in order";
+        EXPECT_TRUE(clickReplies.empty());
 
         page.CancelAll();
         for (LoopbackServer* server : {&api, &firstOther, &secondOther}) server->EndHolds();
         EXPECT_TRUE(PumpUntil([] { return CHttpClient::RequestsInFlight() == 0; }));
+        std::vector<std::string> inOrder;
+        std::vector<int> repliesInOrder;
+        for (int i = 0; i < placement.clickReports; ++i) {
+          inOrder.push_back(std::to_string(i));
+          repliesInOrder.push_back(i);
+        }
+        std::lock_guard lock(clicksMutex);
+        EXPECT_EQ(clicksTaken, inOrder);
+        EXPECT_EQ(clickReplies, repliesInOrder);
       }
     }
   }

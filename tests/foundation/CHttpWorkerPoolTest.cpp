@@ -1,5 +1,6 @@
-// The worker pool on its own: its bounds, its order, the priority of user jobs, cancelling,
-// unique ids, refusal without a thread, and a destructor that waits for its workers.
+// The worker pool on its own: its bounds, its order, the priority of user jobs, the reports' lane
+// of their own, cancelling, unique ids, refusal without a thread, and a destructor that waits for
+// its workers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +38,8 @@ class Jobs {
       m_changed.notify_all();
       // The flag wakes nobody: the job looks at it often, as a transfer does.
       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
-      while (!m_released && !cancel.IsSet() && std::chrono::steady_clock::now() < giveUp)
+      while (!m_released && !m_releasedNames.contains(name) && !cancel.IsSet() &&
+             std::chrono::steady_clock::now() < giveUp)
         m_changed.wait_for(lock, std::chrono::milliseconds(5));
       if (cancel.IsSet()) m_cancelled.push_back(name);
       --m_running;
@@ -47,6 +49,12 @@ class Jobs {
   void Release() {
     std::lock_guard lock(m_mutex);
     m_released = true;
+    m_changed.notify_all();
+  }
+  // Lets the one job of that name end.
+  void Release(const std::string& name) {
+    std::lock_guard lock(m_mutex);
+    m_releasedNames.insert(name);
     m_changed.notify_all();
   }
   // Waits (bounded) until the condition holds on the jobs' record.
@@ -82,12 +90,14 @@ class Jobs {
   std::vector<std::string> m_started;
   std::vector<std::string> m_cancelled;
   std::set<std::string> m_threadNames;
+  std::set<std::string> m_releasedNames;
   int m_running = 0;
   bool m_released = false;
 };
 
-CHttpWorkerPool::Bounds Bounds(int workers, int perKey, int background, int backgroundPerKey) {
-  return {workers, perKey, background, backgroundPerKey};
+CHttpWorkerPool::Bounds Bounds(int workers, int perKey, int background, int backgroundPerKey,
+                               int reports) {
+  return {workers, perKey, background, backgroundPerKey, reports};
 }
 
 std::vector<std::pair<std::string, Priority>> Repeat(int count, const std::string& key,
@@ -137,12 +147,32 @@ TEST(HttpWorkerPoolTest, KeepsEachBound) {
         {"a", Priority::User},
         {"a", Priority::User}},
        4},
+      {"the user's reports: one at a time", Repeat(5, "a", Priority::Report), 1},
+      {"a report beside every other worker busy",
+       {{"a", Priority::User},
+        {"a", Priority::User},
+        {"a", Priority::Background},
+        {"b", Priority::Background},
+        {"b", Priority::User},
+        {"c", Priority::Background},
+        {"c", Priority::User},
+        {"c", Priority::Report},
+        {"c", Priority::Report}},
+       7},
+      {"a report counts in no key's share",
+       {{"a", Priority::User},
+        {"a", Priority::User},
+        {"a", Priority::User},
+        {"a", Priority::User},
+        {"a", Priority::Report},
+        {"a", Priority::User}},
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Jobs jobs;
     {
-      CHttpWorkerPool pool(Bounds(6, 4, 4, 3), kThreadName);
+      CHttpWorkerPool pool(Bounds(6, 4, 4, 3, 1), kThreadName);
       int id = 0;
       for (const auto& [key, priority] : c.jobs) {
         ASSERT_TRUE(pool.Submit({++id, key, priority, jobs.Blocking(std::to_string(id))}));
@@ -164,7 +194,7 @@ TEST(HttpWorkerPoolTest, KeepsEachBound) {
 // One worker: whatever waits starts in the order it came, users' jobs before the background's.
 TEST(HttpWorkerPoolTest, StartsUsersJobsFirstEachKindInOrder) {
   Jobs jobs;
-  CHttpWorkerPool pool(Bounds(1, 1, 1, 1), kThreadName);
+  CHttpWorkerPool pool(Bounds(1, 1, 1, 1, 1), kThreadName);
   ASSERT_TRUE(pool.Submit({1, "a", Priority::Background, jobs.Blocking("running")}));
   ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 1; }));
   const std::pair<const char*, Priority> queued[] = {{"picture 1", Priority::Background},
@@ -181,9 +211,41 @@ TEST(HttpWorkerPoolTest, StartsUsersJobsFirstEachKindInOrder) {
                                                       "picture 1", "picture 2"}));
 }
 
+// Reports start on their own lane, whatever holds the others, and one after another in the order
+// they came; a user's job waits only for the user's and background lanes, never for a report.
+TEST(HttpWorkerPoolTest, ReportsTakeALaneOfTheirOwnOneAtATimeInOrder) {
+  Jobs jobs;
+  CHttpWorkerPool pool(Bounds(1, 1, 1, 1, 1), kThreadName);
+  ASSERT_TRUE(pool.Submit({1, "a", Priority::User, jobs.Blocking("user 1")}));
+  ASSERT_TRUE(pool.Submit({2, "a", Priority::Report, jobs.Blocking("report 1")}));
+  ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.RunningCount() == 2; }));
+  const std::pair<const char*, Priority> queued[] = {{"picture", Priority::Background},
+                                                     {"report 2", Priority::Report},
+                                                     {"report 3", Priority::Report},
+                                                     {"user 2", Priority::User}};
+  int id = 2;
+  for (const auto& [name, priority] : queued)
+    ASSERT_TRUE(pool.Submit({++id, "a", priority, jobs.Blocking(name)}));
+  EXPECT_EQ(pool.Queued(), 4);
+
+  jobs.Release("report 1");
+  ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 3; }));
+  EXPECT_EQ(jobs.Started().back(), "report 2");
+  jobs.Release("user 1");
+  ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 4; }));
+  EXPECT_EQ(jobs.Started().back(), "user 2") << "while report 2 still runs";
+  EXPECT_EQ(jobs.Running(), 2);
+  jobs.Release("report 2");
+  ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 5; }));
+  EXPECT_EQ(jobs.Started().back(), "report 3");
+  jobs.Release();
+  ASSERT_TRUE(jobs.WaitUntil([](const Jobs& j) { return j.StartedCount() == 6; }));
+  EXPECT_EQ(jobs.Started().back(), "picture");
+}
+
 TEST(HttpWorkerPoolTest, CancellingDropsAQueuedJobAndFlagsARunningOne) {
   Jobs jobs;
-  CHttpWorkerPool pool(Bounds(1, 1, 1, 1), kThreadName);
+  CHttpWorkerPool pool(Bounds(1, 1, 1, 1, 1), kThreadName);
   ASSERT_TRUE(pool.Submit({1, "a", Priority::User, jobs.Blocking("running")}));
   ASSERT_TRUE(pool.Submit({2, "a", Priority::User, jobs.Blocking("queued")}));
   ASSERT_TRUE(pool.Submit({3, "a", Priority::User, jobs.Blocking("last")}));
@@ -200,7 +262,7 @@ TEST(HttpWorkerPoolTest, CancellingDropsAQueuedJobAndFlagsARunningOne) {
 // job stays as it was; once it has ended the id may be used again.
 TEST(HttpWorkerPoolTest, RefusesASecondJobOfALiveId) {
   Jobs jobs;
-  CHttpWorkerPool pool(Bounds(1, 1, 1, 1), kThreadName);
+  CHttpWorkerPool pool(Bounds(1, 1, 1, 1, 1), kThreadName);
   ASSERT_TRUE(pool.Submit({1, "a", Priority::User, jobs.Blocking("running")}));
   ASSERT_TRUE(pool.Submit({2, "a", Priority::User, jobs.Blocking("queued")}));
   EXPECT_FALSE(pool.Submit({1, "a", Priority::User, jobs.Blocking("running again")}));
@@ -217,7 +279,7 @@ TEST(HttpWorkerPoolTest, RefusesASecondJobOfALiveId) {
 // that one.
 TEST(HttpWorkerPoolTest, RefusesAJobOnlyWhenNoWorkerCanTakeIt) {
   Jobs jobs;
-  CHttpWorkerPool pool(Bounds(2, 2, 2, 2), kThreadName);
+  CHttpWorkerPool pool(Bounds(2, 2, 2, 2, 1), kThreadName);
   NoNewThreads noThreads;
   const bool alone = pool.Submit({1, "a", Priority::User, jobs.Blocking("refused")});
   noThreads.Lift();
@@ -240,7 +302,7 @@ TEST(HttpWorkerPoolTest, RefusesAJobOnlyWhenNoWorkerCanTakeIt) {
 // ended, so a pool may be an ordinary object.
 TEST(HttpWorkerPoolTest, DestructionWaitsForItsWorkers) {
   Jobs jobs;
-  auto pool = std::make_unique<CHttpWorkerPool>(Bounds(2, 2, 2, 2), kThreadName);
+  auto pool = std::make_unique<CHttpWorkerPool>(Bounds(2, 2, 2, 2, 1), kThreadName);
   ASSERT_TRUE(pool->Submit({1, "a", Priority::User, jobs.Blocking("one")}));
   ASSERT_TRUE(pool->Submit({2, "a", Priority::User, jobs.Blocking("two")}));
   ASSERT_TRUE(pool->Submit({3, "a", Priority::User, jobs.Blocking("never")}));

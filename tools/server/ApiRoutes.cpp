@@ -102,12 +102,18 @@ class ApiRoutes {
     server.Get(context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)",
                [self](const auto& req, auto& res) {
                  const std::string kind = req.matches[1];
-                 const std::string name = kind == "goods"  ? "goods_picture"
-                                          : kind == "head" ? ""
-                                                           : "prize_picture";
-                 if (name.empty() || self->Scripted(name, res))
-                   self->Picture(kind, std::stoi(req.matches[2]), res);
-                 if (!name.empty()) self->HeldAsScripted(name, res);
+                 if (kind == "goods" && !self->Scripted("goods_picture", res)) return;
+                 const std::string hostile =
+                     kind == "goods" ? self->m_context.script.Text("goodsPictureKind") : "";
+                 if (const auto picture = HostilePicture(hostile))
+                   return res.set_content(*picture, "image/png");
+                 if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", res))
+                   return;
+                 const auto picture =
+                     self->m_context.pictures.Get(kind, std::stoi(req.matches[2]),
+                                                  self->m_context.script.Int("goodsPictureSize"));
+                 if (!picture) return void(res.status = 404);
+                 res.set_content(*picture, "image/png");
                });
     server.Get(context.apiPrefix + "/intro.html",
                [self](const auto&, auto& res) { self->Intro(res); });
@@ -118,19 +124,7 @@ class ApiRoutes {
       Json::Value state;
       state["script"] = self->m_context.script.ToJson();
       state["counts"] = self->m_context.Counts();
-      state["held"] = self->m_context.Held();
       ReplyJson(res, state);
-    });
-    server.Post("/__release", [self](const auto& req, auto& res) {
-      const std::string name = req.get_param_value("name");
-      if (!IsRequestName(name)) {
-        res.status = 400;
-        res.set_content("an unknown request name\n", "text/plain; charset=utf-8");
-        return;
-      }
-      Json::Value released;
-      released["released"] = self->m_context.Release(name);
-      ReplyJson(res, released);
     });
     server.Post("/__control", [self](const auto& req, auto& res) {
       const std::string wrong = self->m_context.script.Apply(req.body);
@@ -147,8 +141,8 @@ class ApiRoutes {
   // Counts the request, then holds or fails it as the script says; false when it is answered.
   bool Scripted(const std::string& name, httplib::Response& res) {
     m_context.Count(name);
-    if (const int delay = m_context.script.Injected("delay", name);
-        delay > 0 && !m_context.Hold(delay)) {
+    const auto held = [&] { return m_context.script.Injected("hold", name) != 0; };
+    if (!m_context.HoldWhile(held) || !m_context.Hold(m_context.script.Injected("delay", name))) {
       res.status = 503;
       return false;
     }
@@ -160,34 +154,15 @@ class ApiRoutes {
     return true;
   }
 
-  // Holds the reply made until the test lets it go, when the script holds it.
-  void HeldAsScripted(const std::string& name, httplib::Response& res) {
-    if (!m_context.script.TakeHold(name) || m_context.AwaitRelease(name)) return;
-    res.status = 503;
-    res.body.clear();
-  }
-
-  // A JSON request: counted, then delayed, failed, refused or held as the script says.
+  // A JSON request: counted, then held, delayed, failed or refused as the script says.
   void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name,
                    const std::string& path, Handler handler) {
     m_server.Get(path, [self, name, handler](const httplib::Request& req, httplib::Response& res) {
-      if (self->Scripted(name, res)) {
-        if (const int code = self->m_context.script.Injected("error", name); code != 0)
-          ReplyJson(res, Error(code, "脚本设定的错误"));
-        else
-          handler(req, res);
-      }
-      self->HeldAsScripted(name, res);
+      if (!self->Scripted(name, res)) return;
+      if (const int code = self->m_context.script.Injected("error", name); code != 0)
+        return ReplyJson(res, Error(code, "脚本设定的错误"));
+      handler(req, res);
     });
-  }
-
-  void Picture(const std::string& kind, int index, httplib::Response& res) {
-    const std::string hostile = kind == "goods" ? m_context.script.Text("goodsPictureKind") : "";
-    if (const auto picture = HostilePicture(hostile)) return res.set_content(*picture, "image/png");
-    const auto picture =
-        m_context.pictures.Get(kind, index, m_context.script.Int("goodsPictureSize"));
-    if (!picture) return void(res.status = 404);
-    res.set_content(*picture, "image/png");
   }
 
   std::string GoodsPicture(int index) const {
@@ -342,8 +317,9 @@ class ApiRoutes {
     ReplyJson(res, reply);
   }
 
-  // Drawn at once: a reply held after it is one held up on its way.
+  // Drawn at once; the reply waits as drawHolds says, as a reply held up on its way.
   void Draw(const httplib::Request& req, httplib::Response& res) {
+    const std::optional<int> hold = m_context.script.NextDrawHold();
     Json::Value reply;
     const bool known =
         m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
@@ -362,6 +338,8 @@ class ApiRoutes {
           reply["balance_money"] = static_cast<Json::Int64>(account.balance);
           reply["chance_available"] = account.chances;
         });
+    const auto held = [&] { return m_context.script.DrawHoldsGiven() == *hold; };
+    if (hold && !m_context.HoldWhile(held)) return void(res.status = 503);
     ReplyJson(res, known ? reply : SessionError());
   }
 

@@ -34,10 +34,8 @@ const std::map<std::string, IntRange>& IntKeys() {
 }
 
 const std::map<std::string, IntRange>& InjectedKinds() {
-  static const std::map<std::string, IntRange> kinds = {{"error", {-100000, 100000}},
-                                                        {"status", {0, 599}},
-                                                        {"delay", {0, 30000}},
-                                                        {"hold", {0, 1000000}}};
+  static const std::map<std::string, IntRange> kinds = {
+      {"error", {-100000, 100000}}, {"status", {0, 599}}, {"delay", {0, 30000}}, {"hold", {0, 1}}};
   return kinds;
 }
 
@@ -69,6 +67,7 @@ std::vector<int> ParseList(const std::string& text, long long min, long long max
 }
 
 std::vector<int> ParseIds(const std::string& text) { return ParseList(text, 0, 7); }
+std::vector<int> ParseHolds(const std::string& text) { return ParseList(text, 0, 1); }
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -77,8 +76,6 @@ std::string Trim(const std::string& text) {
 }
 
 }  // namespace
-
-bool IsRequestName(const std::string& name) { return RequestNames().count(name) > 0; }
 
 OutcomeScript::OutcomeScript()
     : m_values{{"goodsCount", "40"},
@@ -95,6 +92,7 @@ OutcomeScript::OutcomeScript()
                {"tokenLength", "32"},
                {"sessionLength", "32"},
                {"drawResults", "2,7,0,7,4,7,6,7"},
+               {"drawHolds", "0"},
                {"prizeVersion", "1"},
                {"prizeCount", "8"},
                {"goodsPictureSize", "0"},
@@ -122,6 +120,7 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
                : "drawn, svg-turbulence, svg-blur, gif-4096, png-4096, png-8192 or jpeg-8000";
   if (key == "drawResults")
     return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
+  if (key == "drawHolds") return ParseHolds(value).empty() ? "0s and 1s joined by commas" : "";
   if (key == "flood.query_goods_list")
     return value == "0" || value == "objects" || value == "zeros" || value == "goods"
                ? ""
@@ -132,7 +131,7 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
   const auto kind =
       dot == std::string::npos ? InjectedKinds().end() : InjectedKinds().find(key.substr(0, dot));
   if (kind == InjectedKinds().end()) return "an unknown key";
-  if (!IsRequestName(key.substr(dot + 1))) return "an unknown request name";
+  if (!RequestNames().count(key.substr(dot + 1))) return "an unknown request name";
   if (!ParseInt(value, number) || number < kind->second.min || number > kind->second.max)
     return "a whole number from " + std::to_string(kind->second.min) + " to " +
            std::to_string(kind->second.max);
@@ -159,6 +158,10 @@ std::string OutcomeScript::Apply(const std::string& text) {
     else
       m_values[key] = value;
     if (key == "drawResults") m_drawCount = 0;
+    if (key == "drawHolds") {
+      m_drawHoldCount = 0;
+      ++m_drawHoldsGiven;
+    }
   }
   return "";
 }
@@ -185,17 +188,16 @@ int OutcomeScript::NextDrawResult() {
   return ids[m_drawCount++ % ids.size()];
 }
 
-bool OutcomeScript::TakeHold(const std::string& name) {
+std::optional<int> OutcomeScript::NextDrawHold() {
   std::lock_guard lock(m_mutex);
-  const auto hold = m_values.find("hold." + name);
-  if (hold == m_values.end()) return false;
-  long long left = 0;
-  ParseInt(hold->second, left);
-  if (left > 1)
-    hold->second = std::to_string(left - 1);
-  else
-    m_values.erase(hold);
-  return left > 0;
+  const std::vector<int> holds = ParseHolds(m_values["drawHolds"]);
+  if (!holds[m_drawHoldCount++ % holds.size()]) return std::nullopt;
+  return m_drawHoldsGiven;
+}
+
+int OutcomeScript::DrawHoldsGiven() const {
+  std::lock_guard lock(m_mutex);
+  return m_drawHoldsGiven;
 }
 
 Json::Value OutcomeScript::ToJson() const {

@@ -17,6 +17,9 @@
 //   sessionLength=32         hex digits of a session cookie's value (its signature, koa:sess.sig,
 //                            is a cookie of its own)
 //   drawResults=2,7,0        prize ids the draws give, in turn
+//   drawHolds=1,0            whether each draw's reply, in turn, waits once drawn (1) until
+//                            drawHolds is given again (an earlier draw's reply can then come
+//                            after a later one's)
 //   prizeVersion=1           goes into the lottery's itemsHash; changing it changes the hash
 //   prizeCount=8             items of the lottery (8..1000); item n is prize n % 8 with pictures
 //                            of its own (/img/prize/n.png, /img/icon/n.png)
@@ -34,23 +37,20 @@
 //   error.<name>=-105        an errcode that request <name> gets (0 clears), e.g. error.draw
 //   status.<name>=500        an HTTP status that request <name> gets (0 clears)
 //   delay.<name>=2000        milliseconds before request <name> is answered
-//   hold.<name>=1            the next requests <name>, this many, are held once their reply is
-//                            made (a draw is drawn, its chance spent) until POST /__release?name=
-//                            <name> lets them go; GET /__control counts those held under "held"
+//   hold.<name>=1            request <name> waits, once counted, until hold.<name>=0 lets every
+//                            held one go on (then any delay, status or error as above)
 // <name> is the last segment of an API path: query_goods_list, up_goods_show, up_user_click,
 // checkOnlineStatus, mmCallback, login, getProgress, getLotteryInfo, draw, lockReport; and
-// goods_picture, the goods thumbnails, and prize_picture, the prize pictures and icons (status,
-// delay and hold only).
+// goods_picture, the goods thumbnails, and prize_picture, the prize pictures and icons (status and
+// delay only).
 
 #include <json/json.h>
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
-
-// Whether the text is a <name> of the script's keys.
-bool IsRequestName(const std::string& name);
 
 // The text the introStoreMiB records are made of.
 inline constexpr char kIntroStoreProbe[] = "tradelark-indexeddb-probe ";
@@ -64,12 +64,14 @@ class OutcomeScript {
 
   int Int(const std::string& key) const;
   std::string Text(const std::string& key) const;
-  // The scripted errcode, HTTP status or delay of a request; 0 for none.
+  // The scripted errcode, HTTP status, delay or hold of a request; 0 for none.
   int Injected(const std::string& kind, const std::string& name) const;
-  // Whether the next request <name> is held, counted off hold.<name>.
-  bool TakeHold(const std::string& name);
   // The prize id of the next draw, taken from drawResults in turn.
   int NextDrawResult();
+  // Whether the next draw's reply waits, taken from drawHolds in turn: the number of times
+  // drawHolds was given so far, which it waits to see change; nullopt when it does not wait.
+  std::optional<int> NextDrawHold();
+  int DrawHoldsGiven() const;
   Json::Value ToJson() const;
 
  private:
@@ -78,4 +80,6 @@ class OutcomeScript {
   mutable std::mutex m_mutex;
   std::map<std::string, std::string> m_values;
   std::size_t m_drawCount = 0;
+  std::size_t m_drawHoldCount = 0;
+  int m_drawHoldsGiven = 0;
 };

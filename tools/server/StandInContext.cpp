@@ -2,47 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
-namespace {
-
-Json::Value CountsJson(const std::map<std::string, int>& counts) {
-  Json::Value json(Json::objectValue);
-  for (const auto& [name, count] : counts) json[name] = count;
-  return json;
+bool StandInContext::Hold(int ms) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  return HoldWhile([end] { return std::chrono::steady_clock::now() < end; });
 }
 
-}  // namespace
-
-bool StandInContext::Hold(int ms) {
-  std::unique_lock lock(m_holdMutex);
-  m_holdChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
-  return !m_stopping;
-}
-
-bool StandInContext::AwaitRelease(const std::string& name) {
-  std::unique_lock lock(m_holdMutex);
-  const int release = m_releases[name];
-  ++m_held[name];
-  m_holdChanged.wait(lock, [&] { return m_stopping || m_releases[name] != release; });
-  // A released request was counted off by its release already.
-  if (m_releases[name] == release && --m_held[name] == 0) m_held.erase(name);
-  return !m_stopping;
-}
-
-int StandInContext::Release(const std::string& name) {
-  std::lock_guard lock(m_holdMutex);
-  ++m_releases[name];
-  const auto held = m_held.find(name);
-  const int released = held == m_held.end() ? 0 : held->second;
-  if (held != m_held.end()) m_held.erase(held);
-  m_holdChanged.notify_all();
-  return released;
-}
-
-void StandInContext::Stop() {
-  std::lock_guard lock(m_holdMutex);
-  m_stopping = true;
-  m_holdChanged.notify_all();
+bool StandInContext::HoldWhile(const std::function<bool()>& held) const {
+  while (!stopping && held()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !stopping;
 }
 
 void StandInContext::Count(const std::string& name) {
@@ -52,12 +21,9 @@ void StandInContext::Count(const std::string& name) {
 
 Json::Value StandInContext::Counts() const {
   std::lock_guard lock(m_countMutex);
-  return CountsJson(m_counts);
-}
-
-Json::Value StandInContext::Held() const {
-  std::lock_guard lock(m_holdMutex);
-  return CountsJson(m_held);
+  Json::Value counts(Json::objectValue);
+  for (const auto& [name, count] : m_counts) counts[name] = count;
+  return counts;
 }
 
 std::string JsonText(const Json::Value& value) {

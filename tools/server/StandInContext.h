@@ -5,7 +5,8 @@
 #include <httplib.h>
 #include <json/json.h>
 
-#include <condition_variable>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,32 +28,20 @@ struct StandInContext {
   Accounts accounts;
   QrLogins logins;
   Pictures pictures;
+  std::atomic<bool> stopping{false};
 
   // "http://127.0.0.1:<api port>" followed by the API prefix.
   std::string ApiBase() const { return "http://127.0.0.1:" + std::to_string(apiPort) + apiPrefix; }
   // Waits up to ms, returning early when the servers stop; false when they stop.
-  bool Hold(int ms);
-  // Waits until the test lets the requests `name` go (Release) or the servers stop; false when
-  // they stop.
-  bool AwaitRelease(const std::string& name);
-  // Lets every request `name` that waits now go; how many did.
-  int Release(const std::string& name);
-  // Ends every wait, before the servers stop: their threads end only once their requests do.
-  void Stop();
+  bool Hold(int ms) const;
+  // Waits while held() says so, as Hold does.
+  bool HoldWhile(const std::function<bool()>& held) const;
   void Count(const std::string& name);
   Json::Value Counts() const;
-  // The requests that wait for their release now, by name.
-  Json::Value Held() const;
 
  private:
   mutable std::mutex m_countMutex;
   std::map<std::string, int> m_counts;
-
-  mutable std::mutex m_holdMutex;
-  std::condition_variable m_holdChanged;
-  bool m_stopping = false;
-  std::map<std::string, int> m_held;
-  std::map<std::string, int> m_releases;  // how often each name was released, so far
 };
 
 // The value as compact JSON with UTF-8 text written out.

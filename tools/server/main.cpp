@@ -27,9 +27,6 @@
 namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
-// A held request keeps its thread, as does each connection kept open: enough threads that the
-// program's transfers, all held, leave room for the test's control requests and the release.
-constexpr std::size_t kServerThreads = 32;
 
 std::string ExecutableFolder() {
   char path[PATH_MAX] = {};
@@ -129,7 +126,6 @@ int main(int argc, char** argv) {
   context.apiPort = slots[0].port;
   context.wxLoginPort = slots[2].port;
   for (ServerSlot& slot : slots) {
-    slot.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     slot.addRoutes(slot.server, context);
     LogRequests(slot.server, slot.name);
     std::printf("%s-port %d\n", slot.name, slot.port);
@@ -141,7 +137,7 @@ int main(int argc, char** argv) {
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  context.Stop();
+  context.stopping = true;
   for (ServerSlot& slot : slots) slot.server.stop();
   for (ServerSlot& slot : slots) slot.thread.join();
   std::printf("stopped\n");

@@ -1,9 +1,6 @@
 #include "StandIns.h"
 
 #include <httplib.h>
-#include <json/json.h>
-
-#include "Polling.h"
 
 namespace {
 
@@ -72,15 +69,17 @@ bool StandIns::Control(const std::string& lines) {
   return res && res->status == 200;
 }
 
-bool StandIns::AwaitHeld(const std::string& name, int count) {
-  return WaitUntil([&] {
-    Json::Value state;
-    return Json::Reader().parse(Get("/__control"), state) && state["held"][name].asInt() >= count;
-  });
+int StandIns::Taken(const std::string& name) {
+  Json::Value state;
+  Json::Reader().parse(Get("/__control"), state);
+  return state["counts"][name].asInt();
 }
 
-bool StandIns::Release(const std::string& name) {
-  httplib::Client client = ApiClient();
-  const auto res = client.Post("/__release?name=" + name, "", "text/plain");
-  return res && res->status == 200;
+Json::Value StandIns::ListedGoods(int index) {
+  Json::Value list;
+  Json::Reader().parse(
+      Get(StandInSettings::kApiPath +
+          std::string("/api/qlk/query_goods_list?pageIndex=1&pageSize=100&timestamp=")),
+      list);
+  return list["result"]["list"][index];
 }

@@ -2,6 +2,8 @@
 // The stand-in servers of tools/server on free loopback ports, with their request log (one line
 // a request: "api GET /linkHarbor/api/... 200") and their run-time script (POST /__control).
 
+#include <json/json.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -30,11 +32,11 @@ class StandIns {
   std::string Get(const std::string& target);
   // Changes the script while the servers run; false when they refuse a line.
   bool Control(const std::string& lines);
-  // Once that many requests <name> (a name of the script's hold.<name>) wait for their release;
-  // false after the reaper's time-out.
-  bool AwaitHeld(const std::string& name, int count = 1);
-  // Lets every request <name> that waits now go; false when the servers refuse.
-  bool Release(const std::string& name);
+  // Requests of that name (as the script names them) the API server has taken so far, whether
+  // answered or still held.
+  int Taken(const std::string& name);
+  // The goods of that index in the catalogue, as the goods list gives it (null when there is none).
+  Json::Value ListedGoods(int index);
 
   LineLog& Requests() { return m_requests; }
 
