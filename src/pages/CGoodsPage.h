@@ -118,7 +118,8 @@ class CGoodsPage {
   void CloseDetail();
   // False when the shell did not open it: no web link (refused), or no opener.
   bool OpenPurchaseLink();
-  // After a new list: the tag of the open detail follows its goods into the new list.
+  // After a new list: the tag of the open detail follows its goods into the new list, and its
+  // picture is that goods' own file once it lands, never the file of the index it had.
   void RetagOpenDetail();
 
   DuiLib::CContainerUI* m_pTips = nullptr;

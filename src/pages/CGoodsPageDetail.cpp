@@ -81,6 +81,7 @@ void CGoodsPage::CloseDetail() {
 
 void CGoodsPage::RetagOpenDetail() {
   if (!m_detailGoodsId || !m_pBigPng) return;
+  const UINT_PTR had = m_pBigPng->GetTag();
   UINT_PTR tag = kDetailClosed;
   for (std::size_t i = 0; i < m_goods.size(); ++i) {
     if (m_goods[i].goodsId != *m_detailGoodsId) continue;
@@ -88,6 +89,14 @@ void CGoodsPage::RetagOpenDetail() {
     break;
   }
   m_pBigPng->SetTag(tag);
+  // The file of the index it had holds another goods' picture, now or once the new list's
+  // picture for that index lands.
+  if (tag != had) {
+    ShowControl(m_pDetailLoading, true);
+    SetControlImage(m_pBigPng, std::string());
+  }
+  // No picture of the new list is saved yet, and its cell may be on another page.
+  if (tag != kDetailClosed) DownloadThumbnail(tag);
 }
 
 bool CGoodsPage::OpenPurchaseLink() {

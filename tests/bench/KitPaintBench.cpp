@@ -3,7 +3,8 @@
 // surfaces. The first argument picks the target: an image surface, or an X pixmap (needs
 // DISPLAY) where the pictures live on the X server as they do on the window; the second the
 // scene: the catalogue as the pop-up first shows it, or the lottery panel over it. Beside them,
-// a frame with new texts on two labels, of ordinary length and of 1 MiB.
+// a frame with new texts on two labels, of ordinary length and of 1 MiB; and a page of six
+// thumbnails that are JPEGs of a great many scans.
 //   KitPaintBench --benchmark_counters_tabular=true
 
 // The kit's headers first: GLib's TRUE and FALSE macros would break the Win32 types.
@@ -13,7 +14,9 @@
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +30,7 @@
 #include "duilib/UIText.h"
 #include "duilib/UIlib.h"
 #include "support/BlankPng.h"
+#include "support/ScanHeavyJpeg.h"
 
 namespace {
 
@@ -282,6 +286,71 @@ void BM_NewLongTextsPainted(benchmark::State& state) {
 BENCHMARK(BM_NewLongTextsPainted)->ArgName("MiB")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FirstDrawOfAPictureFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+double CpuMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The largest scan-heavy JPEG of at most `bytes` bytes.
+std::string ScanHeavyJpegOf(std::size_t bytes) {
+  std::size_t scans = 1;
+  while (ScanHeavyJpegSize(scans * 2) <= bytes) scans *= 2;
+  for (std::size_t step = scans / 2; step > 0; step /= 2)
+    if (ScanHeavyJpegSize(scans + step) <= bytes) scans += step;
+  return ScanHeavyJpeg(scans);
+}
+
+// The six goods cells of a fresh main window given thumbnails that are 512 x 512 JPEGs of a great
+// many scans (one decode of such a file takes tens of seconds), painted until the kit is idle:
+// the UI thread's CPU time (the manual time, and "ui_ms_most") and the other threads' (the
+// decoder's, "decoder_ms_most"). Arg: 0 files of 1 MiB (87,000 scans, within the at-once bytes),
+// 1 files of 16 MiB (the download bound; the decoder thread reads them).
+void BM_PageOfScanHeavyThumbnails(benchmark::State& state) {
+  const std::size_t bytes = state.range(0) ? 16u << 20 : 1u << 20;
+  const std::string jpeg = ScanHeavyJpegOf(bytes);
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 6; ++i) {
+    paths.push_back("/tmp/tradelark-bench-scans-" + std::to_string(i) + ".jpg");
+    std::ofstream(paths.back(), std::ios::binary) << jpeg;
+  }
+  Target target(false);
+  double uiMost = 0, decoderMost = 0;
+  for (auto _ : state) {
+    MainWindow window(Scene::Catalogue);
+    if (!window.root) return state.SkipWithError("no main layout");
+    auto* goods = static_cast<CContainerUI*>(window.manager.FindControl(u"tradelark"));
+    const double uiStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double allStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    for (int i = 1; i <= 6; ++i) {
+      const std::u16string path(paths[i - 1].begin(), paths[i - 1].end());
+      static_cast<CContainerUI*>(
+          goods->FindSubControl((u"goods_" + std::u16string(1, char16_t(u'0' + i))).c_str()))
+          ->FindSubControl(u"goods_image")
+          ->SetBkImage(path.c_str());
+    }
+    window.manager.Render(reinterpret_cast<HDC>(target.cr), {0, 0, kWidth, kHeight});
+    while (PictureDecoder::Pending() > 0) g_main_context_iteration(nullptr, TRUE);
+    window.manager.Render(reinterpret_cast<HDC>(target.cr), {0, 0, kWidth, kHeight});
+    target.Finish();
+    const double ui = CpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
+    uiMost = std::max(uiMost, ui);
+    decoderMost = std::max(decoderMost, CpuMs(CLOCK_PROCESS_CPUTIME_ID) - allStart - ui);
+    state.SetIterationTime(ui / 1e3);
+  }
+  for (const std::string& path : paths) std::remove(path.c_str());
+  state.counters["file_bytes"] = static_cast<double>(jpeg.size());
+  state.counters["ui_ms_most"] = uiMost;
+  state.counters["decoder_ms_most"] = decoderMost;
+}
+BENCHMARK(BM_PageOfScanHeavyThumbnails)
+    ->ArgName("16MiB")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A picture file shown and set again unchanged (as the detail's picture and a head picture are),
 // until the kit is idle again; the counter "set_us" is the time SetBkImage itself takes on the

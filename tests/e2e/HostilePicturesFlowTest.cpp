@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
-#include "harness/Polling.h"
 #include "harness/PopupFlow.h"
 #include "harness/ProcessUse.h"
 
@@ -37,18 +37,9 @@ TEST_P(HostilePicturesFlow, APageOfThemNeitherHoldsTheWindowNorOutlivesTheHost) 
   int hostLeft = PopupRun::kHost.left;
   for (int move = 0; move < 4; ++move) {
     hostLeft += move % 2 ? -60 : 60;
-    const double cpuBefore = ThreadCpuMs(pid, pid);
-    popup->SendToHost("move " + std::to_string(hostLeft) + " " +
-                      std::to_string(PopupRun::kHost.top));
-    const int wantLeft = hostLeft + PopupRun::kHost.Width();
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          const auto place = popup->PopupPlace();
-          return place && place->left == wantLeft && place->top == PopupRun::kHost.top;
-        },
-        30000))
-        << "move " << move;
-    slowestFollow = std::max(slowestFollow, ThreadCpuMs(pid, pid) - cpuBefore);
+    const std::optional<double> follow = FollowHostTo(hostLeft, 30000);
+    EXPECT_TRUE(follow) << "move " << move;
+    slowestFollow = std::max(slowestFollow, follow.value_or(0));
   }
   EXPECT_LT(slowestFollow, 500) << "the UI thread's CPU time in the slowest follow of a host move";
   SaveScreenshot(GetParam());

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,25 +52,13 @@ class HugeRepliesFlow : public PopupFlow, public testing::WithParamInterface<Hug
     ASSERT_NE(pid, 0);
   }
 
-  // The pop-up's UI thread is its main thread.
-  double UiThreadCpuMs() const { return ThreadCpuMs(pid, pid); }
-
   // Moves the host by 10 pixels and back in turn; the UI thread's CPU time until the pop-up is
   // beside it.
   double FollowCpuMs() {
     hostLeft = hostLeft == PopupRun::kHost.left ? hostLeft + 10 : PopupRun::kHost.left;
-    const double before = UiThreadCpuMs();
-    popup->SendToHost("move " + std::to_string(hostLeft) + " " +
-                      std::to_string(PopupRun::kHost.top));
-    const int wantLeft = hostLeft + PopupRun::kHost.Width();
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          const auto place = popup->PopupPlace();
-          return place && place->left == wantLeft;
-        },
-        kStallLimitMs))
-        << "the pop-up did not follow the host";
-    return UiThreadCpuMs() - before;
+    const std::optional<double> follow = FollowHostTo(hostLeft, kStallLimitMs);
+    EXPECT_TRUE(follow) << "the pop-up did not follow the host";
+    return follow.value_or(0);
   }
 
   // Follows host moves until the page shows the reading; with pointerPasses, the pointer passes

@@ -431,8 +431,51 @@ TEST_F(StandInServersTest, GoodsPicturesFailOrWaitAsScripted) {
   EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
 }
 
+// Every picture the servers send becomes the scan-heavy JPEG: 1 MiB exactly, a header of 512 x 512
+// pixels, and one scan for every twelve bytes; the thumbnails and the QR picture may take a kind of
+// their own.
+TEST_F(StandInServersTest, PictureKindMakesEveryPictureTheScanHeavyJpeg) {
+  Start();
+  Control("goodsPictureKind=png-4096\npictureKind=jpeg-scans");
+  const std::string uuid = NewQrLogin();
+  const auto qr = Get("wxlogin", "/connect/qrcode/" + uuid);
+  ASSERT_TRUE(qr && qr->status == 200);
+  const std::string jpeg = qr->body;
+  ASSERT_EQ(jpeg.size(), 1048576u);
+  std::size_t scans = 0;
+  for (auto at = jpeg.find("\xFF\xDA"); at != std::string::npos; at = jpeg.find("\xFF\xDA", at + 2))
+    ++scans;
+  EXPECT_EQ(scans, 87328u);
+  const fs::path file =
+      fs::temp_directory_path() / ("tradelark-scans-" + std::to_string(getpid()) + ".jpg");
+  std::ofstream(file, std::ios::binary) << jpeg;
+  FILE* identify =
+      popen(("identify -ping -format '%m %wx%h' " + file.string() + " 2>&1").c_str(), "r");
+  char header[128] = {};
+  ASSERT_TRUE(identify && fgets(header, sizeof header, identify));
+  pclose(identify);
+  fs::remove(file);
+  EXPECT_STREQ(header, "JPEG 512x512");
+
+  for (const char* picture : {"/img/head/0.png", "/img/prize/3.png", "/img/icon/7.png"}) {
+    const auto res = Get("api", kPrefix + picture);
+    ASSERT_TRUE(res && res->status == 200) << picture;
+    EXPECT_TRUE(res->body == jpeg) << picture;
+  }
+  const auto thumbnail = Get("api", kPrefix + "/img/goods/0.png");
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(thumbnail->body.substr(1, 3), "PNG") << "the thumbnails keep their own kind";
+  Control("qrPictureKind=drawn");
+  EXPECT_EQ(Get("wxlogin", "/connect/qrcode/" + uuid)->body.substr(1, 3), "PNG");
+  EXPECT_TRUE(Get("api", kPrefix + "/img/prize/3.png")->body == jpeg);
+
+  Control("pictureKind=jpeg", 400);
+  Control("pictureKind=drawn");
+  EXPECT_EQ(Get("api", kPrefix + "/img/prize/3.png")->body.substr(1, 3), "PNG");
+}
+
 // A held request waits, counted, until the test lets it go; the same request then goes on at
-// once, and other requests were never held.
+// once, and other requests were never held. The line that lets go may follow others in a post.
 TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
   Start({"hold.up_user_click=1"});
   const std::string click = kPrefix + "/api/qlk/up_user_click?goods_id=1&uid=x";
@@ -445,7 +488,7 @@ TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
   EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   Control("hold.up_user_click=2", 400);
-  Control("hold.up_user_click=0");
+  Control("goodsPictureKind=drawn\nhold.up_user_click=0");
   EXPECT_EQ(first.get(), 200);
   EXPECT_EQ(second.get(), 200);
   EXPECT_EQ(Get("api", click)->status, 200);

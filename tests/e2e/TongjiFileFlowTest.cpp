@@ -126,7 +126,9 @@ TEST_F(TongjiFileFlow, AnyFileStartsAtOnceWithinTheMemoryOfAnOrdinaryStart) {
       EXPECT_LT(start->attachCpuSeconds, kAttachCpuBoundSeconds);
       if (ordinaryMiB == 0) ordinaryMiB = start->residentMiB;
       EXPECT_LT(start->residentMiB, ordinaryMiB + kResidentMarginMiB);
-      if (c.hasGuid) EXPECT_EQ(popup->Tongji("Guid"), kStoredGuid);
+      if (c.hasGuid) {
+        EXPECT_EQ(popup->Tongji("Guid"), kStoredGuid);
+      }
     }
     popup.reset();
     servers.reset();

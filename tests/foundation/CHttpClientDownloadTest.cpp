@@ -20,6 +20,7 @@
 #include "support/HoldingServer.h"
 #include "support/LoopbackServer.h"
 #include "support/RawHttpServer.h"
+#include "support/ScanHeavyJpeg.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ TEST_F(HttpDownloadTest, SavesTheBodyReplacingAnOldFile) {
   EXPECT_TRUE(OnlyTargetInFolder());
 }
 
-// Every download is a picture to show: a body that is no PNG or JPEG within the pixel bound
-// fails as a failed request does, and the picture saved before stays.
+// Every download is a picture to show: a body that is no PNG or JPEG within the pixel and scan
+// bounds fails as a failed request does, and the picture saved before stays.
 TEST_F(HttpDownloadTest, ABodyThatIsNoShowablePictureIsAFailedDownload) {
   const std::pair<const char*, std::string> bodies[] = {
       {"empty", ""},
@@ -108,6 +109,7 @@ TEST_F(HttpDownloadTest, ABodyThatIsNoShowablePictureIsAFailedDownload) {
       {"GIF", std::string("GIF89a\x00\x10\x00\x10\xF0\x00\x00", 13)},
       {"PNG of 8192 x 8192", BlankPng(8192, 8192)},
       {"PNG cut in its header", BlankPng(2, 2).substr(0, 20)},
+      {"JPEG of 87,000 scans", ScanHeavyJpeg(87000)},
   };
   const std::string kept = BlankPng(3, 3);
   for (const auto& [what, body] : bodies) {

@@ -1,6 +1,7 @@
 // The picture cache's bound: pictures that no shown control draws go once it holds too many
 // bytes, and come back as they were; shown pictures stay; a picture shown much smaller than its
-// size is decoded at the size shown, and again when it is shown larger.
+// size is decoded at the size shown, and again when it is shown larger; a file that gave no
+// picture and later gives one is a picture like any other.
 
 #include <cairo.h>
 
@@ -208,6 +209,60 @@ TEST_F(PictureCacheTest, APictureShownMuchSmallerIsDecodedSmallAndAgainWhenShown
   EXPECT_EQ(cache.GetStats().decodes, 2u);
   EXPECT_EQ(canvas.Pixel(5, 55), kRed);
   EXPECT_EQ(canvas.Pixel(104, 55), kBlue);
+}
+
+// A file that gave no picture, written again in place with its size and time kept, gives its
+// picture once it is set again; from then on it is cached as any picture is.
+TEST_F(PictureCacheTest, APictureThatFailedAndLaterDecodesIsAnOrdinaryPicture) {
+  WritePng("split.png", 2048, 2048, kRed, kBlue);
+  std::string png;
+  {
+    std::ifstream file("split.png", std::ios::binary);
+    png.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  std::string broken = png;
+  broken[1] = 'X';  // no picture's signature
+  std::ofstream("split.png", std::ios::binary) << broken;
+  const auto written = std::filesystem::last_write_time("split.png");
+  Layout layout(
+      uR"(<Window size="400,300"><VerticalLayout>
+      <Label name="cell" float="true" pos="0,0,110,110" bkimage="split.png" />
+      <Label name="detail" float="true" visible="false" pos="100,0,400,300" bkimage="split.png" />
+      <Label name="other" float="true" pos="0,200,20,220" />
+    </VerticalLayout></Window>)");
+  const PictureCache& cache = layout.Manager().GetPictures();
+  Canvas canvas(400, 300);
+  canvas.Paint(layout.Manager());
+  ASSERT_EQ(canvas.Pixel(5, 55), kNone);
+
+  std::ofstream("split.png", std::ios::binary) << png;
+  std::filesystem::last_write_time("split.png", written);
+  layout.Find(u"cell")->SetBkImage(u"split.png");
+  canvas.Paint(layout.Manager());
+  EXPECT_EQ(canvas.Pixel(5, 55), kRed);
+  EXPECT_EQ(canvas.Pixel(104, 55), kBlue);
+  EXPECT_EQ(cache.Bytes(), 110u * 110 * 4) << "decoded at the size shown";
+
+  layout.Find(u"cell")->SetVisible(false);
+  layout.Find(u"detail")->SetVisible(true);
+  canvas.Paint(layout.Manager());
+  EXPECT_EQ(cache.Bytes(), 300u * 300 * 4) << "decoded again for the larger size";
+  EXPECT_EQ(canvas.Pixel(105, 150), kRed);
+  EXPECT_EQ(canvas.Pixel(395, 150), kBlue);
+
+  // One name more without a picture than are remembered: one of them goes, not the picture.
+  layout.Find(u"detail")->SetVisible(false);
+  CControlUI* other = layout.Find(u"other");
+  for (std::size_t i = 0; i <= PictureCache::kFailedKept; ++i) {
+    const std::string name = "missing" + std::to_string(i) + ".png";
+    other->SetBkImage(std::u16string(name.begin(), name.end()).c_str());
+    canvas.Paint(layout.Manager());
+  }
+  const size_t decodes = cache.GetStats().decodes;
+  layout.Find(u"detail")->SetVisible(true);
+  canvas.Paint(layout.Manager());
+  EXPECT_EQ(cache.GetStats().decodes, decodes) << "split.png was kept";
+  EXPECT_EQ(canvas.Pixel(105, 150), kRed);
 }
 
 }  // namespace

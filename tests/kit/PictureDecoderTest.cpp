@@ -1,15 +1,17 @@
 // Pictures from disk are decoded on the kit's decoder thread: a frame never waits for one, the
-// window is invalidated when it is ready, only PNG, JPEG and BMP within the pixel bound show, and
-// setting a picture again decodes it again only when its file changed. The cache keeps its bound
-// on stretched copies and on names that gave no picture.
+// window is invalidated when it is ready, only PNG, JPEG and BMP within the pixel and scan bounds
+// show, and setting a picture again decodes it again only when its file changed. The cache keeps
+// its bound on stretched copies and on names that gave no picture.
 
 #include <fstream>
 #include <string>
 
 #include "KitCanvas.h"
+#include "pictures/PictureHeader.h"
 #include "support/BlankPng.h"
 #include "support/FreshProcess.h"
 #include "support/NoNewThreads.h"
+#include "support/ScanHeavyJpeg.h"
 
 namespace kit_test {
 namespace {
@@ -158,6 +160,67 @@ TEST_F(PictureDecoderTest, OnlyPngJpegAndBmpFilesWithinTheBoundShow) {
     canvas.Paint(layout.Manager());
     EXPECT_EQ(canvas.Pixel(10, 10), kGreen);
   }
+}
+
+bool IsNear(std::uint32_t pixel, std::uint32_t colour) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = (pixel >> shift) & 0xFF, b = (colour >> shift) & 0xFF;
+    if (a - b > 8 || b - a > 8) return false;
+  }
+  return true;
+}
+
+// A progressive JPEG from a common encoder (ten scans, red and blue halves) is drawn in the frame
+// that shows it.
+TEST_F(PictureDecoderTest, AnOrdinaryProgressiveJpegStillDecodesAtOnce) {
+  std::filesystem::copy_file(TRADELARK_KIT_TESTS_DIR "/progressive-colour.jpg", "thumb.jpg");
+  Layout layout(
+      uR"(<Window size="60,60"><VerticalLayout>
+      <Label name="thumb" float="true" pos="0,0,60,60" bkcolor="#FF00FF00" />
+    </VerticalLayout></Window>)");
+  Canvas canvas(60, 60);
+  canvas.Paint(layout.Manager());
+  layout.Find(u"thumb")->SetBkImage(u"thumb.jpg");
+  EXPECT_EQ(PictureDecoder::Pending(), 0u);
+  canvas.PaintOnce(layout.Manager());
+  EXPECT_TRUE(IsNear(canvas.Pixel(10, 30), kRed)) << std::hex << canvas.Pixel(10, 30);
+  EXPECT_TRUE(IsNear(canvas.Pixel(50, 30), kBlue)) << std::hex << canvas.Pixel(50, 30);
+}
+
+// A JPEG of more scans than the bound would decode to grey in tens of milliseconds and its
+// like with more scans in minutes: small or not, it is drawn as a picture that failed, decoded
+// by neither the UI thread nor the decoder thread, and its refusal is told once.
+TEST_F(PictureDecoderTest, AJpegOfTooManyScansIsDrawnAsFailedWithoutADecode) {
+  const std::string small = ScanHeavyJpeg(kMaxJpegScans + 1);
+  std::ofstream("small.jpg", std::ios::binary) << small;
+  // Past the at-once bytes by comment segments before the frame.
+  std::string large = small.substr(0, 2);
+  while (large.size() <= PictureDecoder::kAtOnceBytes)
+    large += "\xFF\xFE\xFF\xFF" + std::string(0xFFFF - 2, 'x');
+  std::ofstream("large.jpg", std::ios::binary) << large + small.substr(2);
+  Layout layout(
+      uR"(<Window size="140,70"><VerticalLayout>
+      <Label name="small" float="true" pos="0,0,60,60" bkcolor="#FF00FF00" />
+      <Label name="large" float="true" pos="70,0,130,60" bkcolor="#FF00FF00" />
+    </VerticalLayout></Window>)");
+  Canvas canvas(140, 70);
+  canvas.Paint(layout.Manager());
+  ::testing::internal::CaptureStderr();
+  layout.Find(u"small")->SetBkImage(u"small.jpg");
+  layout.Find(u"large")->SetBkImage(u"large.jpg");
+  EXPECT_EQ(PictureDecoder::Pending(), 2u) << "the decoder thread refuses both";
+  ASSERT_TRUE(AwaitDecodes());
+  canvas.Paint(layout.Manager());
+  canvas.Paint(layout.Manager());
+  EXPECT_EQ(canvas.Pixel(30, 30), kGreen);
+  EXPECT_EQ(canvas.Pixel(100, 30), kGreen);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  for (const char* name : {"small.jpg (512 x 512, 65 scans)", "large.jpg (512 x 512, 65 scans)"}) {
+    const std::size_t at = told.find(name);
+    EXPECT_NE(at, std::string::npos) << told;
+    EXPECT_EQ(told.find(name, at + 1), std::string::npos) << "told once: " << told;
+  }
+  EXPECT_EQ(told.find("xxxx"), std::string::npos) << "no bytes of the picture";
 }
 
 TEST_F(PictureDecoderTest, ACacheThatEndsWhileItsPictureDecodesTakesNothingBack) {

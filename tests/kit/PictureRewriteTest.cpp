@@ -98,7 +98,9 @@ TEST_F(PictureRewriteTest, TwoPicturesOfOneSizeAndTimeUnderOneNameShowTheSecond)
     SetModified(kFile, before.st_mtim);
     const struct stat after = StatOf(kFile);
     ASSERT_EQ(after.st_size, before.st_size);
-    if (rewrite.sameInode) ASSERT_EQ(after.st_ino, before.st_ino);
+    if (rewrite.sameInode) {
+      ASSERT_EQ(after.st_ino, before.st_ino);
+    }
     SetAgain();
     EXPECT_EQ(Drawn(), kBlue);
   }

@@ -210,6 +210,64 @@ TEST_F(GoodsPageTest, AListReplacedWhileTheDetailIsOpenLeavesTheDetailWithItsGoo
   EXPECT_EQ(CGoodsPage::ViewedGoods().count(others[3].id), 0u);
 }
 
+// Where a new list puts the goods of the open detail, which stood at index 3 with its picture
+// saved: at another index of page 1, at an index of page 2 that no cell shows, or nowhere.
+struct DetailMove {
+  const char* name;
+  int movedTo;  // -1: the new list drops it
+};
+void PrintTo(const DetailMove& c, std::ostream* os) { *os << c.name; }
+
+class ANewListMovesTheOpenDetail : public GoodsPageTest,
+                                   public testing::WithParamInterface<DetailMove> {};
+
+// The new list's goods at index 3 has its picture saved to the file the detail showed, while the
+// detail's own picture is held back: the detail shows neither that file nor the old file of its
+// new index, and its own picture once it lands.
+TEST_P(ANewListMovesTheOpenDetail, TheDetailShowsNoOtherGoodsPictureAndThenItsOwn) {
+  const int movedTo = GetParam().movedTo;
+  const std::vector<ListedGoods> first = MakeGoods(8);
+  StartWith("1", first);
+  Click(Cell(4, u"goods_info"));
+  ASSERT_EQ(Image(Detail(u"BigPNG")), ThumbPath(3));
+  const RECT big = Detail(u"BigPNG")->GetPos();
+  const auto shown = [&] { return PaintedPixel(big.left + 10, big.top + 10); };
+  ASSERT_EQ(shown(), PictureColour(3, "1"));
+
+  std::vector<ListedGoods> next = MakeGoods(8, "新品");
+  for (ListedGoods& g : next) g.id += 50000;
+  constexpr int kOwnPicture = 20;  // the detail's goods' picture in the new list
+  if (movedTo >= 0) {
+    next[movedTo] = first[3];
+    next[movedTo].thumbnailUrl = server.PictureUrl(kOwnPicture);
+  }
+  server.SetPictureVersion("2");
+  server.HoldPicture(kOwnPicture);
+  ServeList("2", next);
+  Refresh();
+  ASSERT_EQ(Image(Cell(4, u"goods_image")), ThumbPath(3)) << "the new goods 4's picture landed";
+  EXPECT_EQ(Text(Detail(u"GoodsDetailName")), "        商品4");
+  EXPECT_EQ(Image(Detail(u"BigPNG")), "");
+  EXPECT_TRUE(Detail(u"loading")->IsVisible());
+  EXPECT_EQ(shown(), 0xFFFFFFu) << "no picture over the detail's white";
+
+  server.ReleasePicture(kOwnPicture);
+  Settle();
+  if (movedTo < 0) {
+    EXPECT_EQ(shown(), 0xFFFFFFu);
+    return;
+  }
+  EXPECT_EQ(server.PictureRequests(kOwnPicture), 1) << "asked for once, cell or not";
+  EXPECT_EQ(Image(Detail(u"BigPNG")), ThumbPath(movedTo));
+  EXPECT_FALSE(Detail(u"loading")->IsVisible());
+  EXPECT_EQ(shown(), PictureColour(kOwnPicture, "2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Goods, ANewListMovesTheOpenDetail,
+                         testing::Values(DetailMove{"WithinPageOne", 1}, DetailMove{"ToPageTwo", 7},
+                                         DetailMove{"OutOfTheList", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GoodsPageTest, ACellShownBeforeAnyListOpensNothing) {
   StartWithReply([&] { server.ReplyList(R"({"errcode":1})"); });
   CControlUI* menu = Find(u"prizelistUI");

@@ -1,13 +1,18 @@
 // The picture-header reader on a table of headers: what it tells of PNGs, JPEGs and BMPs, what it
-// refuses, where the pixel bound falls, and that a server's picture is never a BMP.
+// refuses, where the pixel bound falls, and that a server's picture is never a BMP. Then a JPEG's
+// walk to its end: the scans it counts, the structures it leaves unbounded, and where the scan
+// bounds fall.
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pictures/PictureHeader.h"
+#include "support/ScanHeavyJpeg.h"
 
 namespace {
 
@@ -122,6 +127,98 @@ TEST(PictureHeaderTest, TellsTheFormatAndSizeOfPngAndJpegAndNothingElse) {
     }
     // What a server may send is never a BMP.
     EXPECT_EQ(IsShowablePicture(c.bytes), c.withinBound && c.format != PictureFormat::Bmp);
+  }
+}
+
+std::string ReadFixture(const char* name) {
+  std::ifstream file(std::string(TRADELARK_PLATFORM_TESTS_DIR "/") + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+const std::string kEoi = "\xFF\xD9";
+
+// A scan header and two bytes of its data, `count` times.
+std::string Scans(std::size_t count) {
+  std::string scans;
+  for (std::size_t i = 0; i < count; ++i) scans += kScan + "\x12\x34";
+  return scans;
+}
+
+std::string Progressive(std::uint32_t side, std::size_t scans) {
+  return kSoi + kHuffman + Frame(0xC2, side, side) + Scans(scans) + kEoi;
+}
+
+struct Structure {
+  const char* what;
+  std::string bytes;
+  std::uint32_t scans;
+  bool costBounded;
+  bool withinBound;
+};
+
+TEST(PictureHeaderTest, WalksAJpegToItsEndAndBoundsItsScans) {
+  const std::string scanHeavy = ScanHeavyJpeg(87000);
+  ASSERT_LE(scanHeavy.size(), 1024u * 1024) << "within the bytes a small picture may have";
+  const std::string cutAfterEleven = ScanHeavyJpeg(100).substr(0, ScanHeavyJpegSize(11) - 2 + 5);
+  const Structure cases[] = {
+      {"libjpeg's progressive script for grey", ReadFixture("progressive-grey.jpg"), 6, true, true},
+      {"baseline", kSoi + kApp0 + Frame(0xC0, 640, 480) + kHuffman + Scans(1) + kEoi, 1, true,
+       true},
+      {"baseline, a scan a component",
+       kSoi +
+           Segment(0xC0, "\x08" + BigEndian(8, 2) + BigEndian(8, 2) + "\x03" +
+                             std::string("\x01\x11\x00\x02\x11\x00\x03\x11\x00", 9)) +
+           Scans(3) + kEoi,
+       3, true, true},
+      {"scan-heavy at the scan bound", ScanHeavyJpeg(kMaxJpegScans), kMaxJpegScans, true, true},
+      {"scan-heavy one scan past it", ScanHeavyJpeg(kMaxJpegScans + 1), kMaxJpegScans + 1, true,
+       false},
+      {"scan-heavy of a mebibyte", scanHeavy, 87000, true, false},
+      {"at the pixel bound with 12 scans", Progressive(4096, 12), 12, true, true},
+      {"at the pixel bound with 13 scans", Progressive(4096, 13), 13, true, false},
+      {"cut inside its twelfth scan header", cutAfterEleven, 11, true, true},
+      {"cut after its frame header", kSoi + Frame(0xC2, 8, 8), 0, true, true},
+      {"stuffed bytes, restart markers and fill bytes in its data",
+       kSoi + Frame(0xC2, 8, 8) + kScan + "\x01\xFF\x00\xDA\xFF\xD3\x02\xFF\xFF\x00\xFF\xD7" +
+           "\xFF\xFF" + kScan.substr(1) + "\xFF\x00" + kEoi,
+       2, true, true},
+      {"data that ends in fill bytes", kSoi + Frame(0xC2, 8, 8) + kScan + "\x01\xFF\xFF", 1, true,
+       true},
+      {"scans after its end", ScanHeavyJpeg(3) + ScanHeavyJpeg(100), 3, true, true},
+      {"tables and restart interval between scans",
+       kSoi + Frame(0xC2, 8, 8) + Scans(1) + kHuffman + Segment(0xDD, "\x00\x04") + Scans(1) + kEoi,
+       2, true, true},
+      {"arithmetic coding", kSoi + Frame(0xC9, 8, 8) + Scans(1) + kEoi, 1, false, false},
+      {"arithmetic progressive", kSoi + Frame(0xCA, 8, 8) + Scans(1) + kEoi, 1, false, false},
+      {"lossless", kSoi + Frame(0xC3, 8, 8) + Scans(1) + kEoi, 1, false, false},
+      {"hierarchical", kSoi + Segment(0xDE, "\x08") + Frame(0xC5, 8, 8) + Scans(1) + kEoi, 1, false,
+       false},
+      {"a second frame", kSoi + Frame(0xC0, 8, 8) + Scans(1) + Frame(0xC0, 8, 8), 1, false, false},
+      {"a height set by DNL", kSoi + Frame(0xC0, 8, 8) + Scans(1) + Segment(0xDC, "\x00\x08"), 1,
+       false, false},
+      {"five components",
+       kSoi + Segment(0xC0, "\x08" + BigEndian(8, 2) + BigEndian(8, 2) + "\x05" +
+                                std::string(15, '\x11')),
+       0, false, false},
+      {"a frame header longer than its components",
+       kSoi + Segment(0xC2,
+                      "\x08" + BigEndian(8, 2) + BigEndian(8, 2) + "\x01" + std::string(6, '\x11')),
+       0, false, false},
+      {"a byte where a marker belongs after its frame", kSoi + Frame(0xC2, 8, 8) + "x" + Scans(1),
+       0, false, false},
+      {"a second start of image", kSoi + Frame(0xC2, 8, 8) + kSoi + Scans(1), 0, false, false},
+  };
+  for (const Structure& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto header = ReadPictureHeader(c.bytes);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->format, PictureFormat::Jpeg);
+    EXPECT_EQ(header->scans, c.scans);
+    EXPECT_EQ(header->costBounded, c.costBounded);
+    EXPECT_EQ(IsWithinPictureBound(*header), c.withinBound);
+    EXPECT_EQ(IsShowablePicture(c.bytes), c.withinBound);
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include "FloodReplies.h"
 #include "GoodsCatalogue.h"
-#include "HostilePictures.h"
 #include "PrizeTable.h"
 #include "foundation/Md5.h"
 
@@ -103,12 +102,11 @@ class ApiRoutes {
                [self](const auto& req, auto& res) {
                  const std::string kind = req.matches[1];
                  if (kind == "goods" && !self->Scripted("goods_picture", res)) return;
-                 const std::string hostile =
-                     kind == "goods" ? self->m_context.script.Text("goodsPictureKind") : "";
-                 if (const auto picture = HostilePicture(hostile))
-                   return res.set_content(*picture, "image/png");
                  if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", res))
                    return;
+                 const char* ownKind = kind == "goods" ? "goodsPictureKind" : "";
+                 if (const auto picture = self->m_context.HostilePictureFor(ownKind))
+                   return res.set_content(*picture, "image/png");
                  const auto picture =
                      self->m_context.pictures.Get(kind, std::stoi(req.matches[2]),
                                                   self->m_context.script.Int("goodsPictureSize"));

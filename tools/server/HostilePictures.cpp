@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/BlankPng.h"
+#include "support/ScanHeavyJpeg.h"
 
 namespace {
 
@@ -128,6 +129,18 @@ std::string GreyJpeg(int width, int height) {
   return jpeg + data + "\xFF\xD9";
 }
 
+// A progressive JPEG of exactly the program's at-once bound (1 MiB): one DC scan, then refinement
+// scans to the end; an empty comment after the start marker fills the last four bytes.
+std::string ScanHeavyMebibyte() {
+  constexpr std::size_t kMebibyte = 1 << 20;
+  const std::string emptyComment("\xFF\xFE\x00\x02", 4);
+  const std::size_t scanBytes = ScanHeavyJpegSize(2) - ScanHeavyJpegSize(1);
+  std::string jpeg =
+      ScanHeavyJpeg(1 + (kMebibyte - emptyComment.size() - ScanHeavyJpegSize(1)) / scanBytes);
+  jpeg.insert(2, emptyComment);
+  return jpeg;
+}
+
 const std::map<std::string, std::function<std::string()>>& Makers() {
   static const std::map<std::string, std::function<std::string()>> makers = {
       {"svg-turbulence", Turbulence},
@@ -136,6 +149,7 @@ const std::map<std::string, std::function<std::string()>>& Makers() {
       {"png-4096", [] { return BlankPng(4096, 4096); }},
       {"png-8192", [] { return BlankPng(8192, 8192); }},
       {"jpeg-8000", [] { return GreyJpeg(8000, 8000); }},
+      {"jpeg-scans", ScanHeavyMebibyte},
   };
   return makers;
 }
@@ -143,6 +157,12 @@ const std::map<std::string, std::function<std::string()>>& Makers() {
 }  // namespace
 
 bool IsHostilePictureKind(const std::string& kind) { return Makers().count(kind) > 0; }
+
+std::string HostilePictureKinds() {
+  std::string kinds;
+  for (const auto& [kind, maker] : Makers()) kinds += (kinds.empty() ? "" : ", ") + kind;
+  return kinds;
+}
 
 std::optional<std::string> HostilePicture(const std::string& kind) {
   static std::mutex mutex;

@@ -96,7 +96,7 @@ OutcomeScript::OutcomeScript()
                {"prizeVersion", "1"},
                {"prizeCount", "8"},
                {"goodsPictureSize", "0"},
-               {"goodsPictureKind", "drawn"},
+               {"pictureKind", "drawn"},
                {"nicknameLength", "0"},
                {"firstGoodsNameLength", "0"}} {}
 
@@ -114,10 +114,10 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
     return value == "confirm" || value == "cancel" || value == "expire"
                ? ""
                : "confirm, cancel or expire";
-  if (key == "goodsPictureKind")
+  if (key == "pictureKind" || key == "goodsPictureKind" || key == "qrPictureKind")
     return value == "drawn" || IsHostilePictureKind(value)
                ? ""
-               : "drawn, svg-turbulence, svg-blur, gif-4096, png-4096, png-8192 or jpeg-8000";
+               : "drawn or one of " + HostilePictureKinds();
   if (key == "drawResults")
     return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
   if (key == "drawHolds") return ParseHolds(value).empty() ? "0s and 1s joined by commas" : "";

@@ -25,8 +25,11 @@
 //                            of its own (/img/prize/n.png, /img/icon/n.png)
 //   goodsPictureSize=0       goods thumbnails are blank PNGs this many pixels a side, a few KiB
 //                            each however large (0: the drawn 160-pixel parcels)
-//   goodsPictureKind=drawn   or what a hostile server sends as every goods thumbnail:
-//                            svg-turbulence, svg-blur, gif-4096, png-4096, png-8192, jpeg-8000
+//   pictureKind=drawn        or what a hostile server sends as every picture: svg-turbulence,
+//                            svg-blur, gif-4096, png-4096, png-8192, jpeg-8000 or jpeg-scans
+//   goodsPictureKind=drawn   the goods thumbnails' own kind (drawn or one of those), over
+//                            pictureKind; unset, they follow it
+//   qrPictureKind=drawn      the QR login picture's own kind, so too
 //   nicknameLength=0         characters of the nickname a login gives (0: the account's own name);
 //                            the account's name is repeated to that length
 //   firstGoodsNameLength=0   characters of the first goods' name in the list (0: its own name),

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "HostilePictures.h"
+
 bool StandInContext::Hold(int ms) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   return HoldWhile([end] { return std::chrono::steady_clock::now() < end; });
@@ -17,6 +19,11 @@ bool StandInContext::HoldWhile(const std::function<bool()>& held) const {
 void StandInContext::Count(const std::string& name) {
   std::lock_guard lock(m_countMutex);
   ++m_counts[name];
+}
+
+std::optional<std::string> StandInContext::HostilePictureFor(const std::string& ownKindKey) const {
+  const std::string own = ownKindKey.empty() ? "" : script.Text(ownKindKey);
+  return HostilePicture(own.empty() ? script.Text("pictureKind") : own);
 }
 
 Json::Value StandInContext::Counts() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Accounts.h"
@@ -37,6 +38,10 @@ struct StandInContext {
   // Waits while held() says so, as Hold does.
   bool HoldWhile(const std::function<bool()>& held) const;
   void Count(const std::string& name);
+  // What the script has a hostile server send as a picture: the kind its own key names
+  // (goodsPictureKind, qrPictureKind; "" for a picture without one), else pictureKind's; nullopt
+  // for the servers' own pictures.
+  std::optional<std::string> HostilePictureFor(const std::string& ownKindKey) const;
   Json::Value Counts() const;
 
  private:

@@ -24,6 +24,8 @@ void AddWxLoginRoutes(httplib::Server& server, StandInContext& context) {
                                                              httplib::Response& res) {
     const std::string uuid = req.matches[1];
     if (!context.logins.Knows(uuid)) return void(res.status = 404);
+    if (const auto picture = context.HostilePictureFor("qrPictureKind"))
+      return res.set_content(*picture, "image/png");
     res.set_content(Pictures::QrCode("http://127.0.0.1:" + std::to_string(context.wxLoginPort) +
                                      "/connect/confirm?uuid=" + uuid),
                     "image/png");

@@ -140,6 +140,9 @@ void PictureCache::Submit(const std::string& name, Entry& entry, int width, int 
                           std::optional<ContentDigest> known) {
   if (entry.pending) entry.pending->store(false);
   entry.pending.reset();
+  // A check of a picture decoded at once decodes a changed file at the same size.
+  entry.pendingWidth = width;
+  entry.pendingHeight = height;
   // The caller draws a small picture itself, so it needs no ready call.
   if (!known) {
     if (std::optional<DiskPicture> small = PictureDecoder::DecodeIfSmall(name, width, height)) {
@@ -149,8 +152,6 @@ void PictureCache::Submit(const std::string& name, Entry& entry, int width, int 
   }
   entry.pending = std::make_shared<std::atomic<bool>>(true);
   entry.pendingCheck = known.has_value();
-  entry.pendingWidth = width;
-  entry.pendingHeight = height;
   entry.file = IdentityOf(name);
   // The flag is cleared before the entry goes, and the cache goes only with its entries.
   PictureDecoder::Submit(
@@ -172,10 +173,9 @@ void PictureCache::Take(Entry& entry, DiskPicture decoded) {
   entry.content = decoded.content;
   if (decoded.identity.exists) ++m_stats.decodes;
   Release(entry);
-  if (decoded.picture.image)
-    Adopt(entry, std::move(decoded.picture));
-  else
-    entry.failed = true;
+  // A file that gave no picture may give one once it has been written again.
+  entry.failed = !decoded.picture.image;
+  if (!entry.failed) Adopt(entry, std::move(decoded.picture));
 }
 
 // The decoded pixels, or a copy of another kind of surface, become a surface like the target's,

@@ -108,6 +108,19 @@ DecodeAs DecodeAsFor(PictureFormat format) {
                                          : DecodeAs::Bmp;
 }
 
+// A picture within the bounds is decoded; one that its header puts past them is refused before
+// any decode and told, without its bytes, once for each content of its file read.
+bool IsDecodable(const std::string& path, const std::optional<PictureHeader>& header) {
+  if (!header) return false;
+  if (IsWithinPictureBound(*header)) return true;
+  const std::string line =
+      "picture refused before decoding: " + path + " (" + std::to_string(header->width) + " x " +
+      std::to_string(header->height) + ", " + std::to_string(header->scans) + " scans" +
+      (header->costBounded ? "" : ", a structure that does not bound its cost") + ")\n";
+  OutputDebugStringA(line.c_str());
+  return false;
+}
+
 }  // namespace
 
 DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int shownHeight,
@@ -117,7 +130,7 @@ DiskPicture PictureDecoder::Decode(const std::string& path, int shownWidth, int 
   result.unchanged = known == result.content;
   if (!file.bytes || result.unchanged) return result;
   const auto header = ReadPictureHeader(*file.bytes);
-  if (!header || !IsWithinPictureBound(*header)) return result;
+  if (!IsDecodable(path, header)) return result;
   result.picture = DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
   return result;
 }
@@ -127,11 +140,14 @@ std::optional<DiskPicture> PictureDecoder::DecodeIfSmall(const std::string& path
   PictureFile file = ReadPictureFile(path, kAtOnceBytes);
   if (!file.bytes) return std::nullopt;
   const auto header = ReadPictureHeader(*file.bytes);
-  if (header && std::uint64_t{header->width} * header->height > kAtOncePixels) return std::nullopt;
+  // What is not decoded here, a picture its header refuses among it, goes to the decoder thread,
+  // which tells of a refusal: hashing it here would hold the UI thread for nothing.
+  if (!header || !IsWithinPictureBound(*header) ||
+      std::uint64_t{header->width} * header->height > kAtOncePixels ||
+      ScanPixels(*header) > kAtOnceScanPixels)
+    return std::nullopt;
   DiskPicture result{{}, file.identity, DigestOf(*file.bytes)};
-  if (header && IsWithinPictureBound(*header))
-    result.picture =
-        DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
+  result.picture = DecodePicture(*file.bytes, shownWidth, shownHeight, DecodeAsFor(header->format));
   return result;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The kit's decoder thread: pictures from disk (downloads, whatever a server sent, and the
-// program's own QR bitmap) are read, checked by their header (a PNG, JPEG or BMP within
-// kMaxPicturePixels) and decoded, reduced to the size they are shown at, away from the UI
-// thread, so that no frame waits on a server's picture. One thread, so that at most one large
-// picture is held while it decodes. Results come back on the UI thread through the GLib main
-// context.
+// program's own QR bitmap) are read, checked by their header (a PNG, JPEG or BMP within the
+// bounds of pictures/PictureHeader.h, in pixels and in scans) and decoded, reduced to the size they
+// are shown at, away from the UI thread, so that no frame waits on a server's picture. One thread,
+// so that at most one large picture is held while it decodes. Results come back on the UI thread
+// through the GLib main context.
 
 #include <atomic>
 #include <cstddef>
@@ -42,7 +42,7 @@ class PictureDecoder {
   // that the decoder is idle.
   static std::size_t Pending();
 
-  // Decodes on the calling thread: a PNG, JPEG or BMP within kMaxPicturePixels, else nothing;
+  // Decodes on the calling thread: a PNG, JPEG or BMP within the bounds, else nothing;
   // nothing either, and unchanged, when the bytes read are the content known.
   static DiskPicture Decode(const std::string& path, int shownWidth, int shownHeight,
                             const std::optional<ContentDigest>& known = std::nullopt);
@@ -53,8 +53,12 @@ class PictureDecoder {
   // period later.
   static constexpr std::size_t kAtOnceBytes = 1024 * 1024;
   static constexpr std::uint64_t kAtOncePixels = 512 * 512;
+  // A JPEG's scans each pass over its pixels: at 512 x 512, the 10 of a progressive colour
+  // picture take under 10 ms, 12 scans of full refinement about 13.
+  static constexpr std::uint64_t kAtOnceScanPixels = 12 * kAtOncePixels;
   // Decode on the calling thread when the file and its header are within those bounds; nothing
-  // when they are not (or the file cannot be read), leaving it to Submit.
+  // when they are not (or the file cannot be read, or is no picture within the bounds of
+  // pictures/PictureHeader.h), leaving it to Submit.
   static std::optional<DiskPicture> DecodeIfSmall(const std::string& path, int shownWidth,
                                                   int shownHeight);
 };

@@ -7,6 +7,7 @@
 
 #include "PictureColours.h"
 #include "Polling.h"
+#include "ProcessUse.h"
 
 namespace {
 
@@ -33,6 +34,21 @@ void PopupFlow::StartProgram(const std::vector<std::string>& script, const std::
 pid_t PopupFlow::PopupPid() {
   const auto line = popup->HostLines().WaitFor("popup-pid ");
   return line ? std::stoi(line->substr(line->find("popup-pid ") + 10)) : 0;
+}
+
+std::optional<double> PopupFlow::FollowHostTo(int hostLeft, int timeoutMs) {
+  const pid_t pid = popup->PopupPid();
+  const double before = ThreadCpuMs(pid, pid);
+  popup->SendToHost("move " + std::to_string(hostLeft) + " " + std::to_string(PopupRun::kHost.top));
+  const int wantLeft = hostLeft + PopupRun::kHost.Width();
+  const bool followed = WaitUntil(
+      [&] {
+        const auto place = popup->PopupPlace();
+        return place && place->left == wantLeft && place->top == PopupRun::kHost.top;
+      },
+      timeoutMs);
+  if (!followed) return std::nullopt;
+  return ThreadCpuMs(pid, pid) - before;
 }
 
 void PopupFlow::SaveScreenshot(const std::string& step) {

@@ -47,6 +47,10 @@ class PopupFlow : public testing::Test {
   // The pop-up's process id as the host reports it; its UI thread is its main thread. 0 when the
   // host never reported it.
   pid_t PopupPid();
+  // Moves the host's left edge to hostLeft, its top where it started, and waits for the pop-up to
+  // dock beside it; the CPU time the pop-up's UI thread used meanwhile (the docking timer runs on
+  // that thread), or nullopt when it did not follow within the time-out.
+  std::optional<double> FollowHostTo(int hostLeft, int timeoutMs);
   // Saves the screen as build/e2e-screenshots/<test>-<step>.png.
   void SaveScreenshot(const std::string& step);
   // The text of the QR code shown in the region of the control, decoded from the screen.
