@@ -7,12 +7,16 @@
 
 #include "harness/Polling.h"
 #include "harness/PopupFlow.h"
+#include "harness/ProcessUse.h"
 
 namespace {
 
 const char* const kHead = "titleUI/wxuserhead";
 const char* const kName = "titleUI/wxusername";
 const char* const kLoginPage = "linkmengchengUI/wxlogincodeUI";
+// Turns of the pop-up's loop, woken by its 20 ms timer at the least, after which what a click or
+// a reply would set going has gone.
+constexpr std::size_t kLoopWaits = 20;
 
 class AccountFlow : public PopupFlow {
  protected:
@@ -40,13 +44,13 @@ TEST_F(AccountFlow, TheStandInConfirmsTheScanAndTheTitleBarShowsTheAccount) {
   ASSERT_TRUE(picture) << "a click on the name starts the QR-code login";
   const std::string uuid = picture->substr(picture->rfind('/') + 1, 16);
   std::optional<std::string> decoded;
-  EXPECT_TRUE(WaitUntil(
-      [&] { return (decoded = DecodeQrCode(std::string(kLoginPage) + "/weixincode")); }, 5000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return (decoded = DecodeQrCode(std::string(kLoginPage) + "/weixincode")); }));
   EXPECT_EQ(decoded.value_or(""), "http://127.0.0.1:" + std::to_string(servers->Port("wxlogin")) +
                                       "/connect/confirm?uuid=" + uuid);
   SaveScreenshot("qr-code");
 
-  EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark, 20000));
+  EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark));
   EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/getProgress", mark));
   EXPECT_TRUE(WaitForColour(kHead, HeadPictureColour())) << "the head picture shows";
   EXPECT_TRUE(WaitUntil([&] { return BadgesShown(); })) << "balance and chances show";
@@ -73,6 +77,7 @@ TEST_F(AccountFlow, ASessionErrorFromTheServerShowsTheErrorPageAndResetsTheTitle
   EXPECT_EQ(popup->Tongji("Cookie"), "0");
   EXPECT_TRUE(ShowsUnderVeil(kHead, "title/head.png")) << "the head picture is the layout's again";
   EXPECT_FALSE(AnyBadgeShownUnderVeil()) << "balance and chances are hidden";
+  ASSERT_TRUE(AwaitLoopWaits(PopupPid(), kLoopWaits)) << "the pop-up's loop did not run";
   EXPECT_FALSE(popup->WebPlace()) << "no account page opens";
   SaveScreenshot("session-error");
 
@@ -95,7 +100,7 @@ TEST_F(AccountFlow, TheMenusExitAndItsConfirmationClearTheSessionAndEndTheProgra
   ASSERT_TRUE(Shows("linkmengchengUI/exitUI", "exit/exitbg.png"));
   ASSERT_TRUE(popup->Click("linkmengchengUI/exitUI/exitcancleBtn"));
   EXPECT_TRUE(WaitUntil([&] { return !Veiled(); })) << "cancel goes back to the pop-up";
-  EXPECT_FALSE(popup->WaitForExit(300)) << "and the program goes on";
+  EXPECT_TRUE(AwaitLoopWaits(PopupPid(), kLoopWaits)) << "and the program goes on";
 
   ASSERT_TRUE(OpenMenu());
   ASSERT_TRUE(popup->Click("prizelistUI/closebtn"));
@@ -147,7 +152,8 @@ TEST_P(LongSessionFlow, TheSavedSessionLogsInAgainAtTheNextStart) {
   EXPECT_TRUE(WaitUntil([&] { return BadgesShown(); })) << "the new session's cookie works";
   EXPECT_EQ(popup->Tongji("toke"), token);
   EXPECT_EQ(popup->Tongji("Cookie").size(), cookieLength);
-  EXPECT_FALSE(servers->Requests().WaitFor("wxlogin GET /connect/qrconnect", mark, 1000))
+  ASSERT_TRUE(AwaitLoopWaits(PopupPid(), kLoopWaits)) << "the pop-up's loop did not run";
+  EXPECT_EQ(servers->Requests().Count("wxlogin GET /connect/qrconnect", mark), 0)
       << "no QR-code login";
   EXPECT_FALSE(Veiled());
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Reaper.h"
+
 extern char** environ;
 
 class ChildProcess {
@@ -61,7 +63,7 @@ class ChildProcess {
   }
 
   // The next printed line that starts with prefix (earlier other lines are skipped), without it.
-  std::optional<std::string> WaitForLine(const std::string& prefix, int timeoutMs = 10000) {
+  std::optional<std::string> WaitForLine(const std::string& prefix, int timeoutMs = kReaperMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -95,7 +97,7 @@ class ChildProcess {
   }
 
   // The exit code (128 + signal for a killed program), or nullopt on time-out.
-  std::optional<int> WaitForExit(int timeoutMs = 10000) {
+  std::optional<int> WaitForExit(int timeoutMs = kReaperMs) {
     if (m_exitCode) return m_exitCode;
     const int fd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
     pollfd entry{fd, POLLIN, 0};
@@ -117,7 +119,7 @@ class ChildProcess {
 };
 
 // Waits for a process that is not our child (the host's pop-up) to end.
-inline bool WaitForProcessEnd(pid_t pid, int timeoutMs) {
+inline bool WaitForProcessEnd(pid_t pid, int timeoutMs = kReaperMs) {
   const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (fd < 0) return true;  // already gone
   pollfd entry{fd, POLLIN, 0};

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "harness/Polling.h"
 #include "support/MinidumpReader.h"
 #include "support/RawHttpServer.h"
 #include "support/XClient.h"
@@ -48,15 +49,6 @@ bool MainThreadIdle(pid_t pid) {
   std::string number;
   syscall >> number;
   return number == std::to_string(SYS_poll) || number == std::to_string(SYS_ppoll);
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 class CrashTest : public testing::Test {
@@ -93,7 +85,7 @@ class CrashTest : public testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return CatchesSegv(program->Pid()); }));
     // Started up: the pop-up tells its host that it is attached.
     XClientMessageEvent attached{};
-    EXPECT_TRUE(x.NextClientMessage(&attached, 20000));
+    EXPECT_TRUE(x.NextClientMessage(&attached));
     return program;
   }
 
@@ -108,7 +100,7 @@ class CrashTest : public testing::Test {
   // Faults the program and waits until it ends through the filter, with the signal's status.
   static void CrashAndWait(ChildProcess& program) {
     Fault(program.Pid());
-    const auto code = program.WaitForExit(60000);
+    const auto code = program.WaitForExit();
     ASSERT_TRUE(code) << "the crashed program did not end";
     EXPECT_EQ(*code, 128 + SIGSEGV);
   }
@@ -218,7 +210,7 @@ TEST_F(CrashTest, ASilentServerDoesNotKeepTheCrashedProgramAlive) {
   auto program = Start();
   Fault(program->Pid());
   const auto crashed = std::chrono::steady_clock::now();
-  const auto code = program->WaitForExit(60000);
+  const auto code = program->WaitForExit();
   ASSERT_TRUE(code) << "the crashed program did not end";
   EXPECT_EQ(*code, 128 + SIGSEGV);
   const auto lived = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -255,7 +247,7 @@ TEST_P(CrashBesideNotADump, SendsItsOwnDumpOnlyAndEnds) {
 
   auto program = Start();
   Fault(program->Pid());
-  const auto code = program->WaitForExit(10000);
+  const auto code = program->WaitForExit();
   ASSERT_TRUE(code) << "the crashed program did not end";
   EXPECT_EQ(*code, 128 + SIGSEGV);
 
@@ -296,7 +288,7 @@ TEST_F(CrashTest, UnderADebuggerWritesNothing) {
   Fault(pid);
   // Act as the debugger: pass every signal on, until the process is gone.
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
   for (;;) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the traced program did not end";
     const pid_t got = waitpid(pid, &status, __WALL | WNOHANG);

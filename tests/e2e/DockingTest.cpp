@@ -55,7 +55,7 @@ class DockingTest : public testing::Test {
   }
 
   // Polls the server until the pop-up is shown at (wantX, wantY); the time-out bounds a failure.
-  bool ShownAt(int wantX, int wantY, int timeoutMs = 30000) {
+  bool ShownAt(int wantX, int wantY, int timeoutMs = kReaperMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
       const Placement p = Where();
@@ -162,7 +162,7 @@ TEST_F(DockingTest, KillingTheHostProcessEndsTheProgramThroughTheWatcher) {
   ASSERT_TRUE(ShownAt(500, 100));
   kill(host->Pid(), SIGKILL);
   host->WaitForExit();
-  EXPECT_TRUE(WaitForProcessEnd(popupPid, 10000));
+  EXPECT_TRUE(WaitForProcessEnd(popupPid));
   XWindowAttributes attributes{};
   EXPECT_TRUE(XGetWindowAttributes(x.display, hostWindow, &attributes))
       << "the host window was still there";

@@ -61,7 +61,7 @@ TEST_P(ExitCodeTest, EndsWithTheStartUpCode) {
     XDestroyWindow(x.display, host);
     XSync(x.display, False);
   }
-  const auto code = program.WaitForExit(10000);
+  const auto code = program.WaitForExit();
   ASSERT_TRUE(code) << "the program did not end";
   EXPECT_EQ(*code, c.code);
 }
@@ -102,7 +102,7 @@ TEST(StartUpTest, RemovesLeftoverPartialDownloads) {
 
   ChildProcess program({(folder / "TradeLark").string(), "-pid1", "-hwnd1fffff0"}, folder.string());
   ASSERT_TRUE(program.Started());
-  EXPECT_EQ(program.WaitForExit(10000), 1);
+  EXPECT_EQ(program.WaitForExit(), 1);
   for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
   for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
   fs::remove_all(folder);

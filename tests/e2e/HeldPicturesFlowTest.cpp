@@ -4,9 +4,7 @@
 // stay under fixed bounds, and it keeps following the host meanwhile.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "foundation/CHttpClient.h"
 #include "harness/Polling.h"
@@ -25,8 +23,11 @@ constexpr std::size_t kToolkitDescriptors = 16;
 // Resident memory beyond the idle pop-up: twice the picture cache's bound, for pictures in view
 // and the decoders' work. Unbounded, one page of these thumbnails alone took about 390 MiB.
 constexpr double kResidentHeadroomMiB = 64;
-// How long the server holds each picture; it lets go by itself after that.
+// How long the server holds each picture; it lets go by itself after that, so that pictures come
+// in a few at a time while the pages ask for more.
 constexpr int kHoldMs = 3000;
+// Turns of the pop-up's loop, woken by its 20 ms timer at the least, between two looks.
+constexpr std::size_t kLoopWaits = 5;
 
 class HeldPicturesFlow : public PopupFlow {
  protected:
@@ -39,7 +40,7 @@ class HeldPicturesFlow : public PopupFlow {
     pid = PopupPid();
     ASSERT_NE(pid, 0);
     // Idle: the first page asked for, and its held thumbnails let go.
-    ASSERT_TRUE(servers->Requests().WaitFor("/img/goods/5.png", 0, 20000));
+    ASSERT_TRUE(servers->Requests().WaitFor("/img/goods/5.png"));
     idle = ProcessUseOf(pid);
     ASSERT_GT(idle.threads, 0u);
   }
@@ -73,7 +74,7 @@ class HeldPicturesFlow : public PopupFlow {
   // Ends the holds of those requests. The servers' threads may all be busy with held requests
   // and the program's open connections for a moment, so the script is sent until it is taken.
   bool LetGo(const std::string& request) {
-    return WaitUntil([&] { return servers->Control("delay." + request + "=0"); }, 30000);
+    return WaitUntil([&] { return servers->Control("delay." + request + "=0"); });
   }
 
   void TearDown() override {
@@ -103,7 +104,7 @@ TEST_F(HeldPicturesFlow, AThousandPrizesAndFortyPageTurnsStayBoundedAndThePopupF
   for (int round = 0; round < 40; ++round) {
     ExpectBounded("lottery, round " + std::to_string(round));
     if (round % 10 == 9) MoveHostAndExpectFollowing(round % 20 == 9 ? -40 : 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(AwaitLoopWaits(pid, kLoopWaits)) << "the pop-up's loop did not run";
   }
   SaveScreenshot("lottery");
   ASSERT_TRUE(LetGo("prize_picture"));
@@ -121,7 +122,7 @@ TEST_F(HeldPicturesFlow, AThousandPrizesAndFortyPageTurnsStayBoundedAndThePopupF
   // The holds end by themselves meanwhile; no turn asked for a thumbnail a second time.
   for (int round = 0; round < 20; ++round) {
     ExpectBounded("after the turns, round " + std::to_string(round));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(AwaitLoopWaits(pid, kLoopWaits)) << "the pop-up's loop did not run";
   }
   for (int goods = 0; goods < 100; ++goods)
     EXPECT_LE(servers->Requests().Count("/img/goods/" + std::to_string(goods) + ".png ", mark), 1)

@@ -30,7 +30,7 @@ TEST_P(HostilePicturesFlow, APageOfThemNeitherHoldsTheWindowNorOutlivesTheHost) 
   const pid_t pid = PopupPid();
   ASSERT_NE(pid, 0);
   // The page's six thumbnails asked for, and the loop has run a while to take them in.
-  ASSERT_TRUE(servers->Requests().WaitFor("/img/goods/5.png", 0, 20000));
+  ASSERT_TRUE(servers->Requests().WaitFor("/img/goods/5.png"));
   ASSERT_TRUE(AwaitLoopWaits(pid, 20));
 
   double slowestFollow = 0;
@@ -46,7 +46,7 @@ TEST_P(HostilePicturesFlow, APageOfThemNeitherHoldsTheWindowNorOutlivesTheHost) 
 
   const auto killed = Clock::now();
   kill(popup->HostPid(), SIGKILL);
-  EXPECT_TRUE(WaitForProcessEnd(pid, 30000)) << "the program outlives its host";
+  EXPECT_TRUE(WaitForProcessEnd(pid)) << "the program outlives its host";
   std::printf("%s: slowest follow %.0f ms of UI CPU, ended %.0f ms after the host\n", GetParam(),
               slowestFollow, MillisecondsSince(killed));
 }

@@ -135,7 +135,7 @@ TEST_P(HugeRepliesFlow, IsReadAndShownWithinItsMemoryBoundAndNoFrameHoldsTheUiTh
     case Reply::Login: {
       const std::size_t mark = servers->Requests().Mark();
       ASSERT_TRUE(popup->Click("titleUI/wxusername"));
-      ASSERT_TRUE(servers->Requests().WaitFor(api + "user/login", mark, 20000));
+      ASSERT_TRUE(servers->Requests().WaitFor(api + "user/login", mark));
       EXPECT_TRUE(WatchFramesUntil([&] { return popup->Tongji("toke").size() == 32; }, true))
           << "the login's session is kept: " << popup->Tongji("toke");
       EXPECT_TRUE(WaitForColour("titleUI/wxuserhead", HeadPictureColour())) << "logged in";

@@ -69,7 +69,7 @@ TEST_F(LotteryFlow, ADrawSpinsAndStopsOnTheDrawnPrizeWhosePageShowsTheBalance) {
   SaveScreenshot("prize");
 
   ASSERT_TRUE(popup->Click(std::string(kPrizePage) + "/exchangeBtn"));
-  ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }))
       << "exchange opens the exchange page";
   EXPECT_TRUE(WebWindowDocked()) << "at the pop-up's left";
   EXPECT_TRUE(servers->Requests().WaitFor(

@@ -5,6 +5,7 @@
 
 #include "harness/Polling.h"
 #include "harness/PopupFlow.h"
+#include "harness/ProcessUse.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ const char* const kDrawLine = "api GET /linkHarbor/api/treasure/draw";
 const char* const kNoPrizePage = "linkmengchengUI/unprizetipsUI";
 const char* const kBadges[] = {"titleUI/Telephonebalance", "titleUI/loterynum"};
 
-// A spin without its reply runs to the no-prize item in about 12 s; a spin aimed by a reply at
-// once ends about 6 s after its click.
-constexpr int kSpinEndsWithinMs = 30000;
+// Enough turns of the pop-up's loop, woken by its 20 ms timer at the least, for a reply that has
+// gone out to be read and shown.
+constexpr std::size_t kLoopWaits = 50;
 
 class LotteryLateRepliesFlow : public PopupFlow {
  protected:
@@ -40,16 +41,18 @@ class LotteryLateRepliesFlow : public PopupFlow {
 TEST_F(LotteryLateRepliesFlow, AnEarlierDrawsLateReplyLeavesTheLaterFigures) {
   // The first draw's reply (prize 6, ten yuan) is held until after the second spin has ended;
   // the second (prize 2, one yuan) comes at once.
-  OpenLottery({"chances=3", "balance=0", "drawResults=6,2", "drawDelays=26000,0"});
+  OpenLottery({"chances=3", "balance=0", "drawResults=6,2", "drawHolds=1,0"});
   const ScreenPicture beforeDraws = popup->LookAtPopup();
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click(kStart));
-  ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png", 0, 0, kSpinEndsWithinMs))
+  ASSERT_TRUE(WaitUntil([&] { return servers->Taken("draw") == 1; }))
+      << "the first draw is drawn and its reply held";
+  ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png"))
       << "the first spin ends without its reply";
   ASSERT_TRUE(popup->Click(std::string(kNoPrizePage) + "/okBtn"));
   ASSERT_TRUE(WaitUntil([&] { return !Veiled(); }));
   ASSERT_TRUE(popup->Click(kStart));
-  ASSERT_TRUE(Shows("linkmengchengUI/prizetipsUI", "lotteryres/happy.png", 0, 0, kSpinEndsWithinMs))
+  ASSERT_TRUE(Shows("linkmengchengUI/prizetipsUI", "lotteryres/happy.png"))
       << "the second spin ends on its prize";
   ASSERT_TRUE(popup->Click("linkmengchengUI/prizetipsUI/closePTBtn"));
   ASSERT_TRUE(WaitUntil([&] { return !Veiled(); }));
@@ -59,21 +62,24 @@ TEST_F(LotteryLateRepliesFlow, AnEarlierDrawsLateReplyLeavesTheLaterFigures) {
   const ScreenPicture laterFigures = popup->LookAtPopup();
   SaveScreenshot("later-figures");
 
-  ASSERT_TRUE(WaitUntil(
-      [&] { return servers->Requests().Count(kDrawLine + std::string(" 200"), mark) == 2; }, 20000))
-      << "the first draw's reply has gone out";
-  EXPECT_FALSE(WaitUntil([&] { return BadgesDiffer(laterFigures); }, 3000))
+  ASSERT_TRUE(servers->Control("drawHolds=0")) << "the first draw's reply goes";
+  ASSERT_TRUE(WaitUntil([&] {
+    return servers->Requests().Count(kDrawLine + std::string(" 200"), mark) == 2;
+  })) << "the first draw's reply has gone out";
+  ASSERT_TRUE(AwaitLoopWaits(PopupPid(), kLoopWaits)) << "the pop-up's loop did not run";
+  EXPECT_FALSE(BadgesDiffer(laterFigures))
       << "the earlier draw's figures do not replace the later ones";
   SaveScreenshot("after-late-reply");
 }
 
 TEST_F(LotteryLateRepliesFlow, ASessionErrorAfterItsSpinEndedEndsTheSession) {
-  OpenLottery({"chances=3", "delay.draw=20000", "error.draw=-110"});
+  OpenLottery({"chances=3", "hold.draw=1", "error.draw=-110"});
   ASSERT_TRUE(popup->Click(kStart));
-  ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png", 0, 0, kSpinEndsWithinMs))
-      << "the spin ends without its reply";
+  ASSERT_TRUE(WaitUntil([&] { return servers->Taken("draw") == 1; })) << "the draw is held";
+  ASSERT_TRUE(Shows(kNoPrizePage, "lotteryres/unhappy.png")) << "the spin ends without its reply";
   SaveScreenshot("spin-ended");
-  EXPECT_TRUE(Shows("linkmengchengUI/loginErrorUI", "wxlogonerror/logonerror_bg.png", 0, 0, 20000))
+  ASSERT_TRUE(servers->Control("hold.draw=0"));
+  EXPECT_TRUE(Shows("linkmengchengUI/loginErrorUI", "wxlogonerror/logonerror_bg.png"))
       << "the late session error shows the session-error page";
   EXPECT_TRUE(WaitUntil([&] { return popup->Tongji("toke") == "0"; }))
       << "and voids the saved session";
@@ -87,6 +93,7 @@ TEST_F(LotteryLateRepliesFlow, ACountBelowZeroIsNoChance) {
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click(kStart));
   EXPECT_TRUE(Shows("linkmengchengUI/nochanceUI", "lotteryres/wxtips.png"));
+  ASSERT_TRUE(AwaitLoopWaits(PopupPid(), kLoopWaits)) << "the pop-up's loop did not run";
   EXPECT_EQ(servers->Requests().Count(kDrawLine, mark), 0) << "no draw goes out";
   SaveScreenshot("no-chance");
 }

@@ -43,7 +43,7 @@ class ScanHeavyPicturesFlow : public PopupFlow {
     StartProgram(script);
     if (HasFatalFailure()) return -1;
     pid = PopupPid();
-    if (!pid || !servers->Requests().WaitFor("/img/goods/5.png 200", 0, 20000)) return -1;
+    if (!pid || !servers->Requests().WaitFor("/img/goods/5.png 200")) return -1;
     if (!AwaitLoopWaits(pid, kFirstRunWaits, kRunLimitMs)) return -1;
     return UiThreadCpuMs();
   }
@@ -159,7 +159,7 @@ TEST_F(ScanHeavyPicturesFlow, TheQrLoginPollsOnTimeAndTheLotteryAndADrawGoOutAtO
   EXPECT_LT(atPoll - beforePoll, kAtOnceCpuMs);
   EXPECT_LT(toWait, kAtOnceCpuMs) << "the UI thread was busy at the first poll";
 
-  ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark, 20000));
+  ASSERT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark));
   ASSERT_TRUE(servers->Requests().WaitFor("/img/head/0.png 200", mark));
   ASSERT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
   SaveScreenshot("signed-in");

@@ -77,7 +77,7 @@ class StandInServersTest : public testing::Test {
 
   httplib::Result Get(const char* host, const std::string& target, const std::string& cookie = "") {
     httplib::Client client("127.0.0.1", ports[host]);
-    client.set_read_timeout(10, 0);
+    client.set_read_timeout(kReaperMs / 1000, 0);
     httplib::Headers headers;
     if (!cookie.empty()) headers.emplace("Cookie", cookie);
     return client.Get(target.c_str(), headers);
@@ -94,6 +94,11 @@ class StandInServersTest : public testing::Test {
     const auto res = client.Post("/__control", lines, "text/plain");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, status) << res->body;
+  }
+
+  // How many requests of that name the servers have counted.
+  int Counted(const std::string& name) {
+    return ParseJson(Get("api", "/__control")->body)["counts"][name].asInt();
   }
 
   std::string Poll(const std::string& uuid, bool confirm) {
@@ -326,10 +331,11 @@ TEST_F(StandInServersTest, DrawsSpendChancesAndCreditThePhoneBill) {
   EXPECT_NE(history->body.find("1元话费"), std::string::npos);
 }
 
-// A changed prizeVersion changes the configuration's hash; drawDelays holds the draws' replies in
-// turn, so that a later draw can be answered before an earlier one, which was drawn first.
-TEST_F(StandInServersTest, PrizeVersionAndDrawDelaysChangeTheLotteryAsScripted) {
-  Start({"chances=5", "drawResults=4,2", "drawDelays=0,20000"});
+// A changed prizeVersion changes the configuration's hash; drawHolds holds the draws' replies in
+// turn, once drawn, until it is given again, so that a later draw can be answered before an
+// earlier one, which was drawn first.
+TEST_F(StandInServersTest, PrizeVersionAndDrawHoldsChangeTheLotteryAsScripted) {
+  Start({"chances=5", "drawResults=4,2"});
   const std::string hash = Api("/api/treasure/getLotteryInfo")["itemsHash"].asString();
   EXPECT_EQ(Api("/api/treasure/getLotteryInfo")["itemsHash"].asString(), hash);
   Control("prizeVersion=2");
@@ -337,17 +343,19 @@ TEST_F(StandInServersTest, PrizeVersionAndDrawDelaysChangeTheLotteryAsScripted) 
 
   const Session session = LogIn();
   EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 4u);
-  Control("drawDelays=3000,0");
+  Control("drawHolds=1,0");
   auto held = std::async(std::launch::async,
                          [&] { return Api("/api/treasure/draw", session.cookie)["id"].asUInt(); });
-  // Until the held draw has been drawn: it has spent its chance.
-  while (Api("/api/user/getProgress", session.cookie)["chance_available"].asInt() != 3) {
-  }
-  EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 4u) << "answered at once";
+  ASSERT_TRUE(WaitUntil([&] {
+    return Api("/api/user/getProgress", session.cookie)["chance_available"].asInt() == 3;
+  })) << "the held draw has been drawn: it has spent its chance";
+  EXPECT_EQ(Api("/api/treasure/draw", session.cookie)["id"].asUInt(), 4u)
+      << "the next draw is answered at once";
   EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "the earlier draw is still held";
+  Control("drawHolds=0");
   EXPECT_EQ(held.get(), 2u) << "drawn when it came";
-  Control("drawDelays=0,x", 400);
+  Control("drawHolds=0,x", 400);
 }
 
 TEST_F(StandInServersTest, ControlRefusesABadScriptWhole) {
@@ -394,10 +402,7 @@ TEST_F(StandInServersTest, EndsCleanlyOnSigtermDuringALongPoll) {
   Start({"pollHoldMs=30000"});
   const std::string uuid = NewQrLogin();
   std::thread poll([&] { Poll(uuid, false); });
-  // Bounded wait until the poll is being held (the hold is far longer than the exit time-out).
-  for (int i = 0;
-       i < 1000 && ParseJson(Get("api", "/__control")->body)["counts"]["poll"].asInt() == 0; ++i)
-    std::this_thread::yield();
+  ASSERT_TRUE(WaitUntil([&] { return Counted("poll") > 0; })) << "the poll is being held";
   kill(server->Pid(), SIGTERM);
   EXPECT_TRUE(server->WaitForLine("stopped"));
   EXPECT_EQ(server->WaitForExit(), 0);
@@ -408,10 +413,15 @@ TEST_F(StandInServersTest, GoodsPicturesFailOrWaitAsScripted) {
   Start({"status.goods_picture=500"});
   EXPECT_EQ(Get("api", kPrefix + "/img/goods/3.png")->status, 500);
   EXPECT_EQ(Get("api", kPrefix + "/img/prize/3.png")->status, 200) << "other pictures serve";
-  Control("status.goods_picture=0\ndelay.goods_picture=300");
-  const auto start = std::chrono::steady_clock::now();
-  const auto res = Get("api", kPrefix + "/img/goods/3.png");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // A delayed picture is answered after a request that came later.
+  Control("status.goods_picture=0\ndelay.goods_picture=5000");
+  auto delayed =
+      std::async(std::launch::async, [&] { return Get("api", kPrefix + "/img/goods/3.png"); });
+  ASSERT_TRUE(WaitUntil([&] { return Counted("goods_picture") == 2; }));
+  EXPECT_EQ(Get("api", kPrefix + "/img/prize/3.png")->status, 200);
+  EXPECT_EQ(delayed.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "the delayed picture still waits";
+  const auto res = delayed.get();
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");

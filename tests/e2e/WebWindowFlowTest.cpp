@@ -95,8 +95,7 @@ TEST_F(WebWindowFlow, RulePageOpensBesideThePopupFromTheApiServer) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const std::size_t mark = servers->Requests().Mark();
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
-  ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000))
-      << "the web window opens";
+  ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); })) << "the web window opens";
   EXPECT_TRUE(WebWindowDocked()) << "at " << popup->WebPlace()->left << ","
                                  << popup->WebPlace()->top;
   EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/intro.html 200", mark));
@@ -177,9 +176,9 @@ TEST_F(WebWindowFlow, APageThatFillsIndexedDbLeavesNothingOnDisk) {
 TEST_F(WebWindowFlow, HideButtonClosesTheWebWindowAndHidesThePopupUntilTheHostPlacesIt) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_TRUE(popup->Click("titleUI/loteryrule"));
-  ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return popup->WebPlace().has_value(); }));
   ASSERT_TRUE(popup->Click("titleUI/hidebtn"));
-  EXPECT_TRUE(WaitUntil([&] { return !popup->PopupShown() && !popup->WebPlace(); }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return !popup->PopupShown() && !popup->WebPlace(); }));
 
   // Moving the host while hidden leaves the pop-up hidden: the docking tick respects the user.
   const pid_t pid = PopupPid();
@@ -190,10 +189,11 @@ TEST_F(WebWindowFlow, HideButtonClosesTheWebWindowAndHidesThePopupUntilTheHostPl
   EXPECT_FALSE(popup->PopupShown());
 
   popup->SendToHost("place 200 150");
-  ASSERT_TRUE(WaitUntil([&] { return popup->PopupShown(); }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return popup->PopupShown(); }));
   const auto place = popup->PopupPlace();
   EXPECT_EQ(place->left, 200);
   EXPECT_EQ(place->top, 150);
+  EXPECT_TRUE(AwaitLoopWaits(pid, kLoopWaits)) << "the pop-up's loop did not run";
   EXPECT_FALSE(popup->WebPlace()) << "the closed web window stays closed";
   SaveScreenshot("placed");
 }

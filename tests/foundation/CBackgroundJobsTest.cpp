@@ -134,7 +134,9 @@ TEST_F(BackgroundJobsTest, TheKeptThreadTakesTheNextJobAndABusyOneGetsCompany) {
   ASSERT_TRUE(PumpUntil([&] { return besideDelivered && held->workThread != 0; }));
   EXPECT_EQ(held->workThread, kept);
   EXPECT_NE(beside->workThread, kept);
-  EXPECT_EQ(CBackgroundJobs::JobsInFlight(), 1);
+  // The job beside ends on its own thread once its result is delivered.
+  ASSERT_TRUE(PumpUntil([] { return CBackgroundJobs::JobsInFlight() <= 1; }));
+  EXPECT_EQ(CBackgroundJobs::JobsInFlight(), 1) << "the held job is still in flight";
   held->go = true;
   EXPECT_TRUE(PumpUntil(NoThreadAtWork));
   EXPECT_EQ(RunToItsEnd(owner), kept);

@@ -10,6 +10,7 @@
 
 #include "LotteryPageFixture.h"
 #include "foundation/CHttpClient.h"
+#include "support/Reaper.h"
 
 namespace {
 
@@ -391,7 +392,8 @@ TEST_F(LotterySpinTest, DestroyingTheWindowDuringASpinEndsItsTimerAndDropsTheRep
   Release();
   // Without a main window the worker drops its result and ends; the loop is not run, since the
   // window's end has asked it to quit.
-  for (int i = 0; i < 2000 && CHttpClient::RequestsInFlight() != 0; ++i)
+  const auto reaper = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
+  while (CHttpClient::RequestsInFlight() != 0 && std::chrono::steady_clock::now() < reaper)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(CHttpClient::RequestsInFlight(), 0);
 }

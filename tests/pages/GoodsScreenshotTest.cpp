@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,7 +39,9 @@ class GoodsScreenshotTest : public GoodsPageTest {
     const int x = window.left + (rc.left + rc.right) / 2;
     const int y = window.top + (rc.top + rc.bottom) / 2;
     bool hot = false;
-    for (int nudge = 0; nudge < 10 && !hot; ++nudge) {
+    // Nudged by a pixel until the kit has seen the pointer over the control.
+    const auto reaper = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaperMs);
+    for (int nudge = 0; !hot && std::chrono::steady_clock::now() < reaper; ++nudge) {
       const std::string move =
           "xdotool mousemove " + std::to_string(x + nudge % 2) + " " + std::to_string(y);
       ASSERT_EQ(std::system(move.c_str()), 0) << move;

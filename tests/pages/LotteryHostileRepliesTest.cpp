@@ -235,7 +235,7 @@ TEST_F(LotteryPictureLoadTest, ReopeningWhileThePicturesDownloadAsksForNoneOfThe
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
   EXPECT_EQ(ReadTongji(u"ItemHash", u"0"), "0") << "nothing is saved yet";
   m_held.Release(kPictures);
-  Settle(60000);
+  Settle();
   ASSERT_FALSE(HasFatalFailure());
 
   std::map<std::string, int> asked;
@@ -251,7 +251,7 @@ TEST_F(LotteryPictureLoadTest, ReopeningWhileThePicturesDownloadAsksForNoneOfThe
 TEST_F(LotteryPictureLoadTest, LargePicturesStopAtTheBoundAndThePageStaysUsable) {
   const std::string config = Items(m_large, "/large/", "", 100);
   Hand(&CLottery::OnLotteryInfoReply, m_lottery, config);
-  Settle(60000);
+  Settle();
   ASSERT_FALSE(HasFatalFailure());
   const std::uint64_t saved = LotteryFolderBytes();
   EXPECT_LE(saved, CLotteryPictures::kConfigBytesMax);

@@ -132,7 +132,7 @@ class LinkWebTest : public PopupFixture {
     return count;
   }
   bool WaitShown(const std::string& page, std::size_t count) {
-    return PumpUntil([&] { return Shown(page) >= count; }, 30000) && Shown(page) == count;
+    return PumpUntil([&] { return Shown(page) >= count; }) && Shown(page) == count;
   }
   // The back button until the page before is shown again: on a busy machine the browser can
   // learn of the page it left after that page has shown, and a press before that does nothing.
@@ -146,7 +146,7 @@ class LinkWebTest : public PopupFixture {
 
   // Until the browser has refused a page something more than the `before` refusals.
   static bool WaitRefused(unsigned long before) {
-    return PumpUntil([&] { return BrowserRefusals() > before; }, 30000);
+    return PumpUntil([&] { return BrowserRefusals() > before; });
   }
 
   static CControlUI* WebControl(const char16_t* name) {

@@ -221,7 +221,7 @@ TEST_F(MainWindowDispatchTest, ConfirmingTheExitQuitsWithCodeZero) {
   Press(u"exitsureBtn");
   MSG msg{};
   const UINT_PTR reaper =
-      SetTimer(0, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
+      SetTimer(0, 0, kReaperMs, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
   while (GetMessageW(&msg, 0, 0, 0)) DispatchMessageW(&msg);
   KillTimer(0, reaper);
   EXPECT_EQ(msg.wParam, 0u);
@@ -238,7 +238,7 @@ TEST_F(MainWindowDispatchTest, TheRuleButtonOpensTheRulePageBesideThePopup) {
   CLinkWeb* web = CLinkWeb::GetInstance();
   ASSERT_NE(web, nullptr);
   EXPECT_TRUE(RectIs(web->GetHWND(), {280, 200, 1000, 680}));
-  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }));
   EXPECT_EQ(MaskShows(), "");
 }
 
@@ -475,7 +475,7 @@ TEST_F(MainWindowDispatchTest, OnlineStatusRepliesOpenTheAccountPageOrTheErrorPa
       m_popup->OnCheckOnlineStatusExchange(true, c.body, 0, "");
     EXPECT_EQ(MaskShows(), "");
     ASSERT_NE(CLinkWeb::GetInstance(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == opened + 1; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == opened + 1; }));
     ++opened;
     httplib::Request last;
     for (const httplib::Request& request : m_server.WaitForRequests(0, 0))
@@ -503,7 +503,7 @@ TEST_F(MainWindowDispatchTest, SignedInTheHistoryEntryOpensTheAccountPageWithThe
   EXPECT_FALSE(Visible(u"LoginAgainBtn", u"prizelistUI"));
   Click(u"lotteryhistorybtn", u"prizelistUI");
   EXPECT_FALSE(Visible(u"prizelistUI"));
-  ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == 1; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/auth.html") == 1; }));
   for (const httplib::Request& request : m_server.WaitForRequests(0, 0)) {
     if (request.path == "/linkHarbor/api/user/checkOnlineStatus") {
       EXPECT_NE(request.get_header_value("Cookie").find("koa:sess=abc"), std::string::npos);
@@ -581,7 +581,7 @@ TEST_F(MainWindowClickTest, TheTitleBarUnderThePointer) {
   m_popup->ShowPage(false, nullptr);
   PointerClick(u"loteryrule");
   ASSERT_TRUE(PumpUntil([] { return CLinkWeb::GetInstance() != nullptr; }));
-  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return Requests("/linkHarbor/intro.html") == 1; }));
   PointerClick(u"hidebtn");
   EXPECT_TRUE(PumpUntil(
       [&] { return !IsWindowVisible(m_popup->GetHWND()) && CLinkWeb::GetInstance() == nullptr; }));

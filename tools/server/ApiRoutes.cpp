@@ -316,9 +316,9 @@ class ApiRoutes {
     ReplyJson(res, reply);
   }
 
-  // Drawn at once; the reply is held as drawDelays says, as a reply held up on its way.
+  // Drawn at once; the reply waits as drawHolds says, as a reply held up on its way.
   void Draw(const httplib::Request& req, httplib::Response& res) {
-    const int delay = m_context.script.NextDrawDelay();
+    const std::optional<int> hold = m_context.script.NextDrawHold();
     Json::Value reply;
     const bool known =
         m_context.accounts.WithSession(req.get_header_value("Cookie"), [&](Account& account) {
@@ -337,7 +337,8 @@ class ApiRoutes {
           reply["balance_money"] = static_cast<Json::Int64>(account.balance);
           reply["chance_available"] = account.chances;
         });
-    if (delay > 0 && !m_context.Hold(delay)) return void(res.status = 503);
+    const auto held = [&] { return m_context.script.DrawHoldsGiven() == *hold; };
+    if (hold && !m_context.HoldWhile(held)) return void(res.status = 503);
     ReplyJson(res, known ? reply : SessionError());
   }
 

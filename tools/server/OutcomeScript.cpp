@@ -68,7 +68,7 @@ std::vector<int> ParseList(const std::string& text, long long min, long long max
 }
 
 std::vector<int> ParseIds(const std::string& text) { return ParseList(text, 0, 7); }
-std::vector<int> ParseDelays(const std::string& text) { return ParseList(text, 0, 30000); }
+std::vector<int> ParseHolds(const std::string& text) { return ParseList(text, 0, 1); }
 
 // A JSON string literal of at most a few MiB: a token a hostile server may give.
 bool ReadJsonString(const std::string& literal, std::string& text) {
@@ -108,7 +108,7 @@ OutcomeScript::OutcomeScript()
                {"loginToken", ""},
                {"sessionLength", "32"},
                {"drawResults", "2,7,0,7,4,7,6,7"},
-               {"drawDelays", "0"},
+               {"drawHolds", "0"},
                {"prizeVersion", "1"},
                {"prizeCount", "8"},
                {"goodsPictureSize", "0"},
@@ -140,8 +140,7 @@ std::string OutcomeScript::Check(const std::string& key, const std::string& valu
                : "drawn or one of " + HostilePictureKinds();
   if (key == "drawResults")
     return ParseIds(value).empty() ? "prize ids 0 to 7 joined by commas" : "";
-  if (key == "drawDelays")
-    return ParseDelays(value).empty() ? "delays of 0 to 30000 ms joined by commas" : "";
+  if (key == "drawHolds") return ParseHolds(value).empty() ? "0s and 1s joined by commas" : "";
   if (key == "flood.query_goods_list")
     return value == "0" || value == "objects" || value == "zeros" || value == "goods"
                ? ""
@@ -179,7 +178,10 @@ std::string OutcomeScript::Apply(const std::string& text) {
     else
       m_values[key] = value;
     if (key == "drawResults") m_drawCount = 0;
-    if (key == "drawDelays") m_delayCount = 0;
+    if (key == "drawHolds") {
+      m_drawHoldCount = 0;
+      ++m_drawHoldsGiven;
+    }
   }
   return "";
 }
@@ -212,10 +214,16 @@ int OutcomeScript::NextDrawResult() {
   return ids[m_drawCount++ % ids.size()];
 }
 
-int OutcomeScript::NextDrawDelay() {
+std::optional<int> OutcomeScript::NextDrawHold() {
   std::lock_guard lock(m_mutex);
-  const std::vector<int> delays = ParseDelays(m_values["drawDelays"]);
-  return delays[m_delayCount++ % delays.size()];
+  const std::vector<int> holds = ParseHolds(m_values["drawHolds"]);
+  if (!holds[m_drawHoldCount++ % holds.size()]) return std::nullopt;
+  return m_drawHoldsGiven;
+}
+
+int OutcomeScript::DrawHoldsGiven() const {
+  std::lock_guard lock(m_mutex);
+  return m_drawHoldsGiven;
 }
 
 Json::Value OutcomeScript::ToJson() const {

@@ -21,8 +21,9 @@
 //   sessionLength=32         hex digits of a session cookie's value (its signature, koa:sess.sig,
 //                            is a cookie of its own)
 //   drawResults=2,7,0        prize ids the draws give, in turn
-//   drawDelays=0,9000        milliseconds each draw's reply is held once drawn, in turn (an
-//                            earlier draw's reply can then come after a later one's)
+//   drawHolds=1,0            whether each draw's reply, in turn, waits once drawn (1) until
+//                            drawHolds is given again (an earlier draw's reply can then come
+//                            after a later one's)
 //   prizeVersion=1           goes into the lottery's itemsHash; changing it changes the hash
 //   prizeCount=8             items of the lottery (8..1000); item n is prize n % 8 with pictures
 //                            of its own (/img/prize/n.png, /img/icon/n.png)
@@ -54,6 +55,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +77,10 @@ class OutcomeScript {
   int Injected(const std::string& kind, const std::string& name) const;
   // The prize id of the next draw, taken from drawResults in turn.
   int NextDrawResult();
-  // The delay of the next draw, taken from drawDelays in turn.
-  int NextDrawDelay();
+  // Whether the next draw's reply waits, taken from drawHolds in turn: the number of times
+  // drawHolds was given so far, which it waits to see change; nullopt when it does not wait.
+  std::optional<int> NextDrawHold();
+  int DrawHoldsGiven() const;
   Json::Value ToJson() const;
 
  private:
@@ -85,5 +89,6 @@ class OutcomeScript {
   mutable std::mutex m_mutex;
   std::map<std::string, std::string> m_values;
   std::size_t m_drawCount = 0;
-  std::size_t m_delayCount = 0;
+  std::size_t m_drawHoldCount = 0;
+  int m_drawHoldsGiven = 0;
 };

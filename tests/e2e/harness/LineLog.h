@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../ChildProcess.h"
+#include "support/Reaper.h"
 
 class LineLog {
  public:
@@ -17,7 +18,7 @@ class LineLog {
   std::size_t Mark();
   // The first line at or after the mark that contains text.
   std::optional<std::string> WaitFor(const std::string& text, std::size_t from = 0,
-                                     int timeoutMs = 10000);
+                                     int timeoutMs = kReaperMs);
   // How many lines at or after the mark contain text, of those printed until now.
   int Count(const std::string& text, std::size_t from = 0);
   const std::vector<std::string>& Lines();

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "support/Reaper.h"
+
 template <typename Check>
-bool WaitUntil(Check done, int timeoutMs = 10000) {
+bool WaitUntil(Check done, int timeoutMs = kReaperMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

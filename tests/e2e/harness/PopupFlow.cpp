@@ -145,6 +145,6 @@ std::optional<std::string> PopupFlow::DecodeQrCode(const std::string& control) {
 bool PopupFlow::LogInByQrCode() {
   const std::size_t mark = servers->Requests().Mark();
   if (!popup->Click("titleUI/wxusername")) return false;
-  if (!servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark, 20000)) return false;
+  if (!servers->Requests().WaitFor("api GET /linkHarbor/api/user/login", mark)) return false;
   return WaitForColour("titleUI/wxuserhead", HeadPictureColour());
 }

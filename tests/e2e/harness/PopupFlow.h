@@ -32,7 +32,7 @@ class PopupFlow : public testing::Test {
   // True once the skin picture is in view at the control's place (moved by dx, dy), as the
   // control's background; false when it is not within the time-out.
   bool Shows(const std::string& control, const std::string& skinPicture, int dx = 0, int dy = 0,
-             int timeoutMs = 10000);
+             int timeoutMs = kReaperMs);
   // Whether the picture is in view there now; under the veil of an open page, darkened by it.
   bool ShowsNow(const std::string& control, const std::string& skinPicture, int dx = 0, int dy = 0);
   bool ShowsUnderVeil(const std::string& control, const std::string& skinPicture, int dx = 0,
@@ -43,7 +43,7 @@ class PopupFlow : public testing::Test {
   bool Veiled();
   // True once the region of the control (in the pop-up) shows mostly the colour.
   bool WaitForColour(const std::string& control, Colour colour, double share = 0.3,
-                     int timeoutMs = 10000);
+                     int timeoutMs = kReaperMs);
   // The pop-up's process id as the host reports it; its UI thread is its main thread. 0 when the
   // host never reported it.
   pid_t PopupPid();

@@ -66,7 +66,7 @@ class PopupRun {
   void SendToHost(const std::string& command) { m_host->Send(command); }
   pid_t HostPid() const { return m_host->Pid(); }
   // The program's exit code as the host saw it; nullopt while it runs after the time-out.
-  std::optional<int> WaitForExit(int timeoutMs = 10000);
+  std::optional<int> WaitForExit(int timeoutMs = kReaperMs);
 
  private:
   bool ClickAt(int x, int y);

@@ -74,5 +74,9 @@ std::size_t ThreadWaits(pid_t pid, pid_t tid) {
 
 bool AwaitLoopWaits(pid_t pid, std::size_t times, int timeoutMs) {
   const std::size_t from = ThreadWaits(pid, pid);
-  return WaitUntil([&] { return ThreadWaits(pid, pid) >= from + times; }, timeoutMs);
+  std::size_t now = from;
+  // A process that has ended never waits again: that fails at once.
+  return WaitUntil([&] { return (now = ThreadWaits(pid, pid)) == 0 || now >= from + times; },
+                   timeoutMs) &&
+         now != 0;
 }

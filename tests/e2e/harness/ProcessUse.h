@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "support/Reaper.h"
+
 struct ProcessUse {
   std::size_t threads = 0;
   std::size_t descriptors = 0;
@@ -22,6 +24,6 @@ double ThreadCpuMs(pid_t pid, pid_t tid);
 // for its next message, timer or event); 0 when it is gone.
 std::size_t ThreadWaits(pid_t pid, pid_t tid);
 // Returns once the process's main thread has waited that many more times: a message loop, woken
-// by its own 20 ms timer at the least, has run its timers over and over. False after the time-out,
-// which only bounds a failure.
-bool AwaitLoopWaits(pid_t pid, std::size_t times, int timeoutMs = 30000);
+// by its own 20 ms timer at the least, has run its timers over and over. False at once when the
+// process is gone, and after the time-out, which only bounds a failure.
+bool AwaitLoopWaits(pid_t pid, std::size_t times, int timeoutMs = kReaperMs);

@@ -18,6 +18,15 @@ std::unique_ptr<ChildProcess> StartServers(const StandInSettings& serverSettings
 
 }  // namespace
 
+// A client of the API server that waits as long as the reaper for an answer: the servers may be
+// busy with the program's many requests.
+httplib::Client StandIns::ApiClient() const {
+  httplib::Client client("127.0.0.1", Port("api"));
+  client.set_read_timeout(kReaperMs / 1000, 0);
+  client.set_write_timeout(kReaperMs / 1000, 0);
+  return client;
+}
+
 StandIns::StandIns(const std::vector<std::string>& settings)
     : m_process(StartServers(m_serverSettings, settings)), m_requests(*m_process) {
   if (!m_process->Started()) return;
@@ -49,13 +58,13 @@ std::string StandIns::ProgramSettings() const {
 }
 
 std::string StandIns::Get(const std::string& target) {
-  httplib::Client client("127.0.0.1", Port("api"));
+  httplib::Client client = ApiClient();
   const auto res = client.Get(target.c_str());
   return res && res->status == 200 ? res->body : "";
 }
 
 bool StandIns::Control(const std::string& lines) {
-  httplib::Client client("127.0.0.1", Port("api"));
+  httplib::Client client = ApiClient();
   const auto res = client.Post("/__control", lines, "text/plain");
   return res && res->status == 200;
 }

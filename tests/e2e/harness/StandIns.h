@@ -13,6 +13,10 @@
 #include "LineLog.h"
 #include "StandInSettings.h"
 
+namespace httplib {
+class Client;
+}
+
 class StandIns {
  public:
   // settings: "key=value" lines of the outcome script, given at start.
@@ -37,6 +41,8 @@ class StandIns {
   LineLog& Requests() { return m_requests; }
 
  private:
+  httplib::Client ApiClient() const;
+
   StandInSettings m_serverSettings;
   std::unique_ptr<ChildProcess> m_process;
   LineLog m_requests;

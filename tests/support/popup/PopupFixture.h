@@ -17,6 +17,7 @@
 #include "foundation/CTimerObserver.h"
 #include "shell/CTradeLarkMainWnd.h"
 #include "support/PopupHost.h"
+#include "support/Reaper.h"
 #include "support/TempExeFolder.h"
 #include "win32/Types.h"
 
@@ -52,7 +53,7 @@ class PopupFixture : public ::testing::Test {
   // Fails the test when that takes longer than timeoutMs.
   // The time-out only ends a test that would never settle: a sanitizer build among other
   // stages on a loaded machine takes many seconds for what takes a fraction of one here.
-  void Settle(DWORD timeoutMs = 30000);
+  void Settle(DWORD timeoutMs = kReaperMs);
   // Settle counts the replies this server holds as meant to stay in flight.
   void SettleBeside(const LoopbackServer& server) { m_holdingServers.push_back(&server); }
 
