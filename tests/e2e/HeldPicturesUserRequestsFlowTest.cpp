@@ -102,11 +102,8 @@ TEST_F(HeldPicturesUserRequestsFlow, TheLotteryGoesOutAtOnceWhileEightClickRepor
   ASSERT_TRUE(
       WaitUntil([&] { return servers->Requests().Count("up_user_click", start) == 8; }, kReaperMs));
   std::vector<std::string> reported;
-  const std::vector<std::string>& lines = servers->Requests().Lines();
-  for (std::size_t i = start; i < lines.size(); ++i) {
-    const auto at = lines[i].find("up_user_click?goods_id=");
-    if (at == std::string::npos) continue;
-    const std::string id = lines[i].substr(at + 23);
+  for (const std::string& target : servers->Arrivals("up_user_click")) {
+    const std::string id = target.substr(target.find("goods_id=") + 9);
     reported.push_back(id.substr(0, id.find('&')));
   }
   EXPECT_EQ(reported, opened);

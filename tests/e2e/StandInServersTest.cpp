@@ -480,6 +480,9 @@ TEST_F(StandInServersTest, HoldsARequestUntilControlLetsItGo) {
   ASSERT_TRUE(WaitUntil([&] {
     return ParseJson(Get("api", "/__control")->body)["counts"]["up_user_click"].asInt() == 2;
   }));
+  const Json::Value arrivals = ParseJson(Get("api", "/__arrivals?name=up_user_click")->body);
+  ASSERT_EQ(arrivals.size(), 2u);
+  EXPECT_EQ(arrivals[0].asString(), click);
   EXPECT_EQ(Get("api", kPrefix + "/api/treasure/getLotteryInfo")->status, 200);
   EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);

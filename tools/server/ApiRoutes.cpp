@@ -98,21 +98,21 @@ class ApiRoutes {
     self->JsonRequest(self, "lockReport", api + "/report/lockReport",
                       [self](auto& req, auto& res) { self->LockReport(req, res); });
 
-    server.Get(context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)",
-               [self](const auto& req, auto& res) {
-                 const std::string kind = req.matches[1];
-                 if (kind == "goods" && !self->Scripted("goods_picture", res)) return;
-                 if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", res))
-                   return;
-                 const char* ownKind = kind == "goods" ? "goodsPictureKind" : "";
-                 if (const auto picture = self->m_context.HostilePictureFor(ownKind))
-                   return res.set_content(*picture, "image/png");
-                 const auto picture =
-                     self->m_context.pictures.Get(kind, std::stoi(req.matches[2]),
-                                                  self->m_context.script.Int("goodsPictureSize"));
-                 if (!picture) return void(res.status = 404);
-                 res.set_content(*picture, "image/png");
-               });
+    server.Get(
+        context.apiPrefix + R"(/img/(goods|prize|icon|head)/(\d{1,4})\.png)",
+        [self](const auto& req, auto& res) {
+          const std::string kind = req.matches[1];
+          if (kind == "goods" && !self->Scripted("goods_picture", req, res)) return;
+          if ((kind == "prize" || kind == "icon") && !self->Scripted("prize_picture", req, res))
+            return;
+          const char* ownKind = kind == "goods" ? "goodsPictureKind" : "";
+          if (const auto picture = self->m_context.HostilePictureFor(ownKind))
+            return res.set_content(*picture, "image/png");
+          const auto picture = self->m_context.pictures.Get(
+              kind, std::stoi(req.matches[2]), self->m_context.script.Int("goodsPictureSize"));
+          if (!picture) return void(res.status = 404);
+          res.set_content(*picture, "image/png");
+        });
     server.Get(context.apiPrefix + "/intro.html",
                [self](const auto&, auto& res) { self->Intro(res); });
     server.Get(context.apiPrefix + "/auth.html",
@@ -123,6 +123,9 @@ class ApiRoutes {
       state["script"] = self->m_context.script.ToJson();
       state["counts"] = self->m_context.Counts();
       ReplyJson(res, state);
+    });
+    server.Get("/__arrivals", [self](const auto& req, auto& res) {
+      ReplyJson(res, self->m_context.Arrivals(req.get_param_value("name")));
     });
     server.Post("/__control", [self](const auto& req, auto& res) {
       const std::string wrong = self->m_context.script.Apply(req.body);
@@ -137,8 +140,8 @@ class ApiRoutes {
 
  private:
   // Counts the request, then holds or fails it as the script says; false when it is answered.
-  bool Scripted(const std::string& name, httplib::Response& res) {
-    m_context.Count(name);
+  bool Scripted(const std::string& name, const httplib::Request& req, httplib::Response& res) {
+    m_context.Count(name, req.target);
     const auto held = [&] { return m_context.script.Injected("hold", name) != 0; };
     if (!m_context.HoldWhile(held) || !m_context.Hold(m_context.script.Injected("delay", name))) {
       res.status = 503;
@@ -156,7 +159,7 @@ class ApiRoutes {
   void JsonRequest(const std::shared_ptr<ApiRoutes>& self, const std::string& name,
                    const std::string& path, Handler handler) {
     m_server.Get(path, [self, name, handler](const httplib::Request& req, httplib::Response& res) {
-      if (!self->Scripted(name, res)) return;
+      if (!self->Scripted(name, req, res)) return;
       if (const int code = self->m_context.script.Injected("error", name); code != 0)
         return ReplyJson(res, Error(code, "脚本设定的错误"));
       handler(req, res);

@@ -16,9 +16,12 @@ bool StandInContext::HoldWhile(const std::function<bool()>& held) const {
   return !stopping;
 }
 
-void StandInContext::Count(const std::string& name) {
+void StandInContext::Count(const std::string& name, const std::string& target) {
   std::lock_guard lock(m_countMutex);
   ++m_counts[name];
+  if (target.empty()) return;
+  std::vector<std::string>& arrivals = m_arrivals[name];
+  if (arrivals.size() < kMaxArrivalsKept) arrivals.push_back(target);
 }
 
 std::optional<std::string> StandInContext::HostilePictureFor(const std::string& ownKindKey) const {
@@ -31,6 +34,14 @@ Json::Value StandInContext::Counts() const {
   Json::Value counts(Json::objectValue);
   for (const auto& [name, count] : m_counts) counts[name] = count;
   return counts;
+}
+
+Json::Value StandInContext::Arrivals(const std::string& name) const {
+  std::lock_guard lock(m_countMutex);
+  Json::Value targets(Json::arrayValue);
+  if (auto found = m_arrivals.find(name); found != m_arrivals.end())
+    for (const std::string& target : found->second) targets.append(target);
+  return targets;
 }
 
 std::string JsonText(const Json::Value& value) {

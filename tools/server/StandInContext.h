@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Accounts.h"
 #include "OutcomeScript.h"
@@ -37,16 +38,23 @@ struct StandInContext {
   bool Hold(int ms) const;
   // Waits while held() says so, as Hold does.
   bool HoldWhile(const std::function<bool()>& held) const;
-  void Count(const std::string& name);
+  // Counts a request of that name; target, when given, is kept in the order requests came (the
+  // first kMaxArrivalsKept of a name): the servers' log is written once a reply went out, so a
+  // later request's line can come first.
+  void Count(const std::string& name, const std::string& target = {});
   // What the script has a hostile server send as a picture: the kind its own key names
   // (goodsPictureKind, qrPictureKind; "" for a picture without one), else pictureKind's; nullopt
   // for the servers' own pictures.
   std::optional<std::string> HostilePictureFor(const std::string& ownKindKey) const;
   Json::Value Counts() const;
+  // The targets kept of a name's requests, first come first.
+  Json::Value Arrivals(const std::string& name) const;
 
  private:
   mutable std::mutex m_countMutex;
   std::map<std::string, int> m_counts;
+  static constexpr std::size_t kMaxArrivalsKept = 1000;
+  std::map<std::string, std::vector<std::string>> m_arrivals;
 };
 
 // The value as compact JSON with UTF-8 text written out.

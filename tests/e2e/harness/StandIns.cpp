@@ -75,6 +75,14 @@ int StandIns::Taken(const std::string& name) {
   return state["counts"][name].asInt();
 }
 
+std::vector<std::string> StandIns::Arrivals(const std::string& name) {
+  Json::Value targets;
+  Json::Reader().parse(Get("/__arrivals?name=" + name), targets);
+  std::vector<std::string> arrivals;
+  for (const Json::Value& target : targets) arrivals.push_back(target.asString());
+  return arrivals;
+}
+
 Json::Value StandIns::ListedGoods(int index) {
   Json::Value list;
   Json::Reader().parse(

@@ -35,6 +35,8 @@ class StandIns {
   // Requests of that name (as the script names them) the API server has taken so far, whether
   // answered or still held.
   int Taken(const std::string& name);
+  // The targets of those requests in the order they came (the log has them as they were answered).
+  std::vector<std::string> Arrivals(const std::string& name);
   // The goods of that index in the catalogue, as the goods list gives it (null when there is none).
   Json::Value ListedGoods(int index);
 
