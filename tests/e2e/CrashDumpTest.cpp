@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "harness/Fault.h"
 #include "harness/Polling.h"
 #include "support/MinidumpReader.h"
 #include "support/RawHttpServer.h"
@@ -40,15 +41,6 @@ bool CatchesSegv(pid_t pid) {
       return (std::stoull(line.substr(7), nullptr, 16) >> (SIGSEGV - 1)) & 1;
   }
   return false;
-}
-
-// True while the process's main thread waits in poll(2), that is while its message loop is idle.
-bool MainThreadIdle(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                        "/syscall");
-  std::string number;
-  syscall >> number;
-  return number == std::to_string(SYS_poll) || number == std::to_string(SYS_ppoll);
 }
 
 class CrashTest : public testing::Test {
@@ -89,13 +81,7 @@ class CrashTest : public testing::Test {
     return program;
   }
 
-  // The fault comes to the main thread while its loop is idle, as a bug in a handler would: a
-  // signal landing in the middle of malloc would find the heap locked, which no in-process dump
-  // writer survives.
-  static void Fault(pid_t pid) {
-    EXPECT_TRUE(WaitUntil([&] { return MainThreadIdle(pid); }));
-    EXPECT_EQ(syscall(SYS_tgkill, pid, pid, SIGSEGV), 0);
-  }
+  static void Fault(pid_t pid) { EXPECT_TRUE(FaultWhileIdle(pid)); }
 
   // Faults the program and waits until it ends through the filter, with the signal's status.
   static void CrashAndWait(ChildProcess& program) {

@@ -5,5 +5,7 @@
 
 #include <sys/types.h>
 
+#include "support/Reaper.h"
+
 // False when the main thread never waited within the time-out, or the signal could not be sent.
-bool FaultWhileIdle(pid_t pid, int timeoutMs = 30000);
+bool FaultWhileIdle(pid_t pid, int timeoutMs = kReaperMs);
