@@ -2,8 +2,9 @@
 // Pictures of one paint manager, cached by name. The skin's pictures are read from the archive
 // and decoded by their content when first drawn, on the UI thread. Any other name is a file on
 // disk: it is decoded on the kit's decoder thread (PictureDecoder), only when it is a PNG, a
-// JPEG or a BMP within kMaxPicturePixels, and the control draws nothing until it is ready; then the
-// window is invalidated. A small one (PictureDecoder::DecodeIfSmall) is decoded at once. A decoded
+// JPEG or a BMP within the bounds of pictures/PictureHeader.h, and the control draws nothing until
+// it is ready; then the shown controls that draw it are invalidated. A small one whose header
+// bounds its cost (PictureDecoder::DecodeIfSmall) is decoded at once. A decoded
 // picture is copied once into a surface like the one being painted, which on a window lives on the
 // X server: later redraws only composite. A name that gives no picture is remembered too, so it
 // costs one failed look-up.

@@ -2,7 +2,8 @@
 // The kit's decoder thread: pictures from disk (downloads, whatever a server sent, and the
 // program's own QR bitmap) are read, checked by their header (a PNG, JPEG or BMP within the
 // bounds of pictures/PictureHeader.h, in pixels and in scans) and decoded, reduced to the size they
-// are shown at, away from the UI thread, so that no frame waits on a server's picture. One thread,
+// are shown at, away from the UI thread, so that no frame waits on a server's picture; only a small
+// one whose header bounds its cost is decoded at once on the UI thread (DecodeIfSmall). One thread,
 // so that at most one large picture is held while it decodes. Results come back on the UI thread
 // through the GLib main context.
 
