@@ -28,9 +28,9 @@ endfunction()
 # The headers nearly every unit parses are precompiled once for each target (cpp-httplib before
 # any X11 header).
 # In an optimised tree the test code itself compiles unoptimised with line tables only (enough
-# for a backtrace or a sanitizer's report), a third of the time of -O2 with full debug
-# information; the program's code keeps the tree's flags. Nobody fuzzes the test code: it takes
-# no coverage instrumentation.
+# for a backtrace or a sanitizer's report): under the sanitizers a unit then takes half the time
+# of -O1, and the program's code keeps the tree's flags. Nobody fuzzes the test code: it takes no
+# coverage instrumentation.
 set(TRADELARK_TEST_HEADERS "")
 foreach(header httplib.h gtest/gtest.h string vector filesystem fstream sstream chrono thread
     functional map memory optional)
