@@ -25,12 +25,25 @@ endfunction()
 # and templates it shares with its neighbours (GoogleTest, cpp-httplib, the kit). GCC takes a
 # fixture in an anonymous namespace, used by a TEST_F outside it, for one of a header's once the
 # file is included in a unit; it is not.
-# In an optimised tree the test code itself compiles at -O1 with line tables only, about half
-# the time of -O2 with full debug information; the program's code keeps the tree's flags.
+# The headers nearly every unit parses are precompiled once for each target (cpp-httplib before
+# any X11 header).
+# In an optimised tree the test code itself compiles unoptimised with line tables only (enough
+# for a backtrace or a sanitizer's report): under the sanitizers a unit then takes half the time
+# of -O1, and the program's code keeps the tree's flags. Nobody fuzzes the test code: it takes no
+# coverage instrumentation.
+set(TRADELARK_TEST_HEADERS "")
+foreach(header httplib.h gtest/gtest.h string vector filesystem fstream sstream chrono thread
+    functional map memory optional)
+  list(APPEND TRADELARK_TEST_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+endforeach()
 function(tradelark_test_code target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>
-    $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+    $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
+  if(TRADELARK_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${TRADELARK_TEST_HEADERS})
 endfunction()
 
 # One GoogleTest executable from the *Test.cpp files of a tests folder, each of its tests a CTest
