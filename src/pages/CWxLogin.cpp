@@ -150,7 +150,9 @@ void CWxLogin::SaveSession() {
     ClearSavedSession();
     return;
   }
-  WriteTongjiValues({{u"toke", m_userInfo.token}, {u"Cookie", m_userInfo.cookie}});
+  // The rewrite replaces the file whole, so a failed one leaves the pair stored before.
+  if (!WriteTongjiValues({{u"toke", m_userInfo.token}, {u"Cookie", m_userInfo.cookie}}))
+    WriteLog(2, "session not saved: tongji.ini could not be written");
 }
 
 void CWxLogin::ClearSavedSession() { WriteTongjiValues({{u"toke", "0"}, {u"Cookie", "0"}}); }

@@ -22,12 +22,15 @@
 #include "support/MinidumpReader.h"
 #include "support/RawHttpServer.h"
 #include "support/TempExeFolder.h"
+#include "win32/LocalTime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr char kLogLine[] = "[上传崩溃日志结果：";
+// The second every dump of a test is written in (2026-06-15, about noon).
+constexpr std::time_t kDumpTime = 1781524800;
 
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -36,7 +39,7 @@ std::string ContentOf(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The dump's name for a second from now, as the writer makes it.
+// The dump's name for a second, as the writer makes it.
 std::string DumpNameAt(std::time_t at) {
   std::tm local{};
   localtime_r(&at, &local);
@@ -72,8 +75,11 @@ class CrashDumpTest : public testing::Test {
     hostFolder = pattern;
     previous = fs::current_path();
     fs::current_path(hostFolder);
+    // A dump is named by the second it is written in.
+    localtime_testing::Pin(kDumpTime);
   }
   void TearDown() override {
+    localtime_testing::Pin(std::nullopt);
     fs::current_path(previous);
     fs::remove_all(hostFolder);
   }
@@ -105,10 +111,9 @@ class CrashDumpTest : public testing::Test {
 
   static int ClosedPort() { return RawHttpServer("").Port(); }
 
-  // Makes something under every name the dump may take while the test runs.
-  void UnderEveryDumpName(void (*make)(const fs::path& name)) const {
-    const std::time_t now = std::time(nullptr);
-    for (std::time_t at = now; at < now + 5; ++at) make(exe.File(DumpNameAt(at)));
+  // Makes something under the name the dump takes.
+  void UnderTheDumpsName(void (*make)(const fs::path& name)) const {
+    make(exe.File(DumpNameAt(kDumpTime)));
   }
   // What a dump written beside its name left there.
   std::vector<std::string> LeftBeside() const {
@@ -253,7 +258,7 @@ TEST_F(CrashDumpTest, ALinkUnderTheDumpsNameIsReplacedAndItsTargetKeepsItsBytes)
   PointUploadsAt(server.Url("/download/DmpUpload.php"));
   const fs::path secret = fs::path(exe.path()) / "private.txt";
   std::ofstream(secret, std::ios::binary) << "private bytes";
-  UnderEveryDumpName(
+  UnderTheDumpsName(
       [](const fs::path& name) { fs::create_symlink(name.parent_path() / "private.txt", name); });
 
   ASSERT_EQ(WriteCrashDump(nullptr), 1);
@@ -276,7 +281,7 @@ TEST_F(CrashDumpTest, ADumpThatCannotTakeItsNameIsNotReportedWritten) {
   RawHttpServer server(RawHttpServer::Response(200, "ok"));
   PointUploadsAt(server.Url("/download/DmpUpload.php"));
   exe.Write("Skyfern-20260101-000000-V1Sky.dmp", "older");
-  UnderEveryDumpName([](const fs::path& name) {
+  UnderTheDumpsName([](const fs::path& name) {
     fs::create_directory(name);
     std::ofstream(name / "kept") << "kept";
   });
@@ -286,7 +291,7 @@ TEST_F(CrashDumpTest, ADumpThatCannotTakeItsNameIsNotReportedWritten) {
   EXPECT_TRUE(LeftBeside().empty());
   EXPECT_EQ(server.Connections(), 0u);
   EXPECT_EQ(exe.Read("Skyfern-20260101-000000-V1Sky.dmp"), "older");
-  UnderEveryDumpName([](const fs::path& name) { EXPECT_EQ(ContentOf(name / "kept"), "kept"); });
+  UnderTheDumpsName([](const fs::path& name) { EXPECT_EQ(ContentOf(name / "kept"), "kept"); });
   const std::string log = Log();
   const std::regex line("crash dump " + exe.path() +
                         "Skyfern-[0-9]{8}-[0-9]{6}-V[0-9.]*Sky\\.dmp not written: it could not "

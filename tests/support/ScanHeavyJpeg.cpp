@@ -18,9 +18,12 @@ std::string Segment(unsigned char marker, const std::string& payload) {
 
 // One Huffman table of a single one-bit code (0) for `symbol`.
 std::string OneCodeTable(unsigned char classAndId, unsigned char symbol) {
-  std::string counts(16, '\0');
-  counts[0] = 1;
-  return std::string(1, static_cast<char>(classAndId)) + counts + static_cast<char>(symbol);
+  // The class and id, the counts of codes of each length (one of length 1), the symbol.
+  std::string table(18, '\0');
+  table[0] = static_cast<char>(classAndId);
+  table[1] = 1;
+  table[17] = static_cast<char>(symbol);
+  return table;
 }
 
 std::string Header() {

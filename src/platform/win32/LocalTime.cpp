@@ -1,13 +1,20 @@
 #include "LocalTime.h"
 
-#include <ctime>
+#include <atomic>
 
 namespace {
+
+// Read on the crash path too: lock-free.
+std::atomic<bool> g_pinned{false};
+std::atomic<std::time_t> g_pinnedSeconds{0};
 
 void Fill(SYSTEMTIME* out, bool local) {
   if (out == nullptr) return;
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (g_pinned.load(std::memory_order_acquire))
+    now.tv_sec = g_pinnedSeconds.load(std::memory_order_relaxed);
+  else
+    ::clock_gettime(CLOCK_REALTIME, &now);
   tm parts{};
   if (local) {
     ::localtime_r(&now.tv_sec, &parts);
@@ -28,3 +35,16 @@ void Fill(SYSTEMTIME* out, bool local) {
 
 void GetLocalTime(SYSTEMTIME* time) { Fill(time, true); }
 void GetSystemTime(SYSTEMTIME* time) { Fill(time, false); }
+
+namespace localtime_testing {
+
+void Pin(std::optional<std::time_t> seconds) {
+  if (seconds) {
+    g_pinnedSeconds.store(*seconds, std::memory_order_relaxed);
+    g_pinned.store(true, std::memory_order_release);
+  } else {
+    g_pinned.store(false, std::memory_order_release);
+  }
+}
+
+}  // namespace localtime_testing
