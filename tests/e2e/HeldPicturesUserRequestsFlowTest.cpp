@@ -40,7 +40,7 @@ class HeldPicturesUserRequestsFlow : public PopupFlow {
     // The QR login's steps go out whatever is held; the head picture, a picture too, may wait
     // behind held ones, so the title bar is not waited for.
     EXPECT_TRUE(popup->Click("titleUI/wxusername"));
-    EXPECT_TRUE(servers->Requests().WaitFor(kApi + std::string("user/login"), start, 20000));
+    EXPECT_TRUE(servers->Requests().WaitFor(kApi + std::string("user/login"), start));
     EXPECT_TRUE(servers->Requests().WaitFor(kApi + std::string("user/getProgress"), start));
     EXPECT_TRUE(Shows("titleUI/loterynum", "title/抽奖正常.png", 1, 1));
     return start;

@@ -37,7 +37,7 @@ TEST_P(HostilePicturesFlow, APageOfThemNeitherHoldsTheWindowNorOutlivesTheHost) 
   int hostLeft = PopupRun::kHost.left;
   for (int move = 0; move < 4; ++move) {
     hostLeft += move % 2 ? -60 : 60;
-    const std::optional<double> follow = FollowHostTo(hostLeft, 30000);
+    const std::optional<double> follow = FollowHostTo(hostLeft, kReaperMs);
     EXPECT_TRUE(follow) << "move " << move;
     slowestFollow = std::max(slowestFollow, follow.value_or(0));
   }

@@ -52,13 +52,11 @@ TEST_F(LotteryFlow, ADrawSpinsAndStopsOnTheDrawnPrizeWhosePageShowsTheBalance) {
   EXPECT_TRUE(servers->Requests().WaitFor("api GET /linkHarbor/api/treasure/draw", mark));
   // The spin lasts a few seconds of real time (100 to 400 ms a step); watch it go round.
   std::vector<int> seen;
-  const bool ended = WaitUntil(
-      [&] {
-        const int cell = HighlightedCell();
-        if (cell && (seen.empty() || seen.back() != cell)) seen.push_back(cell);
-        return Veiled();
-      },
-      30000);
+  const bool ended = WaitUntil([&] {
+    const int cell = HighlightedCell();
+    if (cell && (seen.empty() || seen.back() != cell)) seen.push_back(cell);
+    return Veiled();
+  });
   ASSERT_TRUE(ended) << "the spin ends with a result page";
   EXPECT_GE(std::set<int>(seen.begin(), seen.end()).size(), 6u) << "the highlight goes round";
   ASSERT_FALSE(seen.empty());

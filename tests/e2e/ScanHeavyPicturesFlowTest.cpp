@@ -30,7 +30,7 @@ constexpr double kCpuSlackMs = 1000;
 constexpr double kAtOnceCpuMs = 500;
 // Reapers only: a pop-up held by its pictures fails within them rather than hanging the run.
 constexpr int kRunLimitMs = 90000;
-constexpr int kRequestLimitMs = 60000;
+constexpr int kRequestLimitMs = kReaperMs;
 
 std::string Cell(int n) { return "tradelark/goods_" + std::to_string(n); }
 

@@ -87,7 +87,7 @@ class WebWindowFlow : public PopupFlow {
  protected:
   bool PageShown() {
     return WaitUntil(
-        [&] { return popup->LookAtWeb().ShareNear(kWebContent, kPageHeading) > 0.001; }, 20000);
+        [&] { return popup->LookAtWeb().ShareNear(kWebContent, kPageHeading) > 0.001; });
   }
 };
 
@@ -121,8 +121,7 @@ TEST_F(WebWindowFlow, TheMenusHistoryEntriesOpenTheAccountPagesInOneWebWindow) {
     EXPECT_TRUE(
         servers->Requests().WaitFor("api GET /linkHarbor/api/user/checkOnlineStatus", mark));
     EXPECT_TRUE(servers->Requests().WaitFor(
-        "api GET /linkHarbor/auth.html?token=" + token + "&type=" + entry.type + " 200", mark,
-        20000))
+        "api GET /linkHarbor/auth.html?token=" + token + "&type=" + entry.type + " 200", mark))
         << entry.control;
     EXPECT_TRUE(WebWindowDocked()) << entry.control;
     EXPECT_TRUE(PageShown()) << entry.control;
@@ -145,7 +144,7 @@ TEST_F(WebWindowFlow, AfterAnAccountPageAndALogoutNoFileOfTheHomeHoldsTheToken) 
   ASSERT_TRUE(Shows("prizelistUI", "menu/lotteryhistory_normal.png", 11, 8));
   ASSERT_TRUE(popup->Click("prizelistUI/lotteryhistorybtn"));
   ASSERT_TRUE(servers->Requests().WaitFor(
-      "api GET /linkHarbor/auth.html?token=" + token + "&type=1 200", mark, 20000));
+      "api GET /linkHarbor/auth.html?token=" + token + "&type=1 200", mark));
   ASSERT_TRUE(PageShown());
 
   ASSERT_TRUE(popup->Click("titleUI/listbtn"));
